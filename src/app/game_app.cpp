@@ -1,0 +1,213 @@
+#include "app/game_app.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "app/options.h"
+#include "app/script_runner.h"
+#include "engine/application.h"
+#include "engine/automation.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/resources.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/trace.h"
+#include "engine/world.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_render_device.h"
+#include "scenes/scene_registry.h"
+
+namespace dorvik {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ExecutableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+fs::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "dorvik";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/dorvik";
+    return fs::current_path() / "dorvik-data";
+}
+
+fs::path FindAssets(const std::string& given) {
+    if (!given.empty()) return given;
+    fs::path exe = ExecutableDir();
+    for (fs::path p : {exe / "assets", exe / "../share/dorvik/assets", fs::current_path() / "assets"}) {
+        std::error_code ec;
+        if (fs::is_directory(p / "atlas", ec) || fs::is_directory(p / "CSV", ec)) return p.lexically_normal();
+    }
+    return exe / "assets";
+}
+
+// The platform's name for the system language, from the usual locale variables.
+std::string LanguageFromEnvironment() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v) continue;
+        std::string s(v);
+        if (s.rfind("ko", 0) == 0) return "Korean";
+        if (s.rfind("es", 0) == 0) return "Spanish";
+        if (s.rfind("fr", 0) == 0) return "French";
+        if (s.rfind("de", 0) == 0) return "German";
+        if (s.rfind("ja", 0) == 0) return "Japanese";
+        return "English";
+    }
+    return "English";
+}
+
+struct FrameStats {
+    std::vector<float> update_ms, draw_ms;
+    void Add(const engine::World::FrameCost& c) {
+        update_ms.push_back(static_cast<float>(c.update_ms));
+        draw_ms.push_back(static_cast<float>(c.draw_ms));
+    }
+    static std::pair<double, double> MedianP99(std::vector<float> v) {
+        if (v.empty()) return {0, 0};
+        std::sort(v.begin(), v.end());
+        size_t p99 = std::min(v.size() - 1, static_cast<size_t>(v.size() * 0.99));
+        return {v[v.size() / 2], v[p99]};
+    }
+    void Print(int64_t frames) const {
+        auto [um, u99] = MedianP99(update_ms);
+        auto [dm, d99] = MedianP99(draw_ms);
+        std::printf("frames: %lld\nupdate_ms: median %.4f p99 %.4f\ndraw_ms: median %.4f p99 %.4f\n",
+                    static_cast<long long>(frames), um, u99, dm, d99);
+    }
+};
+
+}  // namespace
+
+int RunGame(int argc, char** argv) {
+    int exit_code = 0;
+    auto parsed = ParseOptions(argc, argv, exit_code);
+    if (!parsed) return exit_code;
+    Options opt = *parsed;
+
+    // Script first: a bad line is reported before anything starts.
+    std::unique_ptr<ScriptRunner> script;
+    if (!opt.script.empty()) {
+        std::ifstream in(opt.script);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parse = engine::ParseScript(text.str());
+        if (!parse.error.empty()) {
+            std::fprintf(stderr, "dorvik: %s: %s\n", opt.script.c_str(), parse.error.c_str());
+            return 2;
+        }
+        script = std::make_unique<ScriptRunner>(std::move(parse.actions));
+    }
+
+    fs::path data_dir = opt.data_dir.empty() ? DefaultDataDir() : fs::path(opt.data_dir);
+    std::error_code ec;
+    fs::create_directories(data_dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "dorvik: cannot use data folder %s: %s\n", data_dir.string().c_str(), ec.message().c_str());
+        return 2;
+    }
+    engine::LogToFile((data_dir / "dorvik.log").string());
+    engine::Application::SetDataDir(data_dir);
+    engine::Prefs::Open(data_dir / "prefs.json");
+
+    if (!opt.trace.empty() && !engine::Trace::Open(opt.trace)) {
+        std::fprintf(stderr, "dorvik: cannot write trace file %s\n", opt.trace.c_str());
+        return 2;
+    }
+
+    uint64_t seed = opt.seed ? *opt.seed
+                             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    engine::Random::SetSeed(seed);
+    engine::LogInfo("Seed {}", seed);
+    engine::Resources::SetRoot(FindAssets(opt.assets));
+    engine::Application::SetSystemLanguage(opt.lang.empty() ? LanguageFromEnvironment() : opt.lang);
+    engine::Application::SetOffline(opt.offline);
+    engine::Automation::SetAutopilot(opt.autopilot);
+
+    // Platform: a real window, or the virtual clock.
+    std::unique_ptr<engine::Platform> platform;
+    bool wants_pictures = opt.screenshot_at || (script && script->HasScreenshots());
+    if (opt.headless) {
+        auto headless = std::make_unique<platform::HeadlessPlatform>();
+        if (wants_pictures && !headless->EnableOffscreen(720, 1280)) return 1;
+        platform = std::move(headless);
+    } else {
+        auto sdl = std::make_unique<platform::SdlPlatform>();
+        if (!sdl->Init({})) return 1;
+        platform = std::move(sdl);
+    }
+    engine::Application::SetPlatform(platform.get());
+    engine::World& world = engine::World::Get();
+    world.SetRenderer(platform->Renderer());
+
+    scenes::RegisterAll();
+    scenes::Launch().start_scene = opt.start_scene;
+    if (!opt.start_scene.empty() && !engine::SceneManager::Has(opt.start_scene))
+        engine::LogWarning("--start-scene {}: no scene of that name; known: {}", opt.start_scene,
+                           fmt::format("{}", fmt::join(engine::SceneManager::Names(), ", ")));
+    engine::SceneManager::LoadAsync(scenes::Launch().first_scene);
+
+    bool shot_taken = false;
+    bool window_open = true;
+    FrameStats stats;
+    if (opt.stats) {
+        stats.update_ms.reserve(1 << 16);
+        stats.draw_ms.reserve(1 << 16);
+    }
+    world.SetDriver([&] {
+        if (!platform->PollEvents()) window_open = false;
+        double now = engine::Time::UnscaledTimeSinceStart();
+        if (script) script->Step(now);
+        if (opt.screenshot_at && !shot_taken && now + 1e-9 >= *opt.screenshot_at) {
+            shot_taken = true;
+            if (auto* r = world.Renderer()) r->SaveScreenshot(opt.screenshot_file);
+        }
+    });
+
+    double last = platform->Now();
+    while (window_open && !engine::Application::QuitRequested()) {
+        int fps = opt.fps ? *opt.fps : std::max(1, engine::Application::TargetFrameRate());
+        double frame_time = 1.0 / fps;
+        float dt;
+        if (platform->Headless()) {
+            dt = static_cast<float>(frame_time);
+        } else {
+            double now = platform->Now();
+            dt = static_cast<float>(now - last);
+            last = now;
+        }
+        world.Tick(dt);
+        if (opt.stats) stats.Add(world.LastFrameCost());
+        if (opt.quit_after && engine::Time::UnscaledTimeSinceStart() + 1e-9 >= *opt.quit_after)
+            engine::Application::Quit();
+        platform->FinishFrame(frame_time);
+    }
+
+    world.BroadcastApplicationQuit();
+    engine::Prefs::Save();
+    if (opt.stats) stats.Print(engine::Time::FrameCount());
+    if (opt.screenshot_at && !shot_taken)
+        engine::LogWarning("--screenshot-at {}: the game ended before that time", *opt.screenshot_at);
+    engine::World::Reset();
+    engine::Trace::Close();
+    engine::Application::SetPlatform(nullptr);
+    platform.reset();
+    engine::LogToFile("");
+    if (script && script->Failed()) return 3;
+    return 0;
+}
+
+}  // namespace dorvik

@@ -1,0 +1,236 @@
+#include "engine/object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/world.h"
+
+namespace engine {
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name, GameObject* parent) {
+    World& w = World::Get();
+    GameObject* target = parent ? parent : &w.SceneRoot();
+    auto obj = std::make_unique<GameObject>(std::move(name));
+    GameObject* raw = obj.get();
+    raw->parent_ = target;
+    target->children_.push_back(std::move(obj));
+    return raw;
+}
+
+void GameObject::Destroy(GameObject* object) {
+    if (!object || object->destroyed_) return;
+    World::Get().MarkDestroyed(object);
+}
+
+void GameObject::DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    GameObject* root = object;
+    while (root->parent_ && root->parent_ != &World::Get().SceneRoot() &&
+           root->parent_ != &World::Get().PersistentRoot())
+        root = root->parent_;
+    if (root->parent_ == &World::Get().SceneRoot()) root->SetParent(&World::Get().PersistentRoot());
+}
+
+namespace {
+std::string_view FirstSegment(std::string_view path, std::string_view& rest) {
+    auto slash = path.find('/');
+    if (slash == std::string_view::npos) {
+        rest = {};
+        return path;
+    }
+    rest = path.substr(slash + 1);
+    return path.substr(0, slash);
+}
+
+GameObject* FindDeep(const GameObject& from, std::string_view name, bool include_inactive) {
+    for (auto& ch : from.children()) {
+        if (ch->Destroyed()) continue;
+        if (!include_inactive && !ch->activeSelf()) continue;
+        if (ch->name() == name) return ch.get();
+        if (auto* found = FindDeep(*ch, name, include_inactive)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+GameObject* GameObject::Find(std::string_view name_or_path, bool include_inactive) {
+    World& w = World::Get();
+    for (GameObject* root : {&w.SceneRoot(), &w.PersistentRoot()}) {
+        if (name_or_path.find('/') != std::string_view::npos) {
+            // A path: the first segment may sit anywhere, the rest are direct children.
+            std::string_view rest;
+            std::string_view first = FirstSegment(name_or_path, rest);
+            GameObject* start = FindDeep(*root, first, include_inactive);
+            if (start) {
+                GameObject* found = start->FindChild(rest);
+                if (found && (include_inactive || found->activeInHierarchy())) return found;
+            }
+        } else if (auto* found = FindDeep(*root, name_or_path, include_inactive)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const GameObject* o = this; o; o = o->parent_)
+        if (!o->active_ || o->destroyed_) return false;
+    return true;
+}
+
+bool GameObject::Persistent() const {
+    const GameObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o == &World::Get().PersistentRoot();
+}
+
+void GameObject::SetActive(bool active) {
+    if (active_ == active) return;
+    bool was = activeInHierarchy();
+    active_ = active;
+    bool now = activeInHierarchy();
+    if (was != now) PropagateActive(now);
+}
+
+void GameObject::PropagateActive(bool now_active) {
+    World& w = World::Get();
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->destroyed_) continue;
+        if (now_active)
+            w.OnComponentActivated(c);
+        else
+            w.OnComponentDeactivated(c);
+        if (activeInHierarchy() != now_active) return;  // a callback flipped us back
+    }
+    for (size_t i = 0; i < children_.size(); ++i) {
+        GameObject* ch = children_[i].get();
+        if (ch->active_ && !ch->destroyed_) ch->PropagateActive(now_active);
+    }
+}
+
+void GameObject::SetParent(GameObject* parent, bool keep_world) {
+    if (!parent) parent = &World::Get().SceneRoot();
+    if (parent == parent_) return;
+    for (const GameObject* p = parent; p; p = p->parent_)
+        if (p == this) return;  // would make a cycle
+    Vec3 world_pos = position();
+    bool was = activeInHierarchy();
+    std::unique_ptr<GameObject> self;
+    if (parent_) {
+        auto& sib = parent_->children_;
+        auto it = std::find_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == this; });
+        if (it != sib.end()) {
+            self = std::move(*it);
+            sib.erase(it);
+        }
+    }
+    if (!self) return;
+    parent_ = parent;
+    parent->children_.push_back(std::move(self));
+    if (keep_world) SetPosition(world_pos);
+    bool now = activeInHierarchy();
+    if (was != now) PropagateActive(now);
+}
+
+GameObject* GameObject::FindChild(std::string_view path) const {
+    if (path.empty()) return const_cast<GameObject*>(this);
+    std::string_view rest;
+    std::string_view first = FirstSegment(path, rest);
+    for (auto& ch : children_)
+        if (!ch->destroyed_ && ch->name_ == first) {
+            if (rest.empty()) return ch.get();
+            if (auto* f = ch->FindChild(rest)) return f;
+        }
+    return nullptr;
+}
+
+GameObject* GameObject::FindInChildren(std::string_view name, bool include_inactive) const {
+    return FindDeep(*this, name, include_inactive);
+}
+
+GameObject* GameObject::Root() {
+    GameObject* o = this;
+    World& w = World::Get();
+    while (o->parent_ && o->parent_ != &w.SceneRoot() && o->parent_ != &w.PersistentRoot()) o = o->parent_;
+    return o;
+}
+
+void GameObject::SetSiblingIndex(size_t index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    auto it = std::find_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == this; });
+    if (it == sib.end()) return;
+    auto self = std::move(*it);
+    sib.erase(it);
+    index = std::min(index, sib.size());
+    sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+}
+
+namespace {
+Vec2 Rotate(Vec2 v, float degrees) {
+    if (degrees == 0) return v;
+    float r = degrees * std::numbers::pi_v<float> / 180.0f;
+    float c = std::cos(r), s = std::sin(r);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+}  // namespace
+
+Vec3 GameObject::TransformPoint(Vec3 local) const {
+    Vec3 p = local;
+    for (const GameObject* o = this; o && o->parent_; o = o->parent_) {
+        Vec2 xy = Rotate({p.x * o->local_scale_.x, p.y * o->local_scale_.y}, o->local_rotation_);
+        p = {xy.x + o->local_position_.x, xy.y + o->local_position_.y, p.z * o->local_scale_.z + o->local_position_.z};
+    }
+    return p;
+}
+
+Vec3 GameObject::position() const {
+    if (!parent_) return local_position_;
+    return parent_->TransformPoint(local_position_);
+}
+
+Vec3 GameObject::InverseTransformPoint(Vec3 world) const {
+    // Undo the chain from the root down to this object.
+    std::vector<const GameObject*> chain;
+    for (const GameObject* o = this; o && o->parent_; o = o->parent_) chain.push_back(o);
+    Vec3 p = world;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const GameObject* o = *it;
+        Vec2 xy = Rotate({p.x - o->local_position_.x, p.y - o->local_position_.y}, -o->local_rotation_);
+        float sx = o->local_scale_.x == 0 ? 1 : o->local_scale_.x;
+        float sy = o->local_scale_.y == 0 ? 1 : o->local_scale_.y;
+        float sz = o->local_scale_.z == 0 ? 1 : o->local_scale_.z;
+        p = {xy.x / sx, xy.y / sy, (p.z - o->local_position_.z) / sz};
+    }
+    return p;
+}
+
+void GameObject::SetPosition(Vec3 world) {
+    local_position_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+Vec3 GameObject::lossyScale() const {
+    Vec3 s{1, 1, 1};
+    for (const GameObject* o = this; o && o->parent_; o = o->parent_)
+        s = {s.x * o->local_scale_.x, s.y * o->local_scale_.y, s.z * o->local_scale_.z};
+    return s;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    World::Get().Register(raw);
+}
+
+void GameObject::DestroyComponent(Component* c) {
+    if (!c || c->destroyed_ || c->object_ != this) return;
+    World::Get().MarkDestroyed(c);
+}
+
+}  // namespace engine

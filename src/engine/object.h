@@ -1,0 +1,127 @@
+#pragma once
+// Scene objects: a name, an active flag, a parent with ordered children, a 2D transform
+// with depth, a tag, and owned components. Destruction is deferred to the end of the frame.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/lifetime.h"
+#include "engine/math.h"
+
+namespace engine {
+
+class GameObject {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    // Creation. Objects live in the current scene unless made persistent.
+    static GameObject* Create(std::string name, GameObject* parent = nullptr);
+    // Marks for destruction at the end of the frame (children too).
+    static void Destroy(GameObject* object);
+    // Moves a root object (and its subtree) to the persistent root, surviving scene loads.
+    static void DontDestroyOnLoad(GameObject* object);
+    // First object by name in the scene (active only), or a path "A/B/C" from a root.
+    static GameObject* Find(std::string_view name_or_path, bool include_inactive = false);
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer = 0;
+
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+    bool Destroyed() const { return destroyed_; }
+    bool Persistent() const;
+    LifetimeWatch Watch() const { return lifetime_.Watch(); }
+
+    // Hierarchy.
+    GameObject* parent() const { return parent_; }
+    void SetParent(GameObject* parent, bool keep_world = false);
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    size_t ChildCount() const { return children_.size(); }
+    GameObject* Child(size_t i) const { return children_[i].get(); }
+    GameObject* FindChild(std::string_view name_or_path) const;  // direct child, or "a/b" path
+    GameObject* FindInChildren(std::string_view name, bool include_inactive = true) const;  // deep
+    GameObject* Root();
+    void SetSiblingIndex(size_t index);
+
+    // Transform. Positions in world/layout units, y up; z is a draw depth hint.
+    Vec3 localPosition() const { return local_position_; }
+    void SetLocalPosition(Vec3 p) { local_position_ = p; }
+    Vec3 localScale() const { return local_scale_; }
+    void SetLocalScale(Vec3 s) { local_scale_ = s; }
+    float localRotation() const { return local_rotation_; }  // degrees about z
+    void SetLocalRotation(float degrees) { local_rotation_ = degrees; }
+    Vec3 position() const;  // world
+    void SetPosition(Vec3 world);
+    Vec3 lossyScale() const;
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+
+    // Components.
+    template <typename T, typename... Args>
+    T* AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    template <typename T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        return nullptr;
+    }
+    template <typename T>
+    T* GetComponentInChildren(bool include_inactive = false) const {
+        if (!include_inactive && !activeInHierarchy()) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& ch : children_)
+            if (auto* t = ch->GetComponentInChildren<T>(include_inactive)) return t;
+        return nullptr;
+    }
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool include_inactive = false) const {
+        if (!include_inactive && !activeInHierarchy()) return;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+        for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, include_inactive);
+    }
+    template <typename T>
+    T* GetComponentInParent() const {
+        for (const GameObject* o = this; o; o = o->parent_)
+            if (auto* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    void DestroyComponent(Component* c);
+
+private:
+    friend class World;
+    void Attach(std::unique_ptr<Component> c);
+    void PropagateActive(bool now_active);
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool active_ = true;
+    bool destroyed_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 local_position_{};
+    Vec3 local_scale_{1, 1, 1};
+    float local_rotation_ = 0;
+    Lifetime lifetime_;
+};
+
+}  // namespace engine

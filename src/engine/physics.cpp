@@ -1,0 +1,21 @@
+#include "engine/physics.h"
+
+#include <cmath>
+
+#include "engine/object.h"
+#include "engine/world.h"
+
+namespace engine {
+
+Rect Collider2D::WorldBounds() const {
+    const GameObject* o = gameObject();
+    Vec3 scale = o->lossyScale();
+    Vec3 centre = o->TransformPoint({offset.x, offset.y, 0});
+    float w = std::fabs(size.x * scale.x), h = std::fabs(size.y * scale.y);
+    return {centre.x - w / 2, centre.y - h / 2, w, h};
+}
+
+void Collider2D::OnEnable() { World::Get().AddCollider(this); }
+void Collider2D::OnDisable() { World::Get().RemoveCollider(this); }
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+// Pointer events for one object: the widget root's hit testing and the script's
+// tap/press/release/drag verbs both end here, so tests act exactly as a player would.
+#include "engine/math.h"
+
+namespace engine {
+
+class GameObject;
+
+class Pointer {
+public:
+    // OnPress(true) on the object's components (and remembers it as pressed).
+    static void Press(GameObject* object);
+    // OnPress(false); then OnClick when it was pressed and not dragged away.
+    static void Release(GameObject* object);
+    static void Drag(GameObject* object, Vec2 delta);  // OnDrag; marks the press as a drag
+    static GameObject* Pressed();
+    static bool Dragged();
+    // A press that moved further than this many layout units is a drag, not a click.
+    static constexpr float kClickThreshold = 20.0f;
+};
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// The drawing device the cameras and widgets draw through. The SDL backend implements it
+// on a window or, headless, on an offscreen surface; a null device draws nothing.
+#include <cstdint>
+#include <string>
+
+#include "engine/math.h"
+
+namespace engine {
+
+using TextureId = uint32_t;  // 0 = none
+
+struct TextureInfo {
+    int width = 0, height = 0;
+};
+
+struct Quad {
+    Rect dst;            // target rectangle in device pixels, origin top-left, y down
+    Rect src;            // source rectangle in texture pixels (w or h 0: whole texture)
+    float angle = 0;     // degrees, clockwise, about the rectangle's centre
+    Color color{};       // tint and alpha
+    bool flip_x = false;
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    virtual bool Offscreen() const = 0;
+    virtual int PixelWidth() const = 0;
+    virtual int PixelHeight() const = 0;
+
+    virtual TextureId LoadTexture(const std::string& png_path) = 0;
+    virtual TextureId CreateTexture(const uint8_t* rgba, int width, int height) = 0;
+    virtual void DestroyTexture(TextureId id) = 0;
+    virtual TextureInfo Info(TextureId id) const = 0;
+
+    virtual void BeginFrame(Color clear) = 0;
+    virtual void Draw(TextureId texture, const Quad& quad) = 0;
+    virtual void FillRect(const Rect& dst, Color color) = 0;
+    virtual void SetClip(const Rect* dst) = 0;  // nullptr clears
+    virtual void EndFrame() = 0;                 // present
+    // Writes what the last frame drew as a PNG; false with a logged reason on failure.
+    virtual bool SaveScreenshot(const std::string& png_path) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#pragma once
+// Automation scripts: one action per line, "SECONDS VERB [ARG]", times in unscaled
+// seconds since start, '#' starts a comment. A bad line is an error naming its number.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct ScriptAction {
+    double time = 0;
+    std::string verb;  // tap press release drag back key type pause-app resume-app autopilot screenshot quit
+    std::string arg;   // object, key name, text, on|off, file
+    float dx = 0, dy = 0;
+    int line = 0;
+};
+
+struct ScriptParse {
+    std::vector<ScriptAction> actions;  // in time order (stable for equal times)
+    std::string error;                  // empty when the whole text parsed
+};
+
+ScriptParse ParseScript(const std::string& text);
+
+}  // namespace engine

@@ -1,0 +1,434 @@
+#include "engine/world.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/trace.h"
+
+namespace engine {
+
+struct World::Running {
+    Component* owner = nullptr;
+    LifetimeWatch watch;
+    std::string name;
+    std::shared_ptr<CoState> state;
+    int64_t last_frame = -1;
+    bool stopped = false;
+};
+
+struct World::Contact {
+    uint64_t a_id = 0, b_id = 0;  // stable order: creation sequence of the colliders
+    Collider2D* a = nullptr;
+    Collider2D* b = nullptr;
+    LifetimeWatch a_watch, b_watch;
+    bool operator<(const Contact& o) const { return a_id != o.a_id ? a_id < o.a_id : b_id < o.b_id; }
+    bool SamePair(const Contact& o) const { return a_id == o.a_id && b_id == o.b_id; }
+};
+
+namespace {
+std::unique_ptr<World>& Slot() {
+    static std::unique_ptr<World> world;
+    return world;
+}
+uint64_t g_collider_seq = 0;
+uint64_t ColliderId(const Collider2D* c) { return c->contact_id; }
+}  // namespace
+
+World& World::Get() {
+    auto& w = Slot();
+    if (!w) w.reset(new World());
+    return *w;
+}
+
+void World::Reset() {
+    auto& w = Slot();
+    if (w) {
+        // Tear down in a defined order: persistent objects last, like the end of the process.
+        World* old = w.get();
+        for (GameObject* root : {old->scene_root_.get(), old->persistent_root_.get()})
+            for (auto& ch : root->children_) old->MarkDestroyed(ch.get());
+        old->DestroyPending();
+        w.reset();
+    }
+    g_collider_seq = 0;
+    Time::Reset();
+    w.reset(new World());
+}
+
+World::World()
+    : scene_root_(std::make_unique<GameObject>("SceneRoot")),
+      persistent_root_(std::make_unique<GameObject>("DontDestroyOnLoad")) {
+    components_.reserve(1024);
+    coroutines_.reserve(128);
+}
+
+World::~World() = default;
+
+void World::BeginBuild() { ++building_; }
+
+void World::EndBuild() {
+    if (building_ > 0 && --building_ == 0) FlushBuildQueue();
+}
+
+void World::FlushBuildQueue() {
+    // Creation callbacks run only once the whole scene exists, in creation order.
+    for (size_t i = 0; i < build_queue_.size(); ++i) {
+        Component* c = build_queue_[i];
+        if (!c->destroyed_ && c->object_->activeInHierarchy()) OnComponentActivated(c);
+    }
+    build_queue_.clear();
+}
+
+void World::Register(Component* c) {
+    components_.push_back(c);
+    if (building_ > 0) {
+        build_queue_.push_back(c);
+        return;
+    }
+    if (c->object_->activeInHierarchy()) OnComponentActivated(c);
+}
+
+void World::OnComponentActivated(Component* c) {
+    if (c->destroyed_ || !c->object_->activeInHierarchy()) return;
+    if (building_ > 0 && !c->awoken_) return;  // waits for the end of the build
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+        if (c->destroyed_ || !c->object_->activeInHierarchy()) return;
+    }
+    if (c->enabled_ && !c->enabled_called_) {
+        c->enabled_called_ = true;
+        c->OnEnable();
+        if (!c->started_) pending_start_.push_back(c);
+    }
+}
+
+void World::OnComponentDeactivated(Component* c) {
+    StopCoroutines(c, {}, true);
+    if (c->enabled_called_) {
+        c->enabled_called_ = false;
+        c->OnDisable();
+    }
+}
+
+void World::MarkDestroyed(GameObject* o) {
+    if (o->destroyed_) return;
+    o->destroyed_ = true;
+    destroy_objects_.push_back(o);
+}
+
+void World::MarkDestroyed(Component* c) {
+    if (c->destroyed_) return;
+    destroy_components_.push_back(c);
+    // Flag after queueing: until the end of the frame it is skipped by every phase.
+    c->destroyed_ = true;
+}
+
+void World::AddCollider(Collider2D* c) {
+    if (std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end()) return;
+    colliders_.push_back(c);
+    if (c->contact_id == 0) c->contact_id = ++g_collider_seq;
+}
+
+void World::RemoveCollider(Collider2D* c) {
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
+}
+
+void World::StartCoroutine(Component* owner, Co co, std::string name) {
+    if (!co.Valid()) return;
+    if (!owner || owner->destroyed_ || !owner->object_->activeInHierarchy()) {
+        LogWarning("Sequence '{}' not started: its object '{}' is inactive", name,
+                   owner && owner->object_ ? owner->object_->name() : "?");
+        return;
+    }
+    auto run = std::make_unique<Running>();
+    run->owner = owner;
+    run->watch = owner->Watch();
+    run->name = std::move(name);
+    run->state = std::make_shared<CoState>();
+    run->state->handle = co.Release();
+    run->last_frame = Time::FrameCount();
+    Running* raw = run.get();
+    coroutines_.push_back(std::move(run));
+    std::shared_ptr<CoState> keep = raw->state;  // the entry may be stopped from inside
+    keep->Resume();
+}
+
+void World::StopCoroutines(Component* owner, std::string_view name, bool all) {
+    for (auto& r : coroutines_)
+        if (r->owner == owner && !r->stopped && (all || r->name == name)) r->stopped = true;
+}
+
+int World::CoroutineCount(const Component* owner) const {
+    int n = 0;
+    for (auto& r : coroutines_)
+        if (r->owner == owner && !r->stopped && !r->state->finished) ++n;
+    return n;
+}
+
+void World::ResumeCoroutines(bool end_of_frame) {
+    const size_t count = coroutines_.size();
+    const int64_t frame = Time::FrameCount();
+    for (size_t i = 0; i < count; ++i) {
+        Running* r = coroutines_[i].get();
+        if (r->stopped || r->state->finished) continue;
+        if (!r->watch.Alive()) {
+            r->stopped = true;
+            continue;
+        }
+        const auto& p = r->state->handle.promise();
+        bool is_eof = p.wait == WaitKind::EndOfFrame;
+        if (end_of_frame != is_eof) continue;
+        if (!end_of_frame && r->last_frame >= frame) continue;  // waits begun this frame resume next frame
+        if (!r->state->Ready()) continue;
+        r->last_frame = frame;
+        std::shared_ptr<CoState> keep = r->state;
+        keep->Resume();
+    }
+    std::erase_if(coroutines_, [](const std::unique_ptr<Running>& r) { return r->stopped || r->state->finished; });
+}
+
+void World::RequestSceneLoad(std::shared_ptr<SceneLoad> load, std::function<void()> builder) {
+    pending_load_ = std::move(load);
+    pending_builder_ = std::move(builder);
+}
+
+void World::FinishSceneLoad() {
+    if (!pending_load_) return;
+    auto load = std::move(pending_load_);
+    auto builder = std::move(pending_builder_);
+    pending_load_.reset();
+    pending_builder_ = nullptr;
+    // Everything but the persistent objects goes, then the new scene is built.
+    for (auto& ch : scene_root_->children_) MarkDestroyed(ch.get());
+    DestroyPending();
+    current_scene_ = load->name;
+    BeginBuild();
+    if (builder) builder();
+    EndBuild();
+    load->isDone = true;
+    Trace::Emit("scene", {{"name", current_scene_}});
+}
+
+void World::RunStarts() {
+    for (size_t i = 0; i < pending_start_.size(); ++i) {
+        Component* c = pending_start_[i];
+        if (c->destroyed_ || c->started_) continue;
+        if (!c->IsActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    std::erase_if(pending_start_, [](Component* c) { return c->started_ || c->destroyed_; });
+}
+
+void World::RunFixedSteps() {
+    fixed_accumulator_ += Time::DeltaTime();
+    const double step = Time::FixedDeltaTime();
+    int steps = 0;
+    while (fixed_accumulator_ + 1e-7 >= step && steps < 16) {
+        fixed_accumulator_ -= step;
+        ++steps;
+        Time::SetInFixedStep(true);
+        const size_t count = components_.size();
+        for (size_t i = 0; i < count; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && !c->destroyed_ && c->IsActiveAndEnabled()) c->FixedUpdate();
+        }
+        ComputeContacts();
+        Time::SetInFixedStep(false);
+    }
+    if (steps == 16) fixed_accumulator_ = 0;
+}
+
+namespace {
+void SendContact(Collider2D* self, Collider2D* other, int kind) {
+    GameObject* o = self->gameObject();
+    if (!o || o->Destroyed()) return;
+    auto& comps = o->components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (c->Destroyed()) continue;
+        if (kind == 0)
+            c->OnTriggerEnter2D(*other);
+        else if (kind == 1)
+            c->OnTriggerStay2D(*other);
+        else
+            c->OnTriggerExit2D(*other);
+    }
+}
+}  // namespace
+
+void World::ComputeContacts() {
+    next_contacts_.clear();
+    for (Collider2D* a : colliders_) {
+        if (!a->gameObject()->GetComponentInParent<TriggerBody>()) continue;
+        Rect ra = a->WorldBounds();
+        for (Collider2D* b : colliders_) {
+            if (a == b) continue;
+            bool b_body = b->gameObject()->GetComponentInParent<TriggerBody>() != nullptr;
+            uint64_t ia = ColliderId(a), ib = ColliderId(b);
+            if (b_body && ib < ia) continue;  // two bodies: count the pair once
+            if (!ra.Overlaps(b->WorldBounds())) continue;
+            Contact ct{std::min(ia, ib), std::max(ia, ib), ia < ib ? a : b, ia < ib ? b : a, {}, {}};
+            ct.a_watch = ct.a->Watch();
+            ct.b_watch = ct.b->Watch();
+            next_contacts_.push_back(ct);
+        }
+    }
+    std::sort(next_contacts_.begin(), next_contacts_.end());
+    next_contacts_.erase(std::unique(next_contacts_.begin(), next_contacts_.end(),
+                                     [](const Contact& x, const Contact& y) { return x.SamePair(y); }),
+                         next_contacts_.end());
+    // Merge old and new sets: begin, stay, end — dispatched after the whole set is known.
+    std::swap(contacts_, next_contacts_);
+    auto& old_set = next_contacts_;
+    size_t i = 0, j = 0;
+    struct Event {
+        Contact c;
+        int kind;
+    };
+    static std::vector<Event> events;
+    events.clear();
+    while (i < old_set.size() || j < contacts_.size()) {
+        if (j >= contacts_.size() || (i < old_set.size() && old_set[i] < contacts_[j])) {
+            events.push_back({old_set[i++], 2});
+        } else if (i >= old_set.size() || contacts_[j] < old_set[i]) {
+            events.push_back({contacts_[j++], 0});
+        } else {
+            events.push_back({contacts_[j++], 1});
+            ++i;
+        }
+    }
+    for (auto& e : events) {
+        if (!e.c.a_watch.Alive() || !e.c.b_watch.Alive()) continue;
+        SendContact(e.c.a, e.c.b, e.kind);
+        if (e.c.a_watch.Alive() && e.c.b_watch.Alive()) SendContact(e.c.b, e.c.a, e.kind);
+    }
+}
+
+void World::AddHook(FrameHook hook) {
+    auto it = std::upper_bound(hooks_.begin(), hooks_.end(), hook.order,
+                               [](int order, const FrameHook& h) { return order < h.order; });
+    hooks_.insert(it, std::move(hook));
+}
+
+void World::Draw() {
+    if (!renderer_) return;
+    renderer_->BeginFrame(clear_color_);
+    for (size_t i = 0; i < hooks_.size(); ++i)
+        if (hooks_[i].draw && hooks_[i].owner.Alive()) hooks_[i].draw(*renderer_);
+    renderer_->EndFrame();
+}
+
+void World::DestroyPending() {
+    // Components removed on their own first, then whole objects with their subtrees.
+    while (!destroy_components_.empty() || !destroy_objects_.empty()) {
+        auto comps = std::move(destroy_components_);
+        destroy_components_.clear();
+        for (Component* c : comps) {
+            if (c->enabled_called_) {
+                c->enabled_called_ = false;
+                c->OnDisable();
+            }
+            StopCoroutines(c, {}, true);
+            c->OnDestroy();
+            c->lifetime_.Kill();
+            std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+            std::erase(pending_start_, c);
+            std::erase(build_queue_, c);
+            auto& owned = c->object_->components_;
+            std::erase_if(owned, [c](auto& p) { return p.get() == c; });
+            compact_needed_ = true;
+        }
+        auto objs = std::move(destroy_objects_);
+        destroy_objects_.clear();
+        for (GameObject* o : objs) {
+            struct Visit {
+                static void Down(World& w, GameObject* g) {
+                    g->destroyed_ = true;
+                    for (auto& c : g->components_) {
+                        if (c->enabled_called_) {
+                            c->enabled_called_ = false;
+                            c->OnDisable();
+                        }
+                    }
+                    for (auto& ch : g->children_) Down(w, ch.get());
+                    for (auto& c : g->components_) {
+                        w.StopCoroutines(c.get(), {}, true);
+                        c->OnDestroy();
+                        c->destroyed_ = true;
+                        c->lifetime_.Kill();
+                        std::replace(w.components_.begin(), w.components_.end(), c.get(),
+                                     static_cast<Component*>(nullptr));
+                        std::erase(w.pending_start_, c.get());
+                        std::erase(w.build_queue_, c.get());
+                    }
+                    g->lifetime_.Kill();
+                }
+            };
+            Visit::Down(*this, o);
+            compact_needed_ = true;
+            if (GameObject* parent = o->parent_) {
+                auto& sib = parent->children_;
+                std::erase_if(sib, [o](auto& p) { return p.get() == o; });
+            }
+        }
+    }
+    std::erase_if(coroutines_, [](const std::unique_ptr<Running>& r) { return r->stopped || r->state->finished; });
+    if (compact_needed_) {
+        std::erase(components_, nullptr);
+        std::erase_if(hooks_, [](const FrameHook& h) { return !h.owner.Alive(); });
+        compact_needed_ = false;
+    }
+}
+
+void World::BroadcastApplicationPause(bool paused) {
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (Component* c = components_[i]; c && !c->destroyed_ && c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+}
+
+void World::BroadcastApplicationQuit() {
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (Component* c = components_[i]; c && !c->destroyed_ && c->IsActiveAndEnabled()) c->OnApplicationQuit();
+}
+
+void World::Tick(float unscaled_dt) {
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
+    Time::BeginFrame(unscaled_dt);
+    FinishSceneLoad();
+    Input::BeginFrame();
+    if (driver_) driver_();
+    RunStarts();
+    RunFixedSteps();
+    for (size_t i = 0; i < hooks_.size(); ++i)
+        if (hooks_[i].dispatch_input && hooks_[i].owner.Alive()) hooks_[i].dispatch_input();
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && !c->destroyed_ && c->IsActiveAndEnabled()) c->Update();
+    }
+    ResumeCoroutines(false);
+    const size_t count2 = components_.size();
+    for (size_t i = 0; i < count2; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && !c->destroyed_ && c->IsActiveAndEnabled()) c->LateUpdate();
+    }
+    auto t1 = clock::now();
+    Draw();
+    auto t2 = clock::now();
+    ResumeCoroutines(true);
+    DestroyPending();
+    auto t3 = clock::now();
+    cost_.update_ms = std::chrono::duration<double, std::milli>((t1 - t0) + (t3 - t2)).count();
+    cost_.draw_ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
+}
+
+}  // namespace engine

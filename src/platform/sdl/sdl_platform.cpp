@@ -1,0 +1,137 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+#include "engine/input.h"
+#include "engine/log.h"
+#include "platform/null_audio.h"
+#include "platform/sdl/sdl_render_device.h"
+
+namespace platform {
+
+SdlPlatform::~SdlPlatform() {
+    device_.reset();
+    audio_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool SdlPlatform::Init(const WindowOptions& o) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        engine::LogError("Could not start the video system: {} (use --headless to run without a window)",
+                         SDL_GetError());
+        return false;
+    }
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        engine::LogError("Could not open a window: {}", SDL_GetError());
+        return false;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        engine::LogError("Could not create a renderer: {}", SDL_GetError());
+        return false;
+    }
+    device_ = std::make_unique<SdlRenderDevice>(renderer_, nullptr);
+    if (!audio_) audio_ = std::make_unique<NullAudio>();
+    SDL_StopTextInput();
+    frame_start_ = Now();
+    return true;
+}
+
+namespace {
+engine::Key MapKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return engine::Key::Escape;
+        case SDLK_SPACE: return engine::Key::Space;
+        case SDLK_UP: return engine::Key::Up;
+        case SDLK_DOWN: return engine::Key::Down;
+        case SDLK_LEFT: return engine::Key::Left;
+        case SDLK_RIGHT: return engine::Key::Right;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return engine::Key::Enter;
+        case SDLK_BACKSPACE: return engine::Key::Backspace;
+        case SDLK_F11: return engine::Key::F11;
+        case SDLK_TAB: return engine::Key::Tab;
+        default: return engine::Key::Unknown;
+    }
+}
+}  // namespace
+
+bool SdlPlatform::PollEvents() {
+    SDL_Event e;
+    bool open = true;
+    float ratio = PixelRatio();
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_KEYDOWN: {
+                if (e.key.repeat) break;
+                engine::Key k = MapKey(e.key.keysym.sym);
+                if (k == engine::Key::F11) ToggleFullscreen();
+                if (k != engine::Key::Unknown) engine::Input::PressKey(k);
+                break;
+            }
+            case SDL_KEYUP: {
+                engine::Key k = MapKey(e.key.keysym.sym);
+                if (k != engine::Key::Unknown) engine::Input::ReleaseKey(k);
+                break;
+            }
+            case SDL_TEXTINPUT: engine::Input::AddText(e.text.text); break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    engine::Input::Pointer({engine::PointerEvent::Type::Down, {e.button.x * ratio, e.button.y * ratio}});
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    engine::Input::Pointer({engine::PointerEvent::Type::Up, {e.button.x * ratio, e.button.y * ratio}});
+                break;
+            case SDL_MOUSEMOTION:
+                engine::Input::Pointer({engine::PointerEvent::Type::Move, {e.motion.x * ratio, e.motion.y * ratio}});
+                break;
+            default: break;
+        }
+    }
+    return open;
+}
+
+double SdlPlatform::Now() const { return SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency()); }
+
+void SdlPlatform::FinishFrame(double frame_seconds) {
+    // Vsync usually paces us; sleep out what is left so a fast machine does not spin.
+    double elapsed = Now() - frame_start_;
+    if (elapsed < frame_seconds) SDL_Delay(static_cast<Uint32>((frame_seconds - elapsed) * 1000.0));
+    frame_start_ = Now();
+}
+
+engine::RenderDevice* SdlPlatform::Renderer() { return device_.get(); }
+
+float SdlPlatform::PixelRatio() const {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    return ww > 0 ? static_cast<float>(pw) / ww : 1.0f;
+}
+
+bool SdlPlatform::OpenURL(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+void SdlPlatform::SetClipboard(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+std::string SdlPlatform::Clipboard() const {
+    char* t = SDL_GetClipboardText();
+    std::string s = t ? t : "";
+    SDL_free(t);
+    return s;
+}
+void SdlPlatform::StartTextInput() { SDL_StartTextInput(); }
+void SdlPlatform::StopTextInput() { SDL_StopTextInput(); }
+void SdlPlatform::ToggleFullscreen() {
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+#include "platform/sdl/sdl_render_device.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "engine/log.h"
+
+namespace platform {
+
+SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, SDL_Surface* offscreen_surface)
+    : renderer_(renderer), surface_(offscreen_surface) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlRenderDevice::~SdlRenderDevice() {
+    for (auto& [id, tex] : textures_) SDL_DestroyTexture(tex);
+}
+
+int SdlRenderDevice::PixelWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+int SdlRenderDevice::PixelHeight() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
+}
+
+engine::TextureId SdlRenderDevice::Adopt(SDL_Texture* texture) {
+    if (!texture) return 0;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    engine::TextureId id = next_id_++;
+    textures_[id] = texture;
+    return id;
+}
+
+SDL_Texture* SdlRenderDevice::NativeTexture(engine::TextureId id) const {
+    auto it = textures_.find(id);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+engine::TextureId SdlRenderDevice::LoadTexture(const std::string& png_path) {
+    SDL_Texture* tex = IMG_LoadTexture(renderer_, png_path.c_str());
+    if (!tex) {
+        engine::LogError("Could not load picture {}: {}", png_path, IMG_GetError());
+        return 0;
+    }
+    return Adopt(tex);
+}
+
+engine::TextureId SdlRenderDevice::CreateTexture(const uint8_t* rgba, int width, int height) {
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!tex) {
+        engine::LogError("Could not create a {}x{} texture: {}", width, height, SDL_GetError());
+        return 0;
+    }
+    SDL_UpdateTexture(tex, nullptr, rgba, width * 4);
+    return Adopt(tex);
+}
+
+void SdlRenderDevice::DestroyTexture(engine::TextureId id) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return;
+    SDL_DestroyTexture(it->second);
+    textures_.erase(it);
+}
+
+engine::TextureInfo SdlRenderDevice::Info(engine::TextureId id) const {
+    engine::TextureInfo info;
+    if (SDL_Texture* tex = NativeTexture(id)) SDL_QueryTexture(tex, nullptr, nullptr, &info.width, &info.height);
+    return info;
+}
+
+namespace {
+Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+}  // namespace
+
+void SdlRenderDevice::BeginFrame(engine::Color c) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlRenderDevice::Draw(engine::TextureId texture, const engine::Quad& q) {
+    SDL_Texture* tex = NativeTexture(texture);
+    if (!tex) return;
+    SDL_SetTextureColorMod(tex, ToByte(q.color.r), ToByte(q.color.g), ToByte(q.color.b));
+    SDL_SetTextureAlphaMod(tex, ToByte(q.color.a));
+    SDL_FRect dst{q.dst.x, q.dst.y, q.dst.w, q.dst.h};
+    SDL_Rect src{static_cast<int>(q.src.x), static_cast<int>(q.src.y), static_cast<int>(q.src.w),
+                 static_cast<int>(q.src.h)};
+    const SDL_Rect* srcp = (q.src.w > 0 && q.src.h > 0) ? &src : nullptr;
+    SDL_RenderCopyExF(renderer_, tex, srcp, &dst, q.angle, nullptr, q.flip_x ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void SdlRenderDevice::FillRect(const engine::Rect& dst, engine::Color c) {
+    SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+    SDL_FRect r{dst.x, dst.y, dst.w, dst.h};
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void SdlRenderDevice::SetClip(const engine::Rect* dst) {
+    if (!dst) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect r{static_cast<int>(dst->x), static_cast<int>(dst->y), static_cast<int>(dst->w + 0.5f),
+               static_cast<int>(dst->h + 0.5f)};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SdlRenderDevice::EndFrame() {
+    if (!pending_shot_.empty()) {
+        std::string path = std::move(pending_shot_);
+        pending_shot_.clear();
+        int w = PixelWidth(), h = PixelHeight();
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+        if (shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0) {
+            if (IMG_SavePNG(shot, path.c_str()) != 0)
+                engine::LogError("Could not write screenshot {}: {}", path, IMG_GetError());
+            else
+                engine::LogInfo("Screenshot written to {}", path);
+        } else {
+            engine::LogError("Could not read the frame for screenshot {}: {}", path, SDL_GetError());
+        }
+        if (shot) SDL_FreeSurface(shot);
+    }
+    if (!surface_) SDL_RenderPresent(renderer_);
+}
+
+bool SdlRenderDevice::SaveScreenshot(const std::string& png_path) {
+    pending_shot_ = png_path;  // taken at the end of the frame being drawn
+    return true;
+}
+
+}  // namespace platform
