@@ -1,0 +1,190 @@
+#include "data/user_data.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+
+#include "backend/play_fab_base.h"
+#include "data/save_data.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/trace.h"
+#include "framework/zelm_scene.h"
+
+namespace {
+
+// The save point that keeps a save on the device only.
+constexpr const char* kLocalOnlyPoint = "empty";
+
+std::function<void()>& InterstitialPresenter() {
+    static std::function<void()> presenter;
+    return presenter;
+}
+
+// "MM/dd/yyyy H:mm:ss" in local time: the format every stored record already uses.
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return fmt::format("{:02}/{:02}/{:04} {}:{:02}:{:02}", local.tm_mon + 1, local.tm_mday,
+                       local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+// The version a ready text carries, for the trace; 0 when it has none.
+int32_t VersionOf(const std::string& text) {
+    const auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!j.is_object()) return 0;
+    const auto it = j.find("save_version");
+    if (it == j.end() || !it->is_number_integer()) return 0;
+    const int64_t v = it->get<int64_t>();
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// A wrapper that is there and signed in; null otherwise (an absent backend counts as signed out).
+PlayFabBase* SignedInBackend() {
+    PlayFabBase* backend = PlayFabBase::Instance();
+    return backend && backend->IsLogin() ? backend : nullptr;
+}
+
+}  // namespace
+
+UserData* UserData::Instance() {
+    static UserData record;
+    record.is_init_ = true;
+    return &record;
+}
+
+void UserData::ResetForTests() {
+    UserData* record = Instance();
+    record->ResetFields();
+    record->is_init_ = false;
+    InterstitialPresenter() = nullptr;
+}
+
+std::string UserData::SaveKey() {
+    return PlayFabBase::GetKey("SAVE");
+}
+
+void UserData::Init() {
+    is_init_ = true;
+}
+
+void UserData::ResetFields() {
+    SaveData().CopyTo(*this);
+}
+
+std::string UserData::GetSaveData() const {
+    return engine::Prefs::GetString(SaveKey(), "");
+}
+
+void UserData::Load() {
+    std::string text = GetSaveData();
+    ResetFields();
+
+    std::optional<SaveData> stored;
+    if (!text.empty()) {
+        std::string reason;
+        stored = SaveData::FromJson(text, &reason);
+        if (!stored) SetAsideUnreadable(text, reason);
+    }
+    if (!stored) {
+        Save("Load", true);
+        text = GetSaveData();
+        // Nothing readable could be stored (no scene manager yet): run on the defaults.
+        stored = text.empty() ? SaveData() : SaveData::FromJson(text).value_or(SaveData());
+    }
+    stored->CopyTo(*this);
+
+    if (join_date.empty()) join_date = NowText();
+    if (character_list.empty()) character_list.push_back(0);
+    if (server_time < 0) server_time = 0;
+    if (play_time < 0) play_time = 0;
+    if (total_time < 0) total_time = 0;
+}
+
+void UserData::SetAsideUnreadable(const std::string& text, const std::string& reason) {
+    const std::string key = SaveKey();
+    std::string aside =
+        fmt::format("{}_corrupt_{}", key, static_cast<long long>(std::time(nullptr)));
+    for (int n = 2; engine::Prefs::HasKey(aside); ++n) {
+        aside = fmt::format("{}_corrupt_{}_{}", key, static_cast<long long>(std::time(nullptr)), n);
+    }
+    engine::Prefs::SetString(aside, text);
+    engine::Prefs::DeleteKey(key);
+    engine::Prefs::Save();
+    engine::LogError(
+        "save record under '{}' is unreadable ({}); kept it as '{}' and started a fresh record",
+        key, reason, aside);
+}
+
+void UserData::Save(const std::string& save_point, bool is_last_save) {
+    if (is_ban || Zelm_Scene::Instance() == nullptr) return;
+    ++save_version;
+    locale = engine::Application::SystemLanguage();
+    device = engine::Application::PlatformName();
+    last_save = NowText();
+    SaveData data;
+    data.CopyFrom(*this);
+    Store(data.ToJson(), save_version, save_point, is_last_save);
+}
+
+void UserData::Save(const std::string& data, const std::string& save_point, bool is_last_save) {
+    if (data.empty() || is_ban) return;
+    Store(data, VersionOf(data), save_point, is_last_save);
+}
+
+void UserData::Store(const std::string& data, int32_t version, const std::string& save_point,
+                     bool is_last_save) {
+    const std::string key = SaveKey();
+    engine::Prefs::SetString(key, data);
+    engine::Prefs::Save();
+    engine::Trace::Emit("save", {{"point", save_point}, {"version", version}});
+
+    if (save_point == kLocalOnlyPoint) return;
+    if (engine::Application::InternetReachability() == engine::Reachability::NotReachable) return;
+    PlayFabBase* backend = SignedInBackend();
+    if (!backend) return;
+    if (is_last_save) {
+        // The cloud half compares versions before it uploads.
+        backend->RequestGetUserData(PlayFabUserData("user_save", key, data));
+    } else {
+        backend->RequestUpdateUserData(PlayFabUserData("", key, data));
+    }
+}
+
+void UserData::UploadScore(const std::string& key, int64_t score) {
+    // Clamped on both sides: a plain narrowing would turn a huge negative into a positive score.
+    UploadScore(key, static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, kMaxUploadScore)));
+}
+
+void UserData::UploadScore(const std::string& key, int32_t score) {
+    if (is_ban || score <= 0 || !is_privacy) return;
+    PlayFabBase* backend = SignedInBackend();
+    if (!backend) return;
+    backend->RequestUpdatePlayerStatistics(
+        PlayFabPlayerStatistics("", key, std::min(score, kMaxUploadScore)));
+}
+
+void UserData::Reset() {
+    if (PlayFabBase* backend = PlayFabBase::Instance()) {
+        backend->RequestClearUserData(PlayFabUserData("", SaveKey(), ""));
+        backend->SetIsLogin(false);
+    }
+    engine::Prefs::DeleteAll();
+    engine::Prefs::Save();
+}
+
+void UserData::ShowInterstitial(float time) {
+    if (!is_interstitial) return;
+    if (!(interstitial_time >= time || interstitial_time < 0)) return;
+    interstitial_time = 0;
+    Save("ClientSave", true);
+    if (const auto& presenter = InterstitialPresenter()) presenter();
+}
+
+void UserData::SetInterstitialPresenter(std::function<void()> presenter) {
+    InterstitialPresenter() = std::move(presenter);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The player record: one per process, created on first access, changed in memory by the
+// scenes and written at named save points. Stored as one JSON text (SaveData) in the
+// preference store under SaveKey(); when signed in, saves also go to the cloud, where the
+// copy with the higher save_version wins.
+//
+//   UserData::Instance()->coin += 10;
+//   UserData::Instance()->Save("SaveScore", true);
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class UserData {
+public:
+    // The record; never null. Created with the defaults below on first use.
+    static UserData* Instance();
+    // Tests only: puts the one record back to a just-created state (defaults, no presenter).
+    static void ResetForTests();
+
+    // The key of the record in the preference store and in the cloud ("REAL_SAVE").
+    static std::string SaveKey();
+
+    std::string display_name;
+    std::string locale;
+    std::string device;
+    int32_t save_version = 0;
+    std::string join_date;  // "MM/dd/yyyy H:mm:ss", local time
+    std::string account;
+    int64_t coin = 0;
+    int32_t best_coin = 0;
+    int32_t best_score = 0;
+    int32_t character_select = 0;
+    std::vector<int32_t> character_list;
+    double server_time = 0;
+    double quit_time = 0;
+    double play_time = 0;
+    double total_time = 0;
+    float video_time = 0;
+    float interstitial_time = 0;
+    std::string last_save;  // "MM/dd/yyyy H:mm:ss", local time
+    bool is_ban = false;
+    bool is_banner = true;
+    bool is_interstitial = true;
+    bool is_review = false;
+    bool is_privacy = false;
+    bool is_notification = true;
+    bool is_high_quaility = true;
+    bool is_vibration = true;
+    std::vector<std::string> use_coupon;
+    std::vector<std::string> cpi_list;
+    std::vector<std::string> purchase_list;
+    std::vector<int32_t> unlock_list;
+
+    void Init();
+
+    // Replaces the in-memory record by the stored one; with nothing stored (or a stored text
+    // that cannot be read, which is kept aside first) a fresh record is made and stored.
+    void Load();
+    // Saves the in-memory record: version + 1, locale, device and last_save refreshed.
+    // Does nothing while banned or before the scene manager exists.
+    void Save(const std::string& save_point, bool is_last_save);
+    // Stores a ready save text unchanged (a cloud copy being taken over).
+    void Save(const std::string& data, const std::string& save_point, bool is_last_save);
+    // The stored text, or "" when there is none.
+    std::string GetSaveData() const;
+
+    // Posts a score to the leaderboard named key; scores are capped at 2,000,000,000.
+    void UploadScore(const std::string& key, int64_t score);
+    void UploadScore(const std::string& key, int32_t score);
+
+    // Erases the cloud copy and the whole preference store; the next Load starts afresh.
+    void Reset();
+
+    // Full-screen advert gate: when due (at least `time` seconds since the last one, or a
+    // negative counter), restarts the counter, saves ("ClientSave") and asks the presenter.
+    void ShowInterstitial(float time);
+    // The advertising component registers how to show (or request) an interstitial.
+    static void SetInterstitialPresenter(std::function<void()> presenter);
+
+    static constexpr int32_t kMaxUploadScore = 2'000'000'000;
+
+private:
+    UserData() = default;
+
+    void ResetFields();
+    void Store(const std::string& data, int32_t version, const std::string& save_point,
+               bool is_last_save);
+    void SetAsideUnreadable(const std::string& text, const std::string& reason);
+
+    bool is_init_ = false;
+};

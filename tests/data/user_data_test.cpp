@@ -1,0 +1,318 @@
+#include "data/user_data.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backend/play_fab_base.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/prefs.h"
+#include "engine/trace.h"
+#include "engine/world.h"
+#include "framework/zelm_scene.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+// Records what the record asks of the backend.
+class FakeBackend : public PlayFabBase {
+public:
+    FakeBackend() { instance = this; }
+    struct Call {
+        std::string request;
+        PlayFabUserData data;
+    };
+    std::vector<Call> calls;
+    std::vector<PlayFabPlayerStatistics> scores;
+
+    void RequestGetUserData(PlayFabUserData d) override { calls.push_back({"get", std::move(d)}); }
+    void RequestUpdateUserData(PlayFabUserData d) override {
+        calls.push_back({"update", std::move(d)});
+    }
+    void RequestClearUserData(PlayFabUserData d) override {
+        calls.push_back({"clear", std::move(d)});
+    }
+    void RequestUpdatePlayerStatistics(PlayFabPlayerStatistics s) override {
+        scores.push_back(std::move(s));
+    }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class UserDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("dorvik_user_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        engine::Application::ResetForTests();
+        engine::Application::SetSystemLanguage("English");
+        engine::Prefs::Open(dir_ / "prefs.json");
+        engine::Trace::Open(dir_ / "trace.jsonl");
+        engine::LogToFile((dir_ / "test.log").string());
+        engine::World::Reset();
+        engine::GameObject::Create("mgr")->AddComponent<Zelm_Scene>();
+        UserData::ResetForTests();
+    }
+    void TearDown() override {
+        UserData::ResetForTests();
+        engine::World::Reset();
+        engine::Trace::Close();
+        engine::Prefs::Close();
+        engine::LogToFile("");
+        engine::Application::ResetForTests();
+        fs::remove_all(dir_);
+    }
+
+    static UserData& Record() { return *UserData::Instance(); }
+    static Json Stored() { return Json::parse(engine::Prefs::GetString(UserData::SaveKey())); }
+    Json OnDisk() const { return Json::parse(ReadFile(dir_ / "prefs.json")); }
+    // The trace's save events as (point, version).
+    std::vector<std::pair<std::string, int>> SaveEvents() const {
+        std::vector<std::pair<std::string, int>> events;
+        std::istringstream lines(ReadFile(dir_ / "trace.jsonl"));
+        for (std::string line; std::getline(lines, line);) {
+            const Json j = Json::parse(line);
+            if (j["ev"] == "save") events.emplace_back(j["point"], j["version"]);
+        }
+        return events;
+    }
+    std::string Log() const { return ReadFile(dir_ / "test.log"); }
+
+    fs::path dir_;
+};
+
+TEST_F(UserDataTest, SaveKeyIsPerEnvironment) {
+    EXPECT_EQ(UserData::SaveKey(), "REAL_SAVE");
+    EXPECT_EQ(PlayFabBase::GetKey("BACKUP"), "REAL_BACKUP");
+}
+
+TEST_F(UserDataTest, FirstStartStoresAFreshRecord) {
+    Record().Load();
+    EXPECT_EQ(Record().save_version, 1);
+    EXPECT_EQ(Record().character_list, std::vector<int32_t>{0});
+    EXPECT_TRUE(Record().is_vibration);
+    EXPECT_FALSE(Record().is_privacy);
+    EXPECT_EQ(Record().locale, "English");
+    EXPECT_EQ(Record().device, engine::Application::PlatformName());
+    const std::regex date(R"(\d\d/\d\d/\d{4} \d{1,2}:\d\d:\d\d)");
+    EXPECT_TRUE(std::regex_match(Record().join_date, date)) << Record().join_date;
+    EXPECT_TRUE(std::regex_match(Record().last_save, date)) << Record().last_save;
+
+    const Json stored = Stored();
+    EXPECT_EQ(stored["save_version"], 1);
+    EXPECT_EQ(stored["join_date"], "") << "join_date reaches the store with the next save";
+    EXPECT_EQ(OnDisk()["REAL_SAVE"], engine::Prefs::GetString("REAL_SAVE")) << "flushed to disk";
+    EXPECT_EQ(SaveEvents(), (std::vector<std::pair<std::string, int>>{{"Load", 1}}));
+}
+
+TEST_F(UserDataTest, LoadRestoresAndRepairsTheStoredRecord) {
+    engine::Prefs::SetString("REAL_SAVE", R"({"save_version":7,"coin":250,"character_list":[],
+        "play_time":-5,"total_time":-1,"server_time":-2,"quit_time":-3,"join_date":"05/06/2023 7:08:09",
+        "unknown":true})");
+    Record().coin = 999;  // in-memory changes are replaced
+    Record().Load();
+    EXPECT_EQ(Record().save_version, 7);
+    EXPECT_EQ(Record().coin, 250);
+    EXPECT_EQ(Record().character_list, std::vector<int32_t>{0});
+    EXPECT_EQ(Record().play_time, 0);
+    EXPECT_EQ(Record().total_time, 0);
+    EXPECT_EQ(Record().server_time, 0);
+    EXPECT_EQ(Record().quit_time, -3);
+    EXPECT_TRUE(Record().is_vibration);
+    EXPECT_EQ(Record().join_date, "05/06/2023 7:08:09");
+    EXPECT_TRUE(SaveEvents().empty()) << "a stored record is not written back on load";
+}
+
+TEST_F(UserDataTest, UnreadableRecordIsKeptAsideNotLost) {
+    const std::string broken = R"({"save_version":12,"coin":)";
+    engine::Prefs::SetString("REAL_SAVE", broken);
+    Record().Load();
+
+    EXPECT_EQ(Record().save_version, 1) << "a fresh record";
+    EXPECT_EQ(Stored()["save_version"], 1);
+    std::string aside_key;
+    const Json disk = OnDisk();
+    for (auto it = disk.begin(); it != disk.end(); ++it) {
+        if (it.key().rfind("REAL_SAVE_corrupt_", 0) == 0) {
+            aside_key = it.key();
+            EXPECT_EQ(it.value(), broken);
+        }
+    }
+    ASSERT_FALSE(aside_key.empty()) << disk.dump();
+    EXPECT_NE(Log().find("'REAL_SAVE'"), std::string::npos) << Log();
+    EXPECT_NE(Log().find(aside_key), std::string::npos) << Log();
+
+    // A second bad record in the same second gets its own key.
+    engine::Prefs::SetString("REAL_SAVE", "[]");
+    Record().Load();
+    int aside = 0;
+    const Json disk2 = OnDisk();
+    for (auto it = disk2.begin(); it != disk2.end(); ++it)
+        aside += it.key().rfind("REAL_SAVE_corrupt_", 0) == 0;
+    EXPECT_EQ(aside, 2);
+}
+
+TEST_F(UserDataTest, SavesCountAndRespectTheBanAndTheSceneManager) {
+    Record().Load();
+    Record().Save("SaveScore", true);
+    Record().Save("Buy", true);
+    EXPECT_EQ(Record().save_version, 3);
+    EXPECT_EQ(Stored()["save_version"], 3);
+
+    Record().is_ban = true;
+    const std::string before = engine::Prefs::GetString("REAL_SAVE");
+    Record().Save("SaveScore", true);
+    Record().Save(R"({"save_version":50})", "LoadGame", false);
+    EXPECT_EQ(Record().save_version, 3);
+    EXPECT_EQ(engine::Prefs::GetString("REAL_SAVE"), before);
+
+    Record().is_ban = false;
+    engine::World::Reset();  // no scene manager
+    ASSERT_EQ(Zelm_Scene::Instance(), nullptr);
+    Record().Save("SaveScore", true);
+    EXPECT_EQ(Record().save_version, 3);
+    EXPECT_EQ(SaveEvents(), (std::vector<std::pair<std::string, int>>{
+                                {"Load", 1}, {"SaveScore", 2}, {"Buy", 3}}));
+}
+
+TEST_F(UserDataTest, CloudGetsOnlyWhatShouldReachIt) {
+    struct Case {
+        const char* name;
+        bool backend, login, offline;
+        const char* point;
+        bool last;
+        const char* request;  // "" when nothing is sent
+        const char* cmd;
+    };
+    const Case cases[] = {
+        {"normal save compares first", true, true, false, "SaveScore", true, "get", "user_save"},
+        {"take-over replaces", true, true, false, "LoadGame", false, "update", ""},
+        {"empty stays local", true, true, false, "empty", true, "", ""},
+        {"offline", true, true, true, "SaveScore", true, "", ""},
+        {"signed out", true, false, false, "SaveScore", true, "", ""},
+        {"no backend", false, false, false, "SaveScore", true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FakeBackend> backend;
+        if (c.backend) backend.emplace();
+        if (backend) backend->SetIsLogin(c.login);
+        engine::Application::SetOffline(c.offline);
+        engine::Prefs::DeleteAll();
+
+        Record().Save(c.point, c.last);
+        ASSERT_TRUE(engine::Prefs::HasKey("REAL_SAVE")) << "every save is stored locally";
+        if (!backend) continue;
+        if (std::string(c.request).empty()) {
+            EXPECT_TRUE(backend->calls.empty());
+            continue;
+        }
+        ASSERT_EQ(backend->calls.size(), 1u);
+        EXPECT_EQ(backend->calls[0].request, c.request);
+        EXPECT_EQ(backend->calls[0].data.cmd, c.cmd);
+        EXPECT_EQ(backend->calls[0].data.key, "REAL_SAVE");
+        EXPECT_EQ(backend->calls[0].data.data, engine::Prefs::GetString("REAL_SAVE"));
+    }
+    EXPECT_EQ(PlayFabBase::Instance(), nullptr) << "a gone wrapper unregisters";
+}
+
+TEST_F(UserDataTest, ReadyTextIsStoredUnchangedWithItsVersion) {
+    Record().save_version = 3;
+    const std::string cloud = R"({"save_version":9,"coin":40})";
+    Record().Save(cloud, "LoadGame", false);
+    EXPECT_EQ(engine::Prefs::GetString("REAL_SAVE"), cloud);
+    EXPECT_EQ(Record().save_version, 3) << "the in-memory record changes only at the next Load";
+    Record().Save("", "LoadGame", false);
+    EXPECT_EQ(engine::Prefs::GetString("REAL_SAVE"), cloud);
+    EXPECT_EQ(SaveEvents(), (std::vector<std::pair<std::string, int>>{{"LoadGame", 9}}));
+}
+
+TEST_F(UserDataTest, ScoresAreCappedAndGated) {
+    FakeBackend backend;
+    backend.SetIsLogin(true);
+    Record().is_privacy = true;
+    Record().UploadScore("TopScore", int64_t{3'000'000'000});
+    Record().UploadScore("Coin", 25);
+    Record().UploadScore("Coin", 0);
+    Record().UploadScore("Coin", -4);
+    Record().UploadScore("Coin", int64_t{-3'000'000'000});  // must not wrap to a positive score
+    ASSERT_EQ(backend.scores.size(), 2u);
+    EXPECT_EQ(backend.scores[0].key, "TopScore");
+    EXPECT_EQ(backend.scores[0].score, 2'000'000'000);
+    EXPECT_EQ(backend.scores[1].score, 25);
+
+    Record().is_privacy = false;
+    Record().UploadScore("Coin", 5);
+    Record().is_privacy = true;
+    Record().is_ban = true;
+    Record().UploadScore("Coin", 5);
+    Record().is_ban = false;
+    backend.SetIsLogin(false);
+    Record().UploadScore("Coin", 5);
+    EXPECT_EQ(backend.scores.size(), 2u);
+}
+
+TEST_F(UserDataTest, ResetErasesCloudAndStoreAndSignsOut) {
+    FakeBackend backend;
+    backend.SetIsLogin(true);
+    Record().Load();
+    engine::Prefs::SetString("Locale", "Korean");
+    Record().Reset();
+    ASSERT_EQ(backend.calls.size(), 2u);  // the Load's upload, then the clear
+    EXPECT_EQ(backend.calls[1].request, "clear");
+    EXPECT_EQ(backend.calls[1].data.key, "REAL_SAVE");
+    EXPECT_EQ(backend.calls[1].data.data, "");
+    EXPECT_FALSE(backend.IsLogin());
+    EXPECT_FALSE(engine::Prefs::HasKey("REAL_SAVE"));
+    EXPECT_FALSE(engine::Prefs::HasKey("Locale"));
+    EXPECT_TRUE(OnDisk().empty());
+
+    Record().Load();
+    EXPECT_EQ(Record().save_version, 1) << "the next load starts afresh";
+}
+
+TEST_F(UserDataTest, InterstitialIsDueAfterItsInterval) {
+    int shown = 0;
+    UserData::SetInterstitialPresenter([&shown] { ++shown; });
+    Record().Load();
+    Record().interstitial_time = 119.9f;
+    Record().ShowInterstitial(120);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(Record().save_version, 1);
+
+    Record().interstitial_time = 120;
+    Record().ShowInterstitial(120);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(Record().interstitial_time, 0);
+    EXPECT_EQ(SaveEvents().back(), (std::pair<std::string, int>{"ClientSave", 2}));
+
+    Record().interstitial_time = -1;
+    Record().ShowInterstitial(120);
+    EXPECT_EQ(shown, 2) << "a negative counter is due at once";
+
+    Record().is_interstitial = false;
+    Record().interstitial_time = 500;
+    Record().ShowInterstitial(120);
+    EXPECT_EQ(shown, 2);
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
+#include "engine_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class Recorder : public engine::Component {
+public:
+    std::string id;
+    explicit Recorder(std::string i = "r") : id(std::move(i)) {}
+    void Awake() override { g_log.push_back(id + ".Awake"); }
+    void OnEnable() override { g_log.push_back(id + ".OnEnable"); }
+    void Start() override { g_log.push_back(id + ".Start"); }
+    void Update() override { g_log.push_back(id + ".Update"); }
+    void LateUpdate() override { g_log.push_back(id + ".LateUpdate"); }
+    void FixedUpdate() override { g_log.push_back(id + ".FixedUpdate"); }
+    void OnDisable() override { g_log.push_back(id + ".OnDisable"); }
+    void OnDestroy() override { g_log.push_back(id + ".OnDestroy"); }
+};
+
+class WorldTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_log.clear();
+    }
+};
+
+TEST_F(WorldTest, CallbackOrderOverTheFirstFrames) {
+    auto* o = engine::GameObject::Create("A");
+    o->AddComponent<Recorder>("a");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    g_log.clear();
+    Frames(1, 0.02f);  // exactly one fixed step
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(WorldTest, InactiveObjectAwakesOnFirstActivation) {
+    auto* o = engine::GameObject::Create("A");
+    o->SetActive(false);
+    o->AddComponent<Recorder>("a");
+    EXPECT_TRUE(g_log.empty());
+    Frames(2);
+    EXPECT_TRUE(g_log.empty());
+    o->SetActive(true);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    g_log.clear();
+    o->SetActive(false);
+    o->SetActive(true);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable", "a.OnEnable"}));
+}
+
+TEST_F(WorldTest, ParentDeactivationReachesChildren) {
+    auto* p = engine::GameObject::Create("P");
+    auto* c = engine::GameObject::Create("C", p);
+    c->AddComponent<Recorder>("c");
+    g_log.clear();
+    p->SetActive(false);
+    EXPECT_FALSE(c->activeInHierarchy());
+    EXPECT_TRUE(c->activeSelf());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"c.OnDisable"}));
+}
+
+TEST_F(WorldTest, DestructionIsDeferredToTheEndOfTheFrame) {
+    auto* o = engine::GameObject::Create("A");
+    auto* r = o->AddComponent<Recorder>("a");
+    auto watch = r->Watch();
+    Frames(1);
+    g_log.clear();
+    engine::GameObject::Destroy(o);
+    EXPECT_TRUE(watch.Alive());  // still there until the frame ends
+    EXPECT_EQ(engine::GameObject::Find("A"), nullptr);
+    Frames(1);
+    EXPECT_FALSE(watch.Alive());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
+}
+
+class Seq : public engine::Component {
+public:
+    int steps = 0;
+    engine::Co Run() {
+        ++steps;
+        co_await engine::NextFrame();
+        ++steps;
+        co_await engine::WaitSeconds(0.5);
+        ++steps;
+        co_await engine::WaitRealSeconds(0.5);
+        ++steps;
+    }
+    engine::Co Child() {
+        co_await engine::WaitSeconds(0.1);
+        ++steps;
+    }
+    engine::Co Parent() {
+        co_await Child();
+        steps += 10;
+    }
+};
+
+TEST_F(WorldTest, SequencesWaitFramesAndSeconds) {
+    auto* s = engine::GameObject::Create("S")->AddComponent<Seq>();
+    s->StartCoroutine(s->Run(), "Run");
+    EXPECT_EQ(s->steps, 1);  // runs at once to its first wait
+    Frames(1);
+    EXPECT_EQ(s->steps, 2);
+    Frames(29);  // 0.483 s
+    EXPECT_EQ(s->steps, 2);
+    Frames(2);
+    EXPECT_EQ(s->steps, 3);
+    engine::Time::SetTimeScale(0);  // real seconds run on while paused
+    Frames(31);
+    EXPECT_EQ(s->steps, 4);
+    EXPECT_EQ(s->RunningCoroutines(), 0);
+}
+
+TEST_F(WorldTest, NestedSequenceRunsToItsEndFirst) {
+    auto* s = engine::GameObject::Create("S")->AddComponent<Seq>();
+    s->StartCoroutine(s->Parent());
+    Frames(3);
+    EXPECT_EQ(s->steps, 0);
+    Frames(5);
+    EXPECT_EQ(s->steps, 11);
+}
+
+TEST_F(WorldTest, SequencesStopWithTheirObjectAndByName) {
+    auto* o = engine::GameObject::Create("S");
+    auto* s = o->AddComponent<Seq>();
+    s->StartCoroutine(s->Run(), "Run");
+    o->SetActive(false);
+    o->SetActive(true);
+    Frames(120);
+    EXPECT_EQ(s->steps, 1);
+
+    s->StartCoroutine(s->Run(), "Run");
+    s->StopCoroutine("Other");
+    Frames(1);
+    EXPECT_EQ(s->steps, 3);
+    s->StopCoroutine("Run");
+    Frames(120);
+    EXPECT_EQ(s->steps, 3);
+
+    s->StartCoroutine(s->Run(), "Run");
+    engine::GameObject::Destroy(o);
+    Frames(120);  // destroyed owner: never resumed (ASan catches a dangling resume)
+}
+
+TEST_F(WorldTest, TimeScaleZeroStopsFixedStepsAndScaledTime) {
+    struct Counter : engine::Component {
+        int fixed = 0;
+        void FixedUpdate() override { ++fixed; }
+    };
+    auto* c = engine::GameObject::Create("C")->AddComponent<Counter>();
+    Frames(60);
+    EXPECT_NEAR(c->fixed, 50, 1);
+    engine::Time::SetTimeScale(0);
+    double scaled = engine::Time::TimeSinceStart(), unscaled = engine::Time::UnscaledTimeSinceStart();
+    Frames(60);
+    EXPECT_NEAR(c->fixed, 50, 1);
+    EXPECT_DOUBLE_EQ(engine::Time::TimeSinceStart(), scaled);
+    EXPECT_NEAR(engine::Time::UnscaledTimeSinceStart() - unscaled, 1.0, 1e-4);
+    EXPECT_EQ(engine::Time::DeltaTime(), 0.0f);
+}
+
+TEST_F(WorldTest, FixedStepsDoNotDependOnTheFrameRate) {
+    struct Counter : engine::Component {
+        int fixed = 0;
+        void FixedUpdate() override { ++fixed; }
+    };
+    auto* c = engine::GameObject::Create("C")->AddComponent<Counter>();
+    Frames(40, 1.0f / 40);  // one second at 40 fps
+    int at40 = c->fixed;
+    engine::World::Reset();
+    c = engine::GameObject::Create("C")->AddComponent<Counter>();
+    Frames(144, 1.0f / 144);
+    EXPECT_EQ(at40, 50);
+    EXPECT_NEAR(c->fixed, 50, 1);
+}
+
+class Toucher : public engine::Component {
+public:
+    std::vector<std::string>* out = nullptr;
+    void OnTriggerEnter2D(engine::Collider2D& o) override { out->push_back("begin " + o.gameObject()->name()); }
+    void OnTriggerStay2D(engine::Collider2D& o) override { out->push_back("stay " + o.gameObject()->name()); }
+    void OnTriggerExit2D(engine::Collider2D& o) override { out->push_back("end " + o.gameObject()->name()); }
+};
+
+TEST_F(WorldTest, ContactsBeginStayAndEnd) {
+    std::vector<std::string> events;
+    auto* flyer = engine::GameObject::Create("Flyer");
+    flyer->AddComponent<engine::TriggerBody>();
+    flyer->AddComponent<engine::BoxCollider2D>()->size = {10, 10};
+    flyer->AddComponent<Toucher>()->out = &events;
+    auto* wall = engine::GameObject::Create("Wall");
+    wall->SetLocalPosition({100, 0, 0});
+    wall->AddComponent<engine::BoxCollider2D>()->size = {10, 10};
+    std::vector<std::string> rock_events;  // two plain colliders never touch
+    for (const char* name : {"Rock", "Rock2"}) {
+        auto* rock = engine::GameObject::Create(name);
+        rock->SetLocalPosition({300, 0, 0});
+        rock->AddComponent<engine::BoxCollider2D>()->size = {10, 10};
+        rock->AddComponent<Toucher>()->out = &rock_events;
+    }
+
+    Frames(1, 0.02f);
+    EXPECT_TRUE(events.empty());
+    flyer->SetLocalPosition({95, 0, 0});
+    Frames(2, 0.02f);
+    EXPECT_EQ(events, (std::vector<std::string>{"begin Wall", "stay Wall"}));
+    events.clear();
+    wall->SetActive(false);  // a collider that goes away ends its contact
+    Frames(1, 0.02f);
+    EXPECT_EQ(events, (std::vector<std::string>{"end Wall"}));
+    EXPECT_TRUE(rock_events.empty());
+}
+
+TEST_F(WorldTest, ContactsReachBothSides) {
+    std::vector<std::string> flyer_events, coin_events;
+    auto* flyer = engine::GameObject::Create("Flyer");
+    flyer->AddComponent<engine::TriggerBody>();
+    flyer->AddComponent<engine::BoxCollider2D>();
+    flyer->AddComponent<Toucher>()->out = &flyer_events;
+    auto* coin = engine::GameObject::Create("Coin");
+    coin->AddComponent<engine::BoxCollider2D>();
+    coin->AddComponent<Toucher>()->out = &coin_events;
+    Frames(1, 0.02f);
+    EXPECT_EQ(flyer_events, (std::vector<std::string>{"begin Coin"}));
+    EXPECT_EQ(coin_events, (std::vector<std::string>{"begin Flyer"}));
+}
+
+TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {
+    engine::SceneManager::Register("TestA", [] { engine::GameObject::Create("InA")->AddComponent<Recorder>("a"); });
+    engine::SceneManager::Register("TestB", [] {
+        engine::GameObject::Create("InB1")->AddComponent<Recorder>("b1");
+        engine::GameObject::Create("InB2")->AddComponent<Recorder>("b2");
+    });
+    auto* keep = engine::GameObject::Create("Keep");
+    engine::GameObject::DontDestroyOnLoad(keep);
+    auto load = engine::SceneManager::LoadAsync("TestA");
+    EXPECT_FALSE(load->isDone);
+    Frames(1, 0.005f);  // short frames: no fixed step in this test
+    EXPECT_TRUE(load->isDone);
+    EXPECT_NE(engine::GameObject::Find("InA"), nullptr);
+    g_log.clear();
+    engine::SceneManager::LoadAsync("TestB");
+    Frames(1, 0.005f);
+    EXPECT_EQ(engine::GameObject::Find("InA"), nullptr);
+    EXPECT_NE(engine::GameObject::Find("Keep"), nullptr);
+    // The old scene goes first; the new scene's creation callbacks run once it is all built.
+    std::vector<std::string> expected{"a.OnDisable", "a.OnDestroy", "b1.Awake", "b1.OnEnable", "b2.Awake",
+                                      "b2.OnEnable", "b1.Start", "b2.Start", "b1.Update", "b2.Update",
+                                      "b1.LateUpdate", "b2.LateUpdate"};
+    EXPECT_EQ(g_log, expected);
+    EXPECT_EQ(engine::SceneManager::Current(), "TestB");
+}
+
+TEST_F(WorldTest, UnknownSceneFailsAndChangesNothing) {
+    engine::GameObject::Create("Here");
+    auto load = engine::SceneManager::LoadAsync("NoSuchScene");
+    EXPECT_TRUE(load->failed);
+    Frames(2);
+    EXPECT_NE(engine::GameObject::Find("Here"), nullptr);
+}
+
+TEST_F(WorldTest, FindByNameAndPath) {
+    auto* menu = engine::GameObject::Create("Menu_Main");
+    auto* btn = engine::GameObject::Create("btn_start", menu);
+    auto* other = engine::GameObject::Create("Menu_Other");
+    engine::GameObject::Create("btn_start", other);
+    EXPECT_EQ(engine::GameObject::Find("Menu_Main/btn_start"), btn);
+    menu->SetActive(false);
+    EXPECT_EQ(engine::GameObject::Find("Menu_Main/btn_start"), nullptr);
+    EXPECT_EQ(engine::GameObject::Find("Menu_Main/btn_start", true), btn);
+}
+
+TEST_F(WorldTest, WorldTransformsFollowParents) {
+    auto* p = engine::GameObject::Create("P");
+    p->SetLocalPosition({100, 50, 0});
+    p->SetLocalScale({2, 2, 1});
+    auto* c = engine::GameObject::Create("C", p);
+    c->SetLocalPosition({10, 10, 0});
+    EXPECT_EQ(c->position(), (engine::Vec3{120, 70, 0}));
+    c->SetPosition({0, 0, 0});
+    EXPECT_EQ(c->localPosition(), (engine::Vec3{-50, -25, 0}));
+}
+
+}  // namespace
