@@ -23,6 +23,8 @@
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "platform/headless/headless_platform.h"
+#include "framework/effect_manager.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_render_device.h"
 #include "scenes/scene_registry.h"
@@ -147,6 +149,9 @@ int RunGame(int argc, char** argv) {
     } else {
         auto sdl = std::make_unique<platform::SdlPlatform>();
         if (!sdl->Init({})) return 1;
+        // No sound device is no reason not to play: the null device keeps the game going.
+        auto audio = std::make_unique<platform::SdlAudio>();
+        if (audio->Init()) sdl->SetAudio(std::move(audio));
         platform = std::move(sdl);
     }
     engine::Application::SetPlatform(platform.get());
@@ -154,6 +159,7 @@ int RunGame(int argc, char** argv) {
     world.SetRenderer(platform->Renderer());
 
     scenes::RegisterAll();
+    RegisterEffectTemplates();
     scenes::Launch().start_scene = opt.start_scene;
     if (!opt.start_scene.empty() && !engine::SceneManager::Has(opt.start_scene))
         engine::LogWarning("--start-scene {}: no scene of that name; known: {}", opt.start_scene,

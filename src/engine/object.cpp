@@ -195,19 +195,14 @@ Vec3 GameObject::position() const {
 }
 
 Vec3 GameObject::InverseTransformPoint(Vec3 world) const {
-    // Undo the chain from the root down to this object.
-    std::vector<const GameObject*> chain;
-    for (const GameObject* o = this; o && o->parent_; o = o->parent_) chain.push_back(o);
-    Vec3 p = world;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const GameObject* o = *it;
-        Vec2 xy = Rotate({p.x - o->local_position_.x, p.y - o->local_position_.y}, -o->local_rotation_);
-        float sx = o->local_scale_.x == 0 ? 1 : o->local_scale_.x;
-        float sy = o->local_scale_.y == 0 ? 1 : o->local_scale_.y;
-        float sz = o->local_scale_.z == 0 ? 1 : o->local_scale_.z;
-        p = {xy.x / sx, xy.y / sy, (p.z - o->local_position_.z) / sz};
-    }
-    return p;
+    // Undo the parents' transforms first, then this object's own; recursion keeps it allocation-free.
+    if (!parent_) return world;
+    Vec3 p = parent_->parent_ ? parent_->InverseTransformPoint(world) : world;
+    Vec2 xy = Rotate({p.x - local_position_.x, p.y - local_position_.y}, -local_rotation_);
+    float sx = local_scale_.x == 0 ? 1 : local_scale_.x;
+    float sy = local_scale_.y == 0 ? 1 : local_scale_.y;
+    float sz = local_scale_.z == 0 ? 1 : local_scale_.z;
+    return {xy.x / sx, xy.y / sy, (p.z - local_position_.z) / sz};
 }
 
 void GameObject::SetPosition(Vec3 world) {

@@ -3,6 +3,7 @@
 // on a window or, headless, on an offscreen surface; a null device draws nothing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -39,6 +40,13 @@ public:
     virtual void FillRect(const Rect& dst, Color color) = 0;
     virtual void SetClip(const Rect* dst) = 0;  // nullptr clears
     virtual void EndFrame() = 0;                 // present
+
+    // Offscreen drawing (screen captures): a target texture, drawing into it (0: back to
+    // the screen), and reading what the current target holds as RGBA rows, top row first.
+    // Devices without offscreen drawing keep these defaults: captures then yield nothing.
+    virtual TextureId CreateRenderTarget(int /*width*/, int /*height*/) { return 0; }
+    virtual bool SetRenderTarget(TextureId target) { return target == 0; }
+    virtual bool ReadPixels(std::vector<uint8_t>& /*rgba*/, int& /*width*/, int& /*height*/) { return false; }
     // Writes what the last frame drew as a PNG; false with a logged reason on failure.
     virtual bool SaveScreenshot(const std::string& png_path) = 0;
 };

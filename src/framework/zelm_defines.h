@@ -3,7 +3,7 @@
 // switches that guard the back key and touch input, scene changes, message-box
 // shortcuts, localisation and small texts. Each group is implemented beside its subsystem:
 //   sound, switches, coordinates, ranks  -> framework/zelm_defines.cpp
-//   Go, HaveManager                       -> framework/zelm_scene.cpp
+//   Go, HaveManager                       -> framework/zelm_defines_scene.cpp
 //   SaveKey                               -> data/user_data.cpp
 //   Popup, ShareText, news, notices       -> framework/zelm_defines_notice.cpp
 //   GetLocalization, LocalizeLabel, CSVFormat -> data/localization.cpp
@@ -102,7 +102,11 @@ public:
 
     // Localisation.
     static std::string GetLocalization(CSV csv);
+    static std::string GetLocalization(const std::string& keyName);
     static void LocalizeLabel(ui::Label* label, CSV csv);
+    static void LocalizeLabel(ui::Label* label, const std::string& key);
+    static std::string CSVFormat(CSV csv);  // the key string
+    // The localised text of csv with {0} (and {1}) replaced.
     static std::string CSVFormat(CSV csv, const std::string& a);
     static std::string CSVFormat(CSV csv, const std::string& a, const std::string& b);
 };

@@ -12,6 +12,11 @@ LaunchSettings& Launch() {
 
 void RegisterAll() {
     engine::SceneManager::Register("SceneSplash", BuildSplash);
+    engine::SceneManager::Register("SceneManager", BuildManager);
+    engine::SceneManager::Register("SceneBlank", BuildBlank);
+    engine::SceneManager::Register("SceneGame", BuildGame);
+    engine::SceneManager::Register("SceneLobby", BuildLobby);
+    engine::SceneManager::Register("SceneGallery", BuildGallery);
 }
 
 }  // namespace scenes

@@ -131,6 +131,38 @@ void SdlRenderDevice::EndFrame() {
     if (!surface_) SDL_RenderPresent(renderer_);
 }
 
+engine::TextureId SdlRenderDevice::CreateRenderTarget(int width, int height) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!tex) {
+        engine::LogWarning("No offscreen target of {}x{}: {}", width, height, SDL_GetError());
+        return 0;
+    }
+    return Adopt(tex);
+}
+
+bool SdlRenderDevice::SetRenderTarget(engine::TextureId target) {
+    SDL_Texture* tex = target ? NativeTexture(target) : nullptr;
+    if (target && !tex) return false;
+    if (SDL_SetRenderTarget(renderer_, tex) != 0) {
+        engine::LogWarning("Could not draw offscreen: {}", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlRenderDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) return false;
+    if (SDL_Texture* current = SDL_GetRenderTarget(renderer_))
+        SDL_QueryTexture(current, nullptr, nullptr, &width, &height);
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, rgba.data(), width * 4) != 0) {
+        engine::LogWarning("Could not read pixels: {}", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 bool SdlRenderDevice::SaveScreenshot(const std::string& png_path) {
     pending_shot_ = png_path;  // taken at the end of the frame being drawn
     return true;

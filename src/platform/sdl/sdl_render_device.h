@@ -29,6 +29,9 @@ public:
     void SetClip(const engine::Rect* dst) override;
     void EndFrame() override;
     bool SaveScreenshot(const std::string& png_path) override;
+    engine::TextureId CreateRenderTarget(int width, int height) override;
+    bool SetRenderTarget(engine::TextureId target) override;
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
     SDL_Renderer* Native() const { return renderer_; }
     engine::TextureId Adopt(SDL_Texture* texture);  // takes ownership

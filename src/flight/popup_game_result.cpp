@@ -1,0 +1,92 @@
+#include "flight/popup_game_result.h"
+
+#include <fmt/format.h>
+
+#include "data/user_data.h"
+#include "engine/object.h"
+#include "flight/game_config.h"
+#include "framework/zelm_defines.h"
+#include "ui/button.h"
+#include "ui/label.h"
+#include "ui/sprite.h"
+
+namespace {
+constexpr float kInterstitialInterval = 120;  // seconds between full-screen adverts
+constexpr int kAchievementStep = 10;
+constexpr int kAchievementTop = 100;
+
+void Bind(ui::Button* button, PopupGameResult* popup, void (PopupGameResult::*click)()) {
+    if (!button) return;
+    auto watch = popup->Watch();
+    button->onClick.push_back([popup, watch, click] {
+        if (watch.Alive()) (popup->*click)();
+    });
+}
+}  // namespace
+
+void PopupGameResult::Awake() {
+    PopupBase::Awake();
+    Bind(btn_retry, this, &PopupGameResult::ClickRetry);
+    Bind(btn_retry_best, this, &PopupGameResult::ClickRetry);
+    Bind(btn_main, this, &PopupGameResult::ClickMain);
+    Bind(btn_main_best, this, &PopupGameResult::ClickMain);
+    if (slider_progress) slider_progress->fill_amount = 0;
+    if (lb_progress) lb_progress->SetText("");
+    if (lb_rank) lb_rank->SetText("-");
+    if (image) image->SetActive(false);
+}
+
+void PopupGameResult::OpenPopup() {
+    PopupBase::OpenPopup();
+    UserData* user = UserData::Instance();
+    // Decided before anything is written: the record is against the best score as it was.
+    const bool record = GameConfig::IsRecordScore();
+    if (go_best_score) go_best_score->SetActive(record);
+    if (go_normal_score) go_normal_score->SetActive(!record);
+    if (!settled_) {
+        if (record) {
+            if (image) image->SetActive(true);
+            ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::BestScore);
+        } else {
+            user->ShowInterstitial(kInterstitialInterval);
+        }
+        Settle();
+    }
+    if (lb_score) lb_score->SetText(fmt::format("{0}", GameConfig::score));
+    if (lb_best_score) lb_best_score->SetText(fmt::format("{0}", user->best_score));
+}
+
+void PopupGameResult::Settle() {
+    // Once per run: opening the popup again must not pay the run's coins twice.
+    settled_ = true;
+    UserData* user = UserData::Instance();
+    if (GameConfig::IsBestScore()) user->best_score = GameConfig::score;
+    user->coin += GameConfig::coin;
+    user->Save("empty", true);
+    user->UploadScore("TopScore", static_cast<int32_t>(GameConfig::score));
+    user->UploadScore("Coin", static_cast<int64_t>(user->coin));
+    if (achievement_sink)
+        for (const std::string& id : AchievementsFor(user->best_score)) achievement_sink(id);
+}
+
+std::vector<std::string> PopupGameResult::AchievementsFor(int best_score) {
+    std::vector<std::string> ids{"achievement_meet_the_universe"};
+    for (int points = kAchievementStep; points <= kAchievementTop && best_score >= points;
+         points += kAchievementStep)
+        ids.push_back(fmt::format("achievement_{}_points_achieved", points));
+    return ids;
+}
+
+void PopupGameResult::OnRankAnswer(int rank) {
+    if (!isActive() || !lb_rank) return;  // the player has left the popup
+    if (rank > 0) lb_rank->SetText(fmt::format("{0}", rank));
+}
+
+void PopupGameResult::ClickRetry() {
+    ZelmDefines::Go(Zelm_Scene::SceneName::SceneGame);
+}
+
+void PopupGameResult::ClickMain() {
+    ZelmDefines::Go(Zelm_Scene::SceneName::SceneLobby);
+    UserData::Instance()->Save("SaveScore", true);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The result popup, opened after game over: decides record or not, settles the best score
+// and the coin balance in the player record and saves it on the device, posts the score and
+// the coin total, reports achievements, shows the world rank when the leaderboard answers,
+// and offers retry (the game again) or main (the lobby, saved on the way out).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/popup_base.h"
+
+namespace engine {
+class GameObject;
+}
+namespace ui {
+class Button;
+class Label;
+class Sprite;
+}  // namespace ui
+
+class PopupGameResult : public PopupBase {
+public:
+    engine::GameObject* go_best_score = nullptr;    // record layout
+    engine::GameObject* go_normal_score = nullptr;  // normal layout
+    ui::Button* btn_retry = nullptr;
+    ui::Button* btn_retry_best = nullptr;
+    ui::Button* btn_main = nullptr;
+    ui::Button* btn_main_best = nullptr;
+    engine::GameObject* image = nullptr;    // record decoration
+    ui::Sprite* slider_progress = nullptr;  // a filled sprite
+    ui::Label* lb_progress = nullptr;
+    ui::Label* lb_score = nullptr;
+    ui::Label* lb_best_score = nullptr;
+    ui::Label* lb_rank = nullptr;
+
+    // Where achievement unlocks go; the game-service component sets it. Unset: none sent.
+    static inline std::function<void(const std::string&)> achievement_sink;
+
+    void Awake() override;
+    void OpenPopup() override;
+
+    void ClickRetry();
+    void ClickMain();
+
+    // The leaderboard's answer with the player's rank on "TopScore": shown when above 0 and
+    // the popup is still up.
+    void OnRankAnswer(int rank);
+
+    // The achievements a best score earns, in report order.
+    static std::vector<std::string> AchievementsFor(int best_score);
+
+private:
+    void Settle();
+    bool settled_ = false;  // this run's result is in the record
+};

@@ -1,0 +1,25 @@
+#include "flight/wall_bot_item.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "ui/widget.h"
+
+void wall_detail::SetWallHeight(engine::GameObject* wall, ui::Widget* widget, float height) {
+    height = std::max(height, 0.0f);
+    float w = 100;
+    if (widget) {
+        widget->height = static_cast<int>(std::lround(height));
+        w = static_cast<float>(widget->width);
+    }
+    if (auto* col = wall->GetComponent<engine::BoxCollider2D>()) {
+        col->size = {w, height};
+        col->offset = {0, height / 2};
+    }
+}
+
+void wall_bot_item::SetHeight(float height) {
+    wall_detail::SetWallHeight(gameObject(), widget, height);
+}

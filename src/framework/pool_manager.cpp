@@ -1,0 +1,138 @@
+#include "framework/pool_manager.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/resources.h"
+#include "framework/pool_object.h"
+
+PoolTemplate PoolTemplate::FromResource(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    PoolTemplate t;
+    t.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    t.make = [path](engine::GameObject* parent) { return engine::Resources::Instantiate(path, parent); };
+    return t;
+}
+
+engine::GameObject* PoolManager::Parent() {
+    if (!parent) parent = gameObject();
+    return parent;
+}
+
+void PoolManager::Initialize() {
+    for (int i = 0; i < firstCount; ++i)
+        if (auto* go = CreateObject()) DeActive(go);
+}
+
+engine::GameObject* PoolManager::CreateObject() {
+    engine::GameObject* under = Parent();
+    if (!templateObject) return nullptr;
+    engine::GameObject* copy = templateObject.make(under);
+    if (!copy) {
+        engine::LogError("pool '{}': template '{}' made no object", Object().name(), templateObject.name);
+        return nullptr;
+    }
+    copy->SetName(templateObject.name);
+    auto* marker = copy->GetComponent<PoolObject>();
+    if (!marker) marker = copy->AddComponent<PoolObject>();
+    marker->scale = copy->localScale();
+    copy->SetParent(under);
+    copy->SetLocalScale(marker->scale);
+    list.push_back(copy);
+    watches_.push_back(copy->Watch());
+    return copy;
+}
+
+engine::GameObject* PoolManager::GetObject(bool isActive) {
+    Prune();
+    engine::GameObject* under = Parent();
+    engine::GameObject* found = nullptr;
+    for (engine::GameObject* go : list) {
+        // Every copy looked at moves under parent, in use or not, as callers expect.
+        if (go->parent() != under) go->SetParent(under);
+        auto* marker = go->GetComponent<PoolObject>();
+        if (marker->isActive) continue;
+        if (!isOneTemplate && go->name() != templateObject.name) continue;
+        found = go;
+        break;
+    }
+    if (!found) found = CreateObject();
+    if (!found) return nullptr;
+    Active(found, isActive);
+    return found;
+}
+
+void PoolManager::Active(engine::GameObject* go, bool /*isActive*/) {
+    if (!go || !Owns(go)) return;
+    auto* marker = go->GetComponent<PoolObject>();
+    engine::GameObject* under = Parent();
+    if (go->parent() != under) go->SetParent(under);
+    go->SetLocalScale(marker->scale);
+    marker->isActive = true;
+    go->SetActive(true);
+}
+
+void PoolManager::Active(int i) {
+    Prune();
+    if (i >= 0 && i < static_cast<int>(list.size())) Active(list[i], true);
+}
+
+void PoolManager::DeActive(engine::GameObject* go) {
+    if (!go || !Owns(go)) return;
+    go->SetActive(false);
+    if (go->parent() != gameObject()) go->SetParent(gameObject());
+    go->GetComponent<PoolObject>()->isActive = false;
+}
+
+void PoolManager::DeActive(int i) {
+    Prune();
+    if (i >= 0 && i < static_cast<int>(list.size())) DeActive(list[i]);
+}
+
+void PoolManager::DeActiveAll() {
+    Prune();
+    for (engine::GameObject* go : list) DeActive(go);
+}
+
+void PoolManager::SetTemplate(const std::string& name) {
+    for (const PoolTemplate& t : templateList)
+        if (t.name == name) {
+            templateObject = t;
+            return;
+        }
+}
+
+std::vector<engine::GameObject*> PoolManager::GetActiveList() {
+    Prune();
+    std::vector<engine::GameObject*> active;
+    for (engine::GameObject* go : list)
+        if (go->GetComponent<PoolObject>()->isActive) active.push_back(go);
+    return active;
+}
+
+int PoolManager::GetCount(bool isActive) {
+    Prune();
+    if (!isActive) return static_cast<int>(list.size());
+    return static_cast<int>(std::count_if(list.begin(), list.end(), [](engine::GameObject* go) {
+        return go->GetComponent<PoolObject>()->isActive;
+    }));
+}
+
+bool PoolManager::Owns(const engine::GameObject* go) const {
+    return std::find(list.begin(), list.end(), go) != list.end();
+}
+
+void PoolManager::Prune() {
+    size_t keep = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!watches_[i].Alive() || list[i]->Destroyed()) continue;
+        if (keep != i) {  // a self-move would empty the watch
+            list[keep] = list[i];
+            watches_[keep] = std::move(watches_[i]);
+        }
+        ++keep;
+    }
+    list.resize(keep);
+    watches_.resize(keep);
+}

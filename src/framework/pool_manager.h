@@ -1,0 +1,69 @@
+#pragma once
+// Reuses copies of a template object, so a scrolling run never creates or destroys objects.
+// Copies are only ever added: taken back they become inactive children of the pool's own
+// object; handed out they become active children of `parent`.
+//
+// Templates are factories (the engine builds objects from code, not by cloning), each with
+// the object name its copies carry; names let pools with several templates tell copies apart.
+//
+//   pool->templateObject = PoolTemplate::FromResource("Course/Coin");
+//   engine::GameObject* coin = pool->GetObject(true);   // ... later: pool->DeActive(coin);
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/lifetime.h"
+
+namespace engine {
+class GameObject;
+}
+
+struct PoolTemplate {
+    std::string name;  // the copies' object name
+    std::function<engine::GameObject*(engine::GameObject* parent)> make;
+
+    explicit operator bool() const { return static_cast<bool>(make); }
+    // A template registered with engine::Resources; the name is the path's last part.
+    static PoolTemplate FromResource(const std::string& path);
+};
+
+class PoolManager : public engine::Component {
+public:
+    PoolTemplate templateObject;               // the template copied for new objects
+    engine::GameObject* parent = nullptr;      // where handed-out copies go; default: own object
+    bool isOneTemplate = true;                 // false: reuse only copies named as the template
+    int firstCount = 0;                        // copies made in advance
+    std::vector<PoolTemplate> templateList;    // candidates for SetTemplate
+
+    void Awake() override { Initialize(); }
+    bool WantsUpdate() const override { return false; }
+
+    void Initialize();
+    // An idle copy (or a new one), active under parent with its original scale; nullptr
+    // without a template. The flag is kept for callers; copies are always handed out active.
+    engine::GameObject* GetObject(bool isActive = true);
+    void Active(engine::GameObject* go, bool isActive = true);
+    void Active(int i);
+    void DeActive(engine::GameObject* go);  // ignored for objects of other pools
+    void DeActive(int i);
+    void DeActiveAll();
+    void SetTemplate(const std::string& name);
+
+    const std::vector<engine::GameObject*>& GetList() {
+        Prune();
+        return list;
+    }
+    std::vector<engine::GameObject*> GetActiveList();
+    int GetCount(bool isActive);
+
+private:
+    engine::GameObject* Parent();
+    engine::GameObject* CreateObject();
+    bool Owns(const engine::GameObject* go) const;
+    // Drops copies someone destroyed behind the pool's back, so none is handed out dangling.
+    void Prune();
+
+    std::vector<engine::GameObject*> list;
+    std::vector<engine::LifetimeWatch> watches_;  // one per entry of list
+};

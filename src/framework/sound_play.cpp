@@ -1,0 +1,12 @@
+#include "framework/sound_play.h"
+
+#include "engine/object.h"
+#include "framework/zelm_defines.h"
+
+void SoundPlay::Play(const std::string& name) {
+    if (!name.empty()) ZelmDefines::PlaySFX(name);
+}
+
+void SoundPlay::OnEnable() {
+    if (isPlay && !audioName.empty() && Object().position().x != kParkedX) ZelmDefines::PlaySFX(audioName);
+}

@@ -1,0 +1,152 @@
+#include "lobby/lobby_menu_main.h"
+
+#include <fmt/format.h>
+
+#include "backend/play_fab_base.h"
+#include "data/csv_data.h"
+#include "data/user_data.h"
+#include "engine/application.h"
+#include "engine/object.h"
+#include "flight/char_body.h"
+#include "framework/defines.h"
+#include "framework/number_ui.h"
+#include "framework/zelm_defines.h"
+#include "framework/zelm_screen_fader.h"
+#include "lobby/lobby_manager.h"
+#include "lobby/lobby_services.h"
+#include "ui/button.h"
+#include "ui/label.h"
+
+namespace {
+constexpr const char* kTopScore = "TopScore";
+constexpr int kLeaderboardPage = 100;
+constexpr float kCharacterScale = 1.5f;
+constexpr int kCharacterFps = 10;
+constexpr float kFadeSeconds = 0.2f;
+
+bool SignedIn() { return PlayFabBase::Instance() && PlayFabBase::Instance()->IsLogin(); }
+}  // namespace
+
+void LobbyMenu_Main::Start() {
+    BindClick(btn_start, true);
+    for (engine::GameObject* b : {btn_option, btn_ranking, btn_character, btn_cpi, btn_achievement}) BindClick(b, false);
+    if (LobbyServices::Total() == 0 && lb_achievement) lb_achievement->SetText("-");
+    if (SignedIn()) RefreshOnline();
+}
+
+void LobbyMenu_Main::BindClick(engine::GameObject* button, bool start) {
+    if (!button) return;
+    auto* b = button->GetComponent<ui::Button>();
+    if (!b) return;
+    if (start)
+        b->onClick.push_back([this] { OnClickStart(); });
+    else
+        b->onClick.push_back([this, button] { OnClickButton(button); });
+}
+
+void LobbyMenu_Main::Open() {
+    MenuBase::Open();
+    ShowRank();
+    RefreshLabels();
+    if (char_body) {
+        char_body->SetKind(CharBody::KindFromInt(UserData::Instance()->character_select));
+        char_body->UpdateMotion(CharBody::MOTION::FLY);
+        char_body->SetScale(kCharacterScale);
+        char_body->SetFlySpeed(kCharacterFps);
+    }
+    StartCoroutine(ReviewQuestion(), "ReviewQuestion");
+}
+
+engine::Co LobbyMenu_Main::ReviewQuestion() {
+    co_await engine::WaitSeconds(kReviewDelay);
+    UserData& record = *UserData::Instance();
+    if (record.best_score < kReviewScore || record.is_review) co_return;
+    record.is_review = true;
+    auto info = ZelmDefines::Popup(NoticePopup::TYPE::YesOrNo, ZelmDefines::CSV::Lobby_Review);
+    if (info)
+        info->YesFunction = [](const std::any&) {
+            if (LobbyServices::OpenMarket) LobbyServices::OpenMarket();
+        };
+}
+
+void LobbyMenu_Main::RefreshLabels() {
+    const UserData& record = *UserData::Instance();
+    if (n_best_score) n_best_score->value(static_cast<float>(record.best_score));
+    if (lb_character_count)
+        lb_character_count->SetText(fmt::format("{}/{}", record.character_list.size(), CSVData::CharacterList.size()));
+}
+
+void LobbyMenu_Main::RefreshOnline() {
+    RefreshLabels();
+    if (SignedIn() && LobbyServices::RequestGetLeaderboard)
+        LobbyServices::RequestGetLeaderboard(kTopScore, 1, kLeaderboardPage);
+    if (LobbyServices::GetAchievements) LobbyServices::GetAchievements();
+}
+
+void LobbyMenu_Main::ShowRank() {
+    const int rank = LobbyServices::MyRank(kTopScore);
+    if (lb_best_rank) lb_best_rank->SetText(ZelmDefines::GetMyRankToString(rank));
+    if (rank == 1) {
+        LobbyServices::Achievement("achievement_world_no_1_ranking");
+        LobbyServices::Achievement("achievement_top_100_world_rankings");
+    } else if (rank >= 2 && rank <= 100) {
+        LobbyServices::Achievement("achievement_top_100_world_rankings");
+    }
+}
+
+void LobbyMenu_Main::ShowAchievements() {
+    if (lb_achievement)
+        lb_achievement->SetText(fmt::format("[{}/{}]", LobbyServices::Complete(), LobbyServices::Total()));
+}
+
+void LobbyMenu_Main::OnClickButton(engine::GameObject* clicked) {
+    using E = LobbyManager::EVENT;
+    using P = LobbyManager::POPUP_LIST;
+    using SFX = ZelmDefines::SFX_NAME;
+    if (clicked == btn_option) {
+        EventManager::Broadcast(E::POPUP_OPEN, P::Popup_Option);
+    } else if (clicked == btn_ranking) {
+        if (engine::Application::InternetReachability() == engine::Reachability::NotReachable) {
+            ZelmDefines::PlaySFX(SFX::Error);
+            ZelmDefines::Popup(NoticePopup::TYPE::Confirm, ZelmDefines::CSV::Base_Internet_Check);
+            return;
+        }
+        ZelmDefines::PlaySFX(SFX::Button);
+        if (!SignedIn()) {
+            EventManager::Broadcast(E::POPUP_OPEN, P::Popup_Option);
+            ZelmDefines::Popup(NoticePopup::TYPE::Confirm, "Login first.");
+            return;
+        }
+        if (UserData::Instance()->is_privacy)
+            EventManager::Broadcast(E::MENU_OPEN, LobbyManager::MENU_LIST::Menu_Ranking);
+        else
+            EventManager::Broadcast(E::POPUP_OPEN, P::Popup_Privacy);
+    } else if (clicked == btn_character) {
+        ZelmDefines::PlaySFX(SFX::Button);
+        EventManager::Broadcast(E::MENU_OPEN, LobbyManager::MENU_LIST::Menu_Character);
+    } else if (clicked == btn_cpi) {
+        ZelmDefines::PlaySFX(SFX::Button);
+        if (LobbyServices::CpiActive()) EventManager::Broadcast(E::POPUP_OPEN, P::Popup_CPI);
+    } else if (clicked == btn_achievement) {
+        ZelmDefines::PlaySFX(SFX::Button);
+        if (LobbyServices::ShowAchievementsUI) LobbyServices::ShowAchievementsUI();
+    }
+}
+
+void LobbyMenu_Main::OnClickStart() {
+    ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
+    ZelmDefines::StopMusic(kFadeSeconds);
+    Zelm_ScreenFader* fader = Zelm_ScreenFader::Instance();
+    if (!fader) {
+        ZelmDefines::Go(Zelm_Scene::SceneName::SceneGame);
+        return;
+    }
+    fader->Play(Zelm_ScreenFader::KIND::FADE_IN, kFadeSeconds);
+    fader->ActionFinish = [] { ZelmDefines::Go(Zelm_Scene::SceneName::SceneGame); };
+}
+
+void LobbyMenu_Main::Update() {
+    if (time_start < 0) return;
+    time_start -= Defines::timeScale();
+    if (time_start < 0 && btn_start) btn_start->SetActive(true);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The lobby's main menu: the chosen character flying in place, the best score, the world
+// rank, the character count and the achievement count, and the buttons that start a run
+// and open the other screens (through the lobby controller's events). The start button
+// shows after time_start seconds of shown main menu, once per lobby entry.
+#include "engine/component.h"
+#include "engine/coroutine.h"
+#include "framework/menu_base.h"
+
+namespace engine {
+class GameObject;
+}
+namespace ui {
+class Label;
+}
+class NumberUI;
+class CharBody;
+
+class LobbyMenu_Main : public MenuBase {
+public:
+    static constexpr int kReviewScore = 20;
+    static constexpr float kReviewDelay = 0.5f;
+
+    engine::GameObject* btn_start = nullptr;
+    engine::GameObject* btn_option = nullptr;
+    engine::GameObject* btn_ranking = nullptr;
+    engine::GameObject* btn_character = nullptr;
+    engine::GameObject* btn_achievement = nullptr;
+    engine::GameObject* btn_cpi = nullptr;
+    NumberUI* n_best_score = nullptr;
+    ui::Label* lb_character_count = nullptr;
+    ui::Label* lb_best_rank = nullptr;
+    ui::Label* lb_achievement = nullptr;
+    CharBody* char_body = nullptr;
+    float time_start = 5;
+
+    void Open() override;
+    void Start() override;
+    void Update() override;
+    bool WantsUpdate() const override { return true; }
+
+    void RefreshLabels();
+    void RefreshOnline();
+    void ShowRank();
+    void ShowAchievements();
+    void OnClickButton(engine::GameObject* clicked);
+    void OnClickStart();
+
+private:
+    engine::Co ReviewQuestion();
+    void BindClick(engine::GameObject* button, bool start);
+};

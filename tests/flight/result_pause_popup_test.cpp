@@ -1,0 +1,211 @@
+#include <string>
+#include <vector>
+
+#include "data/user_data.h"
+#include "engine/object.h"
+#include "engine/pointer.h"
+#include "engine/scene.h"
+#include "flight/game_config.h"
+#include "flight/game_manager.h"
+#include "flight/guide_ui.h"
+#include "flight/popup_game_result.h"
+#include "flight/popup_pause.h"
+#include "framework/event_manager.h"
+#include "framework/framework_fixture.h"
+#include "framework/zelm_scene.h"
+#include "scenes/scene_builders.h"
+#include "ui/button.h"
+#include "ui/camera.h"
+#include "ui/label.h"
+#include "ui/sprite.h"
+
+namespace {
+
+// Stands in for the game controller's close listener.
+class CloseListener : public engine::Component {
+public:
+    std::vector<PopupBase*> closed;
+    void Awake() override {
+        EventManager::AddListener(GameManager::EVENT::POPUP_CLOSE, this, &CloseListener::OnClose);
+    }
+    void OnClose(PopupBase* popup) { closed.push_back(popup); }
+};
+
+// The game scene's two popups as the scene builds them, with a loader for the exits.
+class GamePopupsTest : public FrameworkTest {
+protected:
+    void TearDown() override {
+        ui::Camera::SetTouch(true);  // global: leave it as the next test expects
+        FrameworkTest::TearDown();
+    }
+    void SetUp() override {
+        FrameworkTest::SetUp();
+        EventManager::ResetForTests();
+        UserData::ResetForTests();
+        GameConfig::Init();
+        engine::SceneManager::Register("SceneGame",
+                                       [] { engine::GameObject::Create("FreshGame"); });
+        auto& world = engine::World::Get();
+        world.BeginBuild();
+        loader = engine::GameObject::Create("Manager")->AddComponent<Zelm_Scene>();
+        loader->startScene = Zelm_Scene::SceneName::None;
+        auto* cam = engine::GameObject::Create("CameraUI")->AddComponent<ui::Camera>();
+        cam->eventReceiver = true;
+        listener = engine::GameObject::Create("GameManager")->AddComponent<CloseListener>();
+        engine::GameObject* popups = engine::GameObject::Create("POPUP");
+        scenes::BuildGamePopups(popups);
+        world.EndBuild();
+        Frames(1);
+        result =
+            engine::GameObject::Find("Popup_GameResult", true)->GetComponent<PopupGameResult>();
+        pause = engine::GameObject::Find("Popup_Pause", true)->GetComponent<PopupPause>();
+        ASSERT_NE(result, nullptr);
+        ASSERT_NE(pause, nullptr);
+    }
+    void OpenResult() {
+        result->Open();
+        Frames(1);  // blurred: the content comes a frame later
+    }
+    static void Tap(ui::Button* button) {
+        engine::Pointer::Press(button->gameObject());
+        engine::Pointer::Release(button->gameObject());
+    }
+    std::vector<std::string> SavePoints() const {
+        std::vector<std::string> out;
+        for (auto& e : Events("save")) out.push_back(e["point"]);
+        return out;
+    }
+
+    Zelm_Scene* loader = nullptr;
+    CloseListener* listener = nullptr;
+    PopupGameResult* result = nullptr;
+    PopupPause* pause = nullptr;
+};
+
+TEST_F(GamePopupsTest, ResultSettlesTheRunRecordOrNot) {
+    struct Case {
+        int best, score, coin;
+        bool record;
+        int new_best;
+    };
+    const Case cases[] = {
+        {1, 2, 4, false, 2},  // a new best below 3 is not a record
+        {2, 3, 1, true, 3},
+        {5, 3, 2, false, 5},
+        {0, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("best " + std::to_string(c.best) + " score " + std::to_string(c.score));
+        TearDown();
+        SetUp();
+        int interstitials = 0;
+        UserData::SetInterstitialPresenter([&] { ++interstitials; });
+        UserData* user = UserData::Instance();
+        user->best_score = c.best;
+        user->coin = 100;
+        user->interstitial_time = 500;  // an advert is due
+        GameConfig::score = c.score;
+        GameConfig::coin = c.coin;
+
+        OpenResult();
+        EXPECT_EQ(result->go_best_score->activeSelf(), c.record);
+        EXPECT_EQ(result->go_normal_score->activeSelf(), !c.record);
+        EXPECT_EQ(result->image->activeSelf(), c.record);
+        EXPECT_EQ(interstitials, c.record ? 0 : 1);
+        bool record_sound = false;
+        for (auto& e : Events("sfx")) record_sound |= e["name"] == "BestScore";
+        EXPECT_EQ(record_sound, c.record);
+        EXPECT_EQ(user->best_score, c.new_best);
+        EXPECT_EQ(user->coin, 100 + c.coin);
+        EXPECT_EQ(result->lb_score->text(), std::to_string(c.score));
+        EXPECT_EQ(result->lb_best_score->text(), std::to_string(c.new_best));
+        EXPECT_EQ(result->lb_rank->text(), "-");
+        std::vector<std::string> points = SavePoints();
+        ASSERT_FALSE(points.empty());
+        EXPECT_EQ(points.back(), "empty");
+        UserData::SetInterstitialPresenter(nullptr);
+    }
+}
+
+TEST_F(GamePopupsTest, ResultPaysTheRunOnceEvenIfOpenedAgain) {
+    UserData::Instance()->coin = 10;
+    GameConfig::coin = 5;
+    OpenResult();
+    result->Close();
+    OpenResult();
+    EXPECT_EQ(UserData::Instance()->coin, 15);
+}
+
+TEST_F(GamePopupsTest, MainSavesTheScoreAndRetryReloadsTheGame) {
+    OpenResult();
+    Tap(result->btn_main);
+    EXPECT_EQ(SavePoints().back(), "SaveScore");
+
+    Tap(result->btn_retry);
+    EXPECT_FALSE(loader->isLoaded);
+    Frames(1);
+    EXPECT_EQ(engine::SceneManager::Current(), "SceneGame");
+    EXPECT_NE(engine::GameObject::Find("FreshGame"), nullptr);
+}
+
+TEST_F(GamePopupsTest, RankShowsOnlyAPositiveRankWhileTheResultIsUp) {
+    result->OnRankAnswer(7);  // not open yet
+    OpenResult();
+    EXPECT_EQ(result->lb_rank->text(), "-");
+    result->OnRankAnswer(0);
+    EXPECT_EQ(result->lb_rank->text(), "-");
+    result->OnRankAnswer(42);
+    EXPECT_EQ(result->lb_rank->text(), "42");
+}
+
+TEST_F(GamePopupsTest, AchievementsFollowTheBestScore) {
+    EXPECT_EQ(PopupGameResult::AchievementsFor(9),
+              (std::vector<std::string>{"achievement_meet_the_universe"}));
+    EXPECT_EQ(
+        PopupGameResult::AchievementsFor(25),
+        (std::vector<std::string>{"achievement_meet_the_universe", "achievement_10_points_achieved",
+                                  "achievement_20_points_achieved"}));
+    EXPECT_EQ(PopupGameResult::AchievementsFor(500).size(), 11u);
+    EXPECT_EQ(PopupGameResult::AchievementsFor(500).back(), "achievement_100_points_achieved");
+
+    std::vector<std::string> sent;
+    PopupGameResult::achievement_sink = [&](const std::string& id) { sent.push_back(id); };
+    GameConfig::score = 12;
+    OpenResult();
+    PopupGameResult::achievement_sink = nullptr;
+    EXPECT_EQ(sent, PopupGameResult::AchievementsFor(12));
+}
+
+TEST_F(GamePopupsTest, PauseStopsTimeWhileOpenAndItsButtonsAskTheController) {
+    std::vector<bool> pauses;
+    int outs = 0;
+    pause->ActionPause = [&](bool p) { pauses.push_back(p); };
+    pause->ActionOut = [&] { ++outs; };
+
+    pause->Open();
+    EXPECT_EQ(pauses, (std::vector<bool>{true}));
+    Frames(1);
+    Tap(pause->btn_continue);
+    ASSERT_EQ(listener->closed.size(), 1u);
+    EXPECT_EQ(listener->closed[0], pause);
+    EXPECT_EQ(outs, 0);
+    pause->Close();  // what the controller does with the request
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+
+    pause->Open();
+    Frames(1);
+    Tap(pause->btn_out);
+    EXPECT_EQ(listener->closed.size(), 2u);
+    EXPECT_EQ(outs, 1);
+}
+
+TEST_F(GamePopupsTest, GuideShowsTheChosenCharactersThirdFrame) {
+    auto* guide = engine::GameObject::Create("guide")->AddComponent<GuideUI>();
+    guide->spr_char =
+        engine::GameObject::Create("spr_char", guide->gameObject())->AddComponent<ui::Sprite>();
+    guide->SetKind(CharBody::KIND::char_7);
+    EXPECT_EQ(guide->spr_char->spriteName(), "char_7_fly_2");
+    EXPECT_EQ(guide->spr_char->width, 128);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "ui/button.h"
+#include "ui/panel.h"
+#include "ui/sprite.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using engine::GameObject;
+using Type = engine::PointerEvent::Type;
+
+class HitTest : public UiTest {
+protected:
+    GameObject* Widget(const std::string& name, float x, float y, int depth, GameObject* parent = nullptr) {
+        GameObject* o = Box(name, x, y, 200, 100, parent);
+        auto* s = o->AddComponent<ui::Sprite>();
+        s->SetDimensions(200, 100);
+        s->depth = depth;
+        return o;
+    }
+    GameObject* At(float x, float y) { return ui::Camera::HitTest(Px(x, y)); }
+};
+
+TEST_F(HitTest, PicksTheTopMostWidgetUnderThePointer) {
+    GameObject* low = Widget("low", 0, 0, 1);
+    GameObject* high = Widget("high", 50, 0, 5);
+    Frames(1);
+    EXPECT_EQ(At(-80, 0), low);   // only the low one there
+    EXPECT_EQ(At(20, 0), high);   // both: the higher depth wins
+    EXPECT_EQ(At(0, 300), nullptr);
+
+    // A panel's depth outranks the depth of widgets in other panels.
+    GameObject* popup = GameObject::Create("popup");
+    popup->AddComponent<ui::Panel>()->depth = 10;
+    GameObject* in_popup = Widget("in_popup", 0, 0, 0, popup);
+    Frames(1);
+    EXPECT_EQ(At(20, 0), in_popup);
+
+    // Inactive objects and disabled colliders take nothing.
+    popup->SetActive(false);
+    high->GetComponent<engine::BoxCollider2D>()->SetEnabled(false);
+    Frames(1);
+    EXPECT_EQ(At(20, 0), low);
+}
+
+TEST_F(HitTest, ClippedPartsAndOtherLayersAreNotTouchable) {
+    GameObject* sv = GameObject::Create("sv");
+    auto* panel = sv->AddComponent<ui::Panel>();
+    panel->clipping = true;
+    panel->clip_size = {100, 100};
+    GameObject* item = Widget("item", 0, 0, 1, sv);
+    Frames(1);
+    EXPECT_EQ(At(30, 0), item);
+    EXPECT_EQ(At(80, 0), nullptr);  // on the collider, but outside the clip
+
+    camera_->cullingMask = ui::LayerBit(ui::kLayerUI);
+    EXPECT_EQ(At(30, 0), nullptr);  // item is on the default layer
+    ui::SetLayerRecursively(sv, ui::kLayerUI);
+    EXPECT_EQ(At(30, 0), item);
+}
+
+TEST_F(HitTest, AColliderWithoutWidgetRanksByTheWidgetsBelowIt) {
+    GameObject* front = Box("front_button", 0, 0, 200, 100);
+    Widget("face", 0, 0, 7, front);  // the visible part is a child
+    Widget("back", 0, 0, 3);
+    Frames(1);
+    EXPECT_EQ(At(0, 0), front);
+}
+
+class ButtonInputTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        GameObject* o = Box("btn", 0, 0, 200, 100);
+        sprite = o->AddComponent<ui::Sprite>();
+        sprite->SetDimensions(200, 100);
+        button = o->AddComponent<ui::Button>();
+        button->onClick.push_back([this] { ++clicks; });
+        button->onPress = [this](bool p) { presses.push_back(p); };
+        Frames(1);
+    }
+    void Gesture(std::vector<std::pair<Type, engine::Vec2>> steps) {
+        for (auto& [type, at] : steps) PointerAt(type, at.x, at.y);
+    }
+    ui::Sprite* sprite = nullptr;
+    ui::Button* button = nullptr;
+    int clicks = 0;
+    std::vector<bool> presses;
+};
+
+TEST_F(ButtonInputTest, ClickPressAndThresholds) {
+    struct Case {
+        const char* what;
+        float move;          // pointer travel between down and up
+        float click_threshold;
+        bool touch;
+        bool enabled;
+        int clicks;
+        size_t presses;
+    };
+    const Case cases[] = {
+        {"a tap clicks", 0, 20, true, true, 1, 2},
+        {"a small wobble still clicks", 15, 20, true, true, 1, 2},
+        {"a drag is not a click", 40, 20, true, true, 0, 2},
+        {"a raised threshold lets it click", 40, 100, true, true, 1, 2},
+        {"touch off takes nothing", 0, 20, false, true, 0, 0},
+        {"a disabled button ignores it", 0, 20, true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clicks = 0;
+        presses.clear();
+        ui::Camera::SetTouchThreshold(c.click_threshold);
+        ui::Camera::SetTouch(c.touch);
+        button->SetEnabled(c.enabled);
+        Gesture({{Type::Down, {0, 0}}, {Type::Move, {c.move / 2, 0}}, {Type::Move, {c.move, 0}}, {Type::Up, {c.move, 0}}});
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(presses.size(), c.presses);
+    }
+}
+
+TEST_F(ButtonInputTest, PressedAndDisabledLooks) {
+    button->pressedColor = engine::Color::RGBA(10, 20, 30);
+    button->disabledColor = engine::Color::RGBA(1, 2, 3);
+    PointerAt(Type::Down, 0, 0);
+    EXPECT_EQ(sprite->color, button->pressedColor);
+    EXPECT_FLOAT_EQ(button->gameObject()->localScale().x, button->pressedScale);
+    PointerAt(Type::Up, 0, 0);
+    EXPECT_EQ(sprite->color, engine::Color::White());
+    EXPECT_FLOAT_EQ(button->gameObject()->localScale().x, 1);
+    button->SetEnabled(false);
+    EXPECT_EQ(sprite->color, button->disabledColor);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "ui/label.h"
+#include "ui/text_engine.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using engine::Color;
+
+struct MarkupCase {
+    const char* text;
+    const char* plain;
+    std::vector<std::vector<std::pair<std::string, Color>>> lines;
+};
+
+const Color kBase = Color::White();
+const Color kRed = Color::RGBA(255, 0, 0);
+const Color kGreen = Color::RGBA(0, 255, 0);
+
+TEST(LabelMarkup, ParsesColourRunsAndLines) {
+    const MarkupCase cases[] = {
+        {"plain", "plain", {{{"plain", kBase}}}},
+        {"[FF0000]red[-] after", "red after", {{{"red", kRed}, {" after", kBase}}}},
+        {"[ff0000]a[00FF00]b[-]c[-]d", "abcd", {{{"a", kRed}, {"b", kGreen}, {"c", kRed}, {"d", kBase}}}},
+        {"[FF000080]half", "half", {{{"half", Color::RGBA(255, 0, 0, 128)}}}},
+        {"[-][-]extra pops", "extra pops", {{{"extra pops", kBase}}}},
+        {"[b]bold[/b] [zz] [12345]", "bold [zz] [12345]", {{{"bold [zz] [12345]", kBase}}}},
+        {"one\n[FF0000]two[-]", "one\ntwo", {{{"one", kBase}}, {{"two", kRed}}}},
+        {"typed \\n break", "typed \n break", {{{"typed ", kBase}}, {{" break", kBase}}}},
+        {"[00FF00]안녕[-] ¡Año!", "안녕 ¡Año!", {{{"안녕", kGreen}, {" ¡Año!", kBase}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ui::StripMarkup(c.text), c.plain);
+        auto lines = ui::ParseMarkup(c.text, kBase);
+        ASSERT_EQ(lines.size(), c.lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].runs.size(), c.lines[i].size()) << "line " << i;
+            for (size_t r = 0; r < lines[i].runs.size(); ++r) {
+                EXPECT_EQ(lines[i].runs[r].text, c.lines[i][r].first);
+                EXPECT_EQ(lines[i].runs[r].color, c.lines[i][r].second);
+            }
+        }
+    }
+}
+
+class LabelTest : public UiTest {
+protected:
+    ui::Label* MakeLabel(const std::string& text, int w, int h, int size) {
+        auto* l = engine::GameObject::Create("label")->AddComponent<ui::Label>();
+        l->SetDimensions(w, h);
+        l->fontSize = size;
+        l->SetText(text);
+        return l;
+    }
+};
+
+TEST_F(LabelTest, ShrinksToFitItsBoxAndWrapsWords) {
+    // 40 characters at 40 units are 800 wide: too wide for 200 x 100.
+    ui::Label* l = MakeLabel("[FF0000]aaaa[-] bbbb cccc dddd eeee ffff gggg hhh", 200, 100, 40);
+    engine::Vec2 size = l->printedSize();
+    EXPECT_LT(l->finalFontSize(), 40);
+    EXPECT_LE(size.x, 200.5f);
+    EXPECT_LE(size.y, 100.5f);
+    EXPECT_GT(l->lineCount(), 1);  // wraps before shrinking all the way
+
+    ui::Label* fits = MakeLabel("short", 200, 100, 40);
+    EXPECT_EQ(fits->finalFontSize(), 40);
+    EXPECT_FLOAT_EQ(fits->printedSize().x, 5 * 20);
+
+    ui::Label* free = MakeLabel("grow\nme", 10, 10, 40);
+    free->overflow = ui::Label::Overflow::ResizeFreely;
+    free->printedSize();
+    EXPECT_EQ(free->width, 80);
+    EXPECT_EQ(free->height, 96);
+}
+
+TEST_F(LabelTest, TextRendersOncePerContentAndNeverWithoutARenderer) {
+    ui::Label* l = MakeLabel("Hello", 400, 60, 40);
+    Frames(3);  // headless, no renderer: nothing is rendered at all
+    EXPECT_EQ(text_engine_->renders, 0);
+    EXPECT_EQ(ui::TextCache::Size(), 0u);
+
+    CountingDevice device;
+    world().SetRenderer(&device);
+    Frames(5);
+    EXPECT_EQ(text_engine_->renders, 1);
+    l->SetText("World");
+    Frames(2);
+    EXPECT_EQ(text_engine_->renders, 2);
+    l->SetText("Hello");  // seen before: from the cache
+    Frames(2);
+    EXPECT_EQ(text_engine_->renders, 2);
+    l->alpha = 0.5f;  // alpha is applied when drawing, not baked
+    Frames(1);
+    EXPECT_EQ(text_engine_->renders, 2);
+
+    // The cache is bounded: old texts give their textures back.
+    for (int i = 0; i < static_cast<int>(ui::TextCache::kCapacity) + 40; ++i) {
+        l->SetText("n" + std::to_string(i));
+        Frames(1);
+    }
+    EXPECT_EQ(ui::TextCache::Size(), ui::TextCache::kCapacity);
+    EXPECT_EQ(device.created - device.destroyed, static_cast<int>(ui::TextCache::kCapacity));
+}
+
+}  // namespace
