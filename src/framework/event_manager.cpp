@@ -28,7 +28,7 @@ struct StringHash {
 using EnumMap = std::unordered_map<EnumKey, ListenerList, EnumKeyHash>;
 using StringMap = std::unordered_map<std::string, ListenerList, StringHash, std::equal_to<>>;
 
-// The spec's m_EnumListener and m_StringListener: created at first use, live for the process.
+// m_EnumListener and m_StringListener: created at first use, live for the process.
 EnumMap& EnumListeners() {
     static EnumMap map;
     return map;

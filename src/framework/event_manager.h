@@ -1,5 +1,5 @@
 #pragma once
-// EventManager: the game's one static publish/subscribe bus (spec Part 4.1).
+// EventManager: the game's one static publish/subscribe bus.
 //
 // What it must guarantee, and how:
 // - Events are enumeration values, keyed by (enumeration type, value), or non-empty strings.
@@ -46,7 +46,7 @@
 #include "engine/coroutine.h"
 #include "engine/lifetime.h"
 
-// Raised by adding and removing listeners; what() is the Part 4.1 text.
+// Raised by adding and removing listeners; what() carries the exact message text.
 class ListenerException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -5,7 +5,9 @@
 
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "engine/resources.h"
 #include "engine/time.h"
+#include "framework/effect_manager.h"
 #include "scenes/scene_builders.h"
 #include "ui/anchor.h"
 #include "ui/button.h"
@@ -216,7 +218,12 @@ void BuildControls(GameObject* ui_root) {
     ui::Label* clicks = MakeLabel(ui_root, "lb_clicks", "Clicks: 0", 0, kButtonsY + 62, 400, 30, 26, 10, kSoft);
     auto* play = MakeButton(ui_root, "btn_play", "Play", -255, kButtonsY, "button_green", 6);
     auto count = std::make_shared<int>(0);
-    play->onClick.push_back([clicks, count] { clicks->SetText("Clicks: " + std::to_string(++*count)); });
+    play->onClick.push_back([clicks, count, play] {
+        clicks->SetText("Clicks: " + std::to_string(++*count));
+        if (EffectManager* effects = EffectManager::Instance())
+            effects->Play(EffectManager::NAME::Confetti3DBlast2, play->gameObject()->position(), play->gameObject(),
+                          RenderQueueModifier::renderType::front, false);
+    });
     auto* pulse = play->gameObject()->AddComponent<ui::TweenScale>();
     pulse->from = {1, 1, 1};
     pulse->to = {1.06f, 1.06f, 1};
@@ -322,8 +329,11 @@ void BuildGallery() {
     BuildList(ui_root);
     MakeLabel(ui_root, "lb_footer", "Drag the planets and the list. Tap the buttons.", 0, kFooterY, 660, 36, 26, 10,
               kSoft);
-    // Where the confetti will burst once the effect manager is in.
-    Node("ConfettiSpot", ui_root, 0, kButtonsY);
+    // The confetti of the Play button (shown in high graphics quality, as in the lobby).
+    if (!engine::Resources::HasTemplate("Effect/Confetti3DBlast2")) RegisterEffectTemplates();
+    GameObject* effects = Node("EffectManager", ui_root, 0, 0);
+    effects->AddComponent<ui::Panel>()->depth = 60;
+    effects->AddComponent<EffectManager>();
     ui::SetLayerRecursively(ui_root, ui::kLayerUI);
     ui::SetLayerRecursively(world, ui::kLayerGame);
 }

@@ -12,7 +12,6 @@ void Button::Awake() {
     if (!tweenTarget) tweenTarget = gameObject()->GetComponentInChildren<Sprite>(true);
     // A tinted sprite keeps its own colour as the button's normal look.
     if (tweenTarget && defaultColor == engine::Color::White()) defaultColor = tweenTarget->color;
-    if (tweenTarget && normalSprite.empty()) normalSprite = tweenTarget->spriteName();
     Apply();
 }
 
@@ -55,7 +54,7 @@ void Button::OnClick() {
 
 void Button::Apply() {
     if (!tweenTarget) return;
-    const std::string* swap = &normalSprite;
+    const std::string* swap = nullptr;
     if (!is_enabled_) {
         tweenTarget->color = disabledColor;
         if (!disabledSprite.empty()) swap = &disabledSprite;
@@ -65,7 +64,16 @@ void Button::Apply() {
     } else {
         tweenTarget->color = defaultColor;
     }
-    if (!swap->empty()) tweenTarget->SetSprite(*swap);
+    if (swap) {
+        if (!swapped_) resting_sprite_ = tweenTarget->spriteName();
+        swapped_ = true;
+        tweenTarget->SetSprite(*swap);
+    } else if (swapped_) {
+        swapped_ = false;
+        tweenTarget->SetSprite(normalSprite.empty() ? resting_sprite_ : normalSprite);
+    } else if (!normalSprite.empty()) {
+        tweenTarget->SetSprite(normalSprite);
+    }
 }
 
 }  // namespace ui

@@ -21,7 +21,9 @@ public:
     engine::Color defaultColor = engine::Color::White();
     engine::Color pressedColor = engine::Color::RGBA(200, 200, 200);
     engine::Color disabledColor = engine::Color::RGBA(128, 128, 128);
-    std::string normalSprite, pressedSprite, disabledSprite;  // optional sprite swaps
+    // Optional sprite swaps. Without pressed/disabled sprites the sprite is never touched;
+    // with them, the normal look is normalSprite, or else whatever the sprite showed before.
+    std::string normalSprite, pressedSprite, disabledSprite;
     float pressedScale = 0.95f;
 
     bool isEnabled() const { return is_enabled_; }
@@ -40,6 +42,8 @@ private:
     bool is_enabled_ = true;
     bool pressed_ = false;
     engine::Vec3 base_scale_{1, 1, 1};
+    std::string resting_sprite_;  // what the sprite showed before a swap
+    bool swapped_ = false;
 };
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-// The event bus of Part 4.1, driven with plain owners (no engine runtime needed).
+// The event bus, driven with plain owners (no engine runtime needed).
 #include "framework/event_manager.h"
 
 #include <gtest/gtest.h>

@@ -131,6 +131,15 @@ TEST_F(ButtonInputTest, PressedAndDisabledLooks) {
     EXPECT_FLOAT_EQ(button->gameObject()->localScale().x, 1);
     button->SetEnabled(false);
     EXPECT_EQ(sprite->color, button->disabledColor);
+    button->SetEnabled(true);
+
+    // Sprite swaps, and a sprite the game changed meanwhile is what comes back.
+    button->pressedSprite = "button_pressed";
+    sprite->SetSprite("switch_on");
+    PointerAt(Type::Down, 0, 0);
+    EXPECT_EQ(sprite->spriteName(), "button_pressed");
+    PointerAt(Type::Up, 0, 0);
+    EXPECT_EQ(sprite->spriteName(), "switch_on");
 }
 
 }  // namespace

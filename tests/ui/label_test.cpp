@@ -45,6 +45,14 @@ TEST(LabelMarkup, ParsesColourRunsAndLines) {
     }
 }
 
+TEST(LabelMarkup, WithoutEncodingTextShowsAsWritten) {
+    auto lines = ui::ParseMarkup("[FF0000]a\\nb[-]\nc", kBase, false);
+    ASSERT_EQ(lines.size(), 2u);  // a real line break still breaks
+    ASSERT_EQ(lines[0].runs.size(), 1u);
+    EXPECT_EQ(lines[0].runs[0].text, "[FF0000]a\\nb[-]");
+    EXPECT_EQ(lines[0].runs[0].color, kBase);
+}
+
 class LabelTest : public UiTest {
 protected:
     ui::Label* MakeLabel(const std::string& text, int w, int h, int size) {
