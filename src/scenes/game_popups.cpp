@@ -8,6 +8,7 @@
 #include "flight/popup_game_result.h"
 #include "flight/popup_pause.h"
 #include "framework/wall.h"
+#include "framework/zelm_defines.h"
 #include "scenes/scene_builders.h"
 #include "ui/button.h"
 #include "ui/camera.h"
@@ -35,9 +36,9 @@ constexpr int kPauseWidth = 540, kPauseHeight = 440;
 constexpr float kPauseIconY = 90, kPauseButtonY = -90, kPauseButtonSpread = 130;
 
 // Words on the popups; they move to the localisation table once it has keys for them.
-constexpr const char* kTextGameOver = "GAME OVER";
-constexpr const char* kTextScore = "SCORE";
-constexpr const char* kTextPaused = "PAUSED";
+constexpr const char* kTextGameOver = "Game_Over";  // localisation keys
+constexpr const char* kTextScore = "Game_Score";
+constexpr const char* kTextPaused = "Game_Pause";
 
 const engine::Color kCaption = engine::Color::RGBA(0xc8, 0xd6, 0xff);
 const engine::Color kGold = engine::Color::RGBA(0xff, 0xd8, 0x4a);
@@ -65,7 +66,18 @@ ui::Sprite* AddBox(GameObject* parent, const std::string& sprite, int w, int h) 
 }
 
 ui::Label* AddLabel(GameObject* parent, const std::string& name, const std::string& text, int size,
-                    Vec3 pos, engine::Color color = engine::Color::White(), int width = 480) {
+                    Vec3 pos, engine::Color color = engine::Color::White(), int width = 480);
+
+// A label that shows the localised text of a key and follows the language.
+ui::Label* AddLocalizedLabel(GameObject* parent, const std::string& name, const std::string& key, int size,
+                             Vec3 pos, engine::Color color = engine::Color::White()) {
+    ui::Label* l = AddLabel(parent, name, "", size, pos, color);
+    ZelmDefines::LocalizeLabel(l, key);
+    return l;
+}
+
+ui::Label* AddLabel(GameObject* parent, const std::string& name, const std::string& text, int size,
+                    Vec3 pos, engine::Color color, int width) {
     GameObject* go = GameObject::Create(name, parent);
     go->SetLocalPosition(pos);
     auto* l = go->AddComponent<ui::Label>();
@@ -128,7 +140,7 @@ void BuildResult(GameObject* popup_root) {
     }
     p->image = image;
 
-    AddLabel(root, "lb_score_caption", kTextScore, 40, {0, kScoreCaptionY, 0}, kCaption);
+    AddLocalizedLabel(root, "lb_score_caption", kTextScore, 40, {0, kScoreCaptionY, 0}, kCaption);
     p->lb_score = AddLabel(root, "lb_score", "0", 120, {0, kScoreY, 0});
 
     GameObject* best = GameObject::Create("best", root);
@@ -155,7 +167,7 @@ void BuildResult(GameObject* popup_root) {
     progress->SetActive(false);
 
     GameObject* normal = GameObject::Create("go_normal_score", root);
-    AddLabel(normal, "title", kTextGameOver, 64, {0, kResultTitleY, 0});
+    AddLocalizedLabel(normal, "title", kTextGameOver, 64, {0, kResultTitleY, 0});
     p->btn_retry = AddButton(normal, "btn_retry", "button_green", "icon_retry",
                              {-kResultButtonSpread, kResultButtonY, 0});
     p->btn_main = AddButton(normal, "btn_main", "button_blue", "icon_home",
@@ -185,7 +197,7 @@ void BuildPause(GameObject* popup_root) {
 
     AddBox(root, "panel_purple", kPauseWidth, kPauseHeight);
     AddSprite(root, "icon_pause", "icon_pause", 5, {0, kPauseIconY + 30, 0})->SetDimensions(96, 96);
-    AddLabel(root, "title", kTextPaused, 52, {0, kPauseIconY - 50, 0});
+    AddLocalizedLabel(root, "title", kTextPaused, 52, {0, kPauseIconY - 50, 0});
     p->btn_continue = AddButton(root, "btn_continue", "button_green", "icon_play",
                                 {kPauseButtonSpread, kPauseButtonY, 0});
     p->btn_out =
