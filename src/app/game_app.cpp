@@ -94,7 +94,7 @@ struct FrameStats {
 
 }  // namespace
 
-int RunGame(int argc, char** argv) {
+int RunGame(int argc, char** argv, const RunHooks* hooks) {
     int exit_code = 0;
     auto parsed = ParseOptions(argc, argv, exit_code);
     if (!parsed) return exit_code;
@@ -196,6 +196,7 @@ int RunGame(int argc, char** argv) {
             last = now;
         }
         world.Tick(dt);
+        if (hooks && hooks->after_frame) hooks->after_frame();
         if (opt.stats) stats.Add(world.LastFrameCost());
         if (opt.quit_after && engine::Time::UnscaledTimeSinceStart() + 1e-9 >= *opt.quit_after)
             engine::Application::Quit();

@@ -35,7 +35,7 @@ struct ParticleSettings {
     float spinMin = -360, spinMax = 360;        // degrees per second
     float flipMin = 0, flipMax = 0;             // radians per second of the paper flip; 0: flat
     float fadeStart = 0.7f;        // share of the life after which alpha falls to 0
-    std::vector<engine::Color> colors{engine::Color::White()};
+    std::vector<engine::Color> colors = std::vector<engine::Color>(1, engine::Color::White());
 };
 
 class ParticleSystem : public ui::Widget {
