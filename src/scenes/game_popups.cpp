@@ -9,6 +9,7 @@
 #include "flight/popup_pause.h"
 #include "framework/wall.h"
 #include "framework/zelm_defines.h"
+#include "scenes/build_helpers.h"
 #include "scenes/scene_builders.h"
 #include "ui/button.h"
 #include "ui/camera.h"
@@ -43,17 +44,6 @@ constexpr const char* kTextPaused = "Game_Pause";
 const engine::Color kCaption = engine::Color::RGBA(0xc8, 0xd6, 0xff);
 const engine::Color kGold = engine::Color::RGBA(0xff, 0xd8, 0x4a);
 const engine::Color kDim = engine::Color::RGBA(8, 10, 30, 160);
-
-ui::Sprite* AddSprite(GameObject* parent, const std::string& name, const std::string& sprite,
-                      int depth, Vec3 pos = {}) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->SetLocalPosition(pos);
-    auto* s = go->AddComponent<ui::Sprite>();
-    s->SetSprite(sprite);
-    s->MakePixelPerfect();
-    s->depth = depth;
-    return s;
-}
 
 ui::Sprite* AddBox(GameObject* parent, const std::string& sprite, int w, int h) {
     ui::Sprite* s = AddSprite(parent, "bg", sprite, 0);

@@ -28,6 +28,7 @@
 #include "framework/menu_base.h"
 #include "framework/number_ui.h"
 #include "framework/pool_manager.h"
+#include "scenes/build_helpers.h"
 #include "scenes/scene_builders.h"
 #include "ui/anchor.h"
 #include "ui/button.h"
@@ -59,17 +60,6 @@ constexpr float kCageW = 150, kCageH = 160;
 // Draw depths inside the game camera.
 constexpr int kDepthPanel = -200, kDepthTrail = 15, kDepthWall = 0, kDepthCage = 12,
               kDepthFlyer = 20, kDepthGround = 30;
-
-ui::Sprite* AddSprite(GameObject* parent, const std::string& name, const std::string& sprite,
-                      int depth, Vec3 pos = {}) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->SetLocalPosition(pos);
-    auto* s = go->AddComponent<ui::Sprite>();
-    s->SetSprite(sprite);
-    s->MakePixelPerfect();
-    s->depth = depth;
-    return s;
-}
 
 void AddCollider(GameObject* go, const std::string& tag, float w, float h,
                  engine::Vec2 offset = {}) {

@@ -23,6 +23,7 @@
 #include "lobby/lobby_menu_main.h"
 #include "lobby/lobby_texts.h"
 #include "lobby/scene_lobby.h"
+#include "scenes/build_helpers.h"
 #include "scenes/scene_builders.h"
 #include "ui/anchor.h"
 #include "ui/button.h"
@@ -74,25 +75,6 @@ constexpr float kCageScale = 1.35f;
 constexpr int kDepthBack = 0, kDepthBox = 5, kDepthIcon = 8, kDepthText = 10, kDepthBody = 20;
 
 // ---- Small builders -------------------------------------------------------------------
-
-ui::Sprite* AddSprite(GameObject* parent, const std::string& name, const std::string& sprite, int depth,
-                      Vec3 pos = {}) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->SetLocalPosition(pos);
-    auto* s = go->AddComponent<ui::Sprite>();
-    s->SetSprite(sprite);
-    s->MakePixelPerfect();
-    s->depth = depth;
-    return s;
-}
-
-ui::Sprite* AddSliced(GameObject* parent, const std::string& name, const std::string& sprite, int w, int h,
-                      int depth, Vec3 pos = {}) {
-    ui::Sprite* s = AddSprite(parent, name, sprite, depth, pos);
-    s->type = ui::Sprite::Type::Sliced;
-    s->SetDimensions(w, h);
-    return s;
-}
 
 ui::Label* AddLabel(GameObject* parent, const std::string& name, int size, Vec3 pos, int width,
                     Color color = Color::White(), int height = 0) {

@@ -15,6 +15,7 @@
 #include "framework/zelm_camera.h"
 #include "framework/zelm_scene.h"
 #include "framework/zelm_screen_fader.h"
+#include "scenes/build_helpers.h"
 #include "scenes/scene_builders.h"
 #include "scenes/scene_registry.h"
 #include "ui/anchor.h"
@@ -45,17 +46,6 @@ constexpr float kButtonY = -130, kButtonSpread = 125, kTextY = 50;
 
 const engine::Color kDim = engine::Color::RGBA(8, 10, 30, 150);
 const engine::Color kLoadingBackColor = engine::Color::RGBA(20, 24, 56, 220);
-
-ui::Sprite* AddSprite(GameObject* parent, const std::string& name, const std::string& sprite,
-                      int depth, Vec3 pos = {}) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->SetLocalPosition(pos);
-    auto* s = go->AddComponent<ui::Sprite>();
-    s->SetSprite(sprite);
-    s->MakePixelPerfect();
-    s->depth = depth;
-    return s;
-}
 
 // A full-screen dimming touch blocker.
 GameObject* AddWall(GameObject* parent, engine::Color color, int depth) {

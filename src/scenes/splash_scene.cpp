@@ -6,6 +6,7 @@
 #include "engine/time.h"
 #include "engine/world.h"
 #include "framework/scene_splash.h"
+#include "scenes/build_helpers.h"
 #include "scenes/scene_builders.h"
 #include "ui/camera.h"
 #include "ui/sprite.h"
@@ -55,18 +56,9 @@ void BuildSplash() {
     cam->cullingMask = ui::LayerBit(ui::kLayerUI);
 
     AddStars(root);
-    auto add = [root](const char* name, const char* sprite, engine::Vec3 pos, int depth) {
-        GameObject* go = GameObject::Create(name, root);
-        go->SetLocalPosition(pos);
-        auto* s = go->AddComponent<ui::Sprite>();
-        s->SetSprite(sprite);
-        s->MakePixelPerfect();
-        s->depth = depth;
-        return s;
-    };
-    add("planet", "dorvik_planet04", {170, kLogoY + 190, 0}, -5);
-    add("logo", "logo_dorvik", {0, kLogoY, 0}, 10);  // the game's name
-    add("flyer", "char_0_fly_0", {-40, kLogoY - 190, 0}, 10);
+    AddSprite(root, "planet", "dorvik_planet04", -5, {170, kLogoY + 190, 0});
+    AddSprite(root, "logo", "logo_dorvik", 10, {0, kLogoY, 0});  // the game's name
+    AddSprite(root, "flyer", "char_0_fly_0", 10, {-40, kLogoY - 190, 0});
     ui::SetLayerRecursively(root, ui::kLayerUI);
 
     // Once the splash has been up for its moment, the manager scene replaces it.
