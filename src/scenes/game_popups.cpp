@@ -36,10 +36,11 @@ constexpr float kResultButtonY = -250, kResultButtonSpread = 135;
 constexpr int kPauseWidth = 540, kPauseHeight = 440;
 constexpr float kPauseIconY = 90, kPauseButtonY = -90, kPauseButtonSpread = 130;
 
-// Words on the popups; they move to the localisation table once it has keys for them.
-constexpr const char* kTextGameOver = "Game_Over";  // localisation keys
+// Localisation keys of the words on the popups.
+constexpr const char* kTextGameOver = "Game_Over";
 constexpr const char* kTextScore = "Game_Score";
 constexpr const char* kTextPaused = "Game_Pause";
+constexpr const char* kTextNewRecord = "Game_NewRecord";
 
 const engine::Color kCaption = engine::Color::RGBA(0xc8, 0xd6, 0xff);
 const engine::Color kGold = engine::Color::RGBA(0xff, 0xd8, 0x4a);
@@ -168,6 +169,12 @@ void BuildResult(GameObject* popup_root) {
     ui::Sprite* badge =
         AddSprite(record, "badge_new_record", "badge_new_record", 6, {0, kResultTitleY, 0});
     badge->SetDimensions(badge->width * 3 / 2, badge->height * 3 / 2);
+    // The ribbon's middle band, at the badge's 1.5x: 270 x 75, 10 units above its centre.
+    ui::Label* badge_text = AddLocalizedLabel(badge->gameObject(), "lb_new_record", kTextNewRecord, 36,
+                                              {0, 10, 0});
+    badge_text->SetDimensions(240, 54);
+    badge_text->effectDistance = 3;
+    badge_text->depth = 7;
     p->btn_retry_best = AddButton(record, "btn_retry_best", "button_green", "icon_retry",
                                   {-kResultButtonSpread, kResultButtonY, 0});
     p->btn_main_best = AddButton(record, "btn_main_best", "button_blue", "icon_home",

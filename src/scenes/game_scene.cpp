@@ -28,6 +28,7 @@
 #include "framework/menu_base.h"
 #include "framework/number_ui.h"
 #include "framework/pool_manager.h"
+#include "framework/zelm_defines.h"
 #include "scenes/build_helpers.h"
 #include "scenes/scene_builders.h"
 #include "ui/anchor.h"
@@ -67,6 +68,25 @@ void AddCollider(GameObject* go, const std::string& tag, float w, float h,
     auto* c = go->AddComponent<engine::BoxCollider2D>();
     c->size = {w, h};
     c->offset = offset;
+}
+
+// A word over a textless badge, in the look the badge art expects; it follows the language and
+// shrinks to its box, which is the badge's free area (w x h, centred at `pos`).
+ui::Label* AddBadgeText(GameObject* badge, const std::string& key, int size, int w, int h, Vec3 pos,
+                        engine::Color color, float outline, int depth) {
+    GameObject* go = GameObject::Create("lb_text", badge);
+    go->SetLocalPosition(pos);
+    auto* l = go->AddComponent<ui::Label>();
+    l->fontSize = size;
+    l->bold = true;
+    l->color = color;
+    l->effect = ui::Label::Effect::Outline;
+    l->effectColor = engine::Color::RGBA(0x2b, 0x20, 0x40);
+    l->effectDistance = outline;
+    l->SetDimensions(w, h);
+    l->depth = depth;
+    ZelmDefines::LocalizeLabel(l, key);
+    return l;
 }
 
 // ---- Pooled course and backdrop pieces --------------------------------------------------
@@ -193,6 +213,9 @@ void BuildCourse(GameObject* world, World& w) {
     prison->rescue_anim = AddSprite(cage, "cage", "cage", kDepthCage + 1)->gameObject();
     prison->go_help =
         AddSprite(cage, "go_help", "help_bubble", kDepthCage + 2, {70, 120, 0})->gameObject();
+    // The bubble's body is its upper 120 x 58; the tail hangs below.
+    AddBadgeText(prison->go_help, "Game_Help", 28, 104, 44, {0, 9, 0},
+                 engine::Color::RGBA(0xff, 0x3d, 0x6e), 1, kDepthCage + 3);
     field->prison_item = prison;
     w.field = field;
 }
@@ -317,6 +340,8 @@ void BuildInterface(GameObject* content, GameManager* gm, const World& w) {
 
     ui::Sprite* best = AddSprite(hud, "go_best_score", "badge_best", 10, {0, view.y / 2 - 250, 0});
     AnchorTo(best->gameObject(), cam, ui::Anchor::Side::Top, 0, -250);
+    // The ribbon's middle band is 104 x 40, 4 units above the sprite's centre.
+    AddBadgeText(best->gameObject(), "Game_Best", 24, 88, 32, {0, 4, 0}, engine::Color::White(), 2, 11);
     best->gameObject()->SetActive(false);
 
     // Coin total, top left.
