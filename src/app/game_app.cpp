@@ -12,6 +12,7 @@
 
 #include "app/options.h"
 #include "app/script_runner.h"
+#include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/automation.h"
 #include "engine/log.h"
@@ -123,7 +124,7 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     }
     engine::LogToFile((data_dir / "dorvik.log").string());
     engine::Application::SetDataDir(data_dir);
-    engine::Prefs::Open(data_dir / "prefs.json");
+    if (!engine::Prefs::Open(data_dir / "prefs.json").empty()) UserData::NoteRecovery("preferences");
 
     if (!opt.trace.empty() && !engine::Trace::Open(opt.trace)) {
         std::fprintf(stderr, "dorvik: cannot write trace file %s\n", opt.trace.c_str());

@@ -124,12 +124,12 @@ double ShortestDouble(float f) {
 
 // Lists keep every element that reads; one bad entry must not cost the player the others.
 template <typename T>
-void ReadList(const char* name, const Json& v, std::vector<T>& out) {
+bool ReadList(const char* name, const Json& v, std::vector<T>& out) {
     if (!v.is_array()) {
         engine::LogWarning(
             "save record: member '{}' should be an array but is {}; kept the default", name,
             TypeName(v));
-        return;
+        return false;
     }
     std::vector<T> items;
     items.reserve(v.size());
@@ -147,6 +147,7 @@ void ReadList(const char* name, const Json& v, std::vector<T>& out) {
                            dropped, dropped == 1 ? "y" : "ies");
     }
     out = std::move(items);
+    return dropped == 0;
 }
 
 template <typename T>
@@ -180,7 +181,8 @@ std::string SaveData::ToJson() const {
     return ToJsonObject().dump();
 }
 
-std::optional<SaveData> SaveData::FromJson(const std::string& text, std::string* error) {
+std::optional<SaveData> SaveData::FromJson(const std::string& text, std::string* error, bool* repaired) {
+    if (repaired) *repaired = false;
     Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) {
         if (error) *error = "not valid JSON";
@@ -191,17 +193,20 @@ std::optional<SaveData> SaveData::FromJson(const std::string& text, std::string*
         return std::nullopt;
     }
     SaveData data;
-    ZipFields(data, data, [&j](const char* name, auto& field, auto&) {
+    bool all_read = true;
+    ZipFields(data, data, [&j, &all_read](const char* name, auto& field, auto&) {
         const auto it = j.find(name);
         if (it == j.end()) return;  // older records lack newer members: keep the default
         using T = std::decay_t<decltype(field)>;
         if constexpr (IsVector<T>::value) {
-            ReadList(name, *it, field);
+            if (!ReadList(name, *it, field)) all_read = false;
         } else if (!ReadValue(*it, field)) {
+            all_read = false;
             engine::LogWarning(
                 "save record: member '{}' has an unusable value ({} {}); kept the default", name,
                 TypeName(*it), Preview(*it));
         }
     });
+    if (repaired) *repaired = !all_read;
     return data;
 }

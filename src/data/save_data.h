@@ -52,5 +52,6 @@ public:
 
     // Reads a save text. Returns nullopt (and the reason in *error) only when the text is not
     // a JSON object at all; member problems are logged and leave that member at its default.
-    static std::optional<SaveData> FromJson(const std::string& text, std::string* error = nullptr);
+    static std::optional<SaveData> FromJson(const std::string& text, std::string* error = nullptr,
+                                            bool* repaired = nullptr);
 };

@@ -62,6 +62,7 @@ void UserData::ResetForTests() {
     record->ResetFields();
     record->is_init_ = false;
     InterstitialPresenter() = nullptr;
+    TakeRecoveryNotice();
 }
 
 std::string UserData::SaveKey() {
@@ -87,8 +88,17 @@ void UserData::Load() {
     std::optional<SaveData> stored;
     if (!text.empty()) {
         std::string reason;
-        stored = SaveData::FromJson(text, &reason);
-        if (!stored) SetAsideUnreadable(text, reason);
+        bool repaired = false;
+        stored = SaveData::FromJson(text, &reason, &repaired);
+        if (!stored) {
+            SetAsideUnreadable(text, reason);
+        } else if (repaired) {
+            // The rest of the record is used, but the text as it was stays for the player.
+            std::string aside = KeepCopyAside(text);
+            engine::LogWarning("save record under '{}' had unusable members; kept the original as '{}'",
+                               SaveKey(), aside);
+            NoteRecovery("members");
+        }
     }
     if (!stored) {
         Save("Load", true);
@@ -103,18 +113,75 @@ void UserData::Load() {
     if (server_time < 0) server_time = 0;
     if (play_time < 0) play_time = 0;
     if (total_time < 0) total_time = 0;
+    RepairValues();
+}
+
+namespace {
+constexpr int32_t kCharacterKinds = 20;  // char_0 .. char_19
+bool ValidKind(int32_t kind) { return kind >= 0 && kind < kCharacterKinds; }
+
+// Unknown kinds and repeats out, order kept; true when something was dropped.
+bool CleanKinds(std::vector<int32_t>& kinds) {
+    std::vector<int32_t> clean;
+    clean.reserve(kinds.size());
+    for (int32_t k : kinds)
+        if (ValidKind(k) && std::find(clean.begin(), clean.end(), k) == clean.end()) clean.push_back(k);
+    bool changed = clean.size() != kinds.size();
+    kinds = std::move(clean);
+    return changed;
+}
+
+std::string& RecoveryNotice() {
+    static std::string notice;
+    return notice;
+}
+}  // namespace
+
+// Values no game could have written (an edited or damaged record) come back into range, so no
+// sum overflows and no screen shows a character that does not exist.
+void UserData::RepairValues() {
+    if (coin < 0 || coin > kMaxCoin) {
+        engine::LogWarning("save record: coin balance {} is out of range; set to {}", coin,
+                           coin < 0 ? 0 : kMaxCoin);
+        coin = coin < 0 ? 0 : kMaxCoin;
+    }
+    if (best_score < 0) best_score = 0;
+    if (CleanKinds(character_list)) engine::LogWarning("save record: dropped unknown or repeated owned characters");
+    if (CleanKinds(unlock_list)) engine::LogWarning("save record: dropped unknown or repeated rescued characters");
+    if (std::find(character_list.begin(), character_list.end(), 0) == character_list.end())
+        character_list.insert(character_list.begin(), 0);  // everyone owns the first character
+    if (std::find(character_list.begin(), character_list.end(), character_select) == character_list.end()) {
+        engine::LogWarning("save record: chosen character {} is not owned; choosing character 0", character_select);
+        character_select = 0;
+    }
+}
+
+void UserData::NoteRecovery(const std::string& what) {
+    RecoveryNotice() = what;
+}
+
+std::string UserData::TakeRecoveryNotice() {
+    std::string notice = std::move(RecoveryNotice());
+    RecoveryNotice().clear();
+    return notice;
+}
+
+std::string UserData::KeepCopyAside(const std::string& text) {
+    const std::string key = SaveKey();
+    std::string aside = fmt::format("{}_corrupt_{}", key, static_cast<long long>(std::time(nullptr)));
+    for (int n = 2; engine::Prefs::HasKey(aside); ++n)
+        aside = fmt::format("{}_corrupt_{}_{}", key, static_cast<long long>(std::time(nullptr)), n);
+    engine::Prefs::SetString(aside, text);
+    engine::Prefs::Save();
+    return aside;
 }
 
 void UserData::SetAsideUnreadable(const std::string& text, const std::string& reason) {
     const std::string key = SaveKey();
-    std::string aside =
-        fmt::format("{}_corrupt_{}", key, static_cast<long long>(std::time(nullptr)));
-    for (int n = 2; engine::Prefs::HasKey(aside); ++n) {
-        aside = fmt::format("{}_corrupt_{}_{}", key, static_cast<long long>(std::time(nullptr)), n);
-    }
-    engine::Prefs::SetString(aside, text);
+    const std::string aside = KeepCopyAside(text);
     engine::Prefs::DeleteKey(key);
     engine::Prefs::Save();
+    NoteRecovery("record");
     engine::LogError(
         "save record under '{}' is unreadable ({}); kept it as '{}' and started a fresh record",
         key, reason, aside);

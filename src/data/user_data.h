@@ -79,6 +79,13 @@ public:
     static void SetInterstitialPresenter(std::function<void()> presenter);
 
     static constexpr int32_t kMaxUploadScore = 2'000'000'000;
+    // A balance beyond this is no balance a player earned; a stored one is brought back to it.
+    static constexpr int64_t kMaxCoin = 1'000'000'000'000'000;
+
+    // Something the player should be told about their save (a damaged record was kept aside).
+    // The lobby shows it once; empty when all is well.
+    static void NoteRecovery(const std::string& what);
+    static std::string TakeRecoveryNotice();
 
 private:
     UserData() = default;
@@ -87,6 +94,8 @@ private:
     void Store(const std::string& data, int32_t version, const std::string& save_point,
                bool is_last_save);
     void SetAsideUnreadable(const std::string& text, const std::string& reason);
+    std::string KeepCopyAside(const std::string& text);
+    void RepairValues();
 
     bool is_init_ = false;
 };

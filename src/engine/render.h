@@ -35,6 +35,9 @@ public:
     virtual void DestroyTexture(TextureId id) = 0;
     virtual TextureInfo Info(TextureId id) const = 0;
 
+    // False when nobody will see this frame (an offscreen device with no screenshot asked
+    // for): the world then skips drawing it, so headless runs stay fast.
+    virtual bool WantsFrame() const { return true; }
     virtual void BeginFrame(Color clear) = 0;
     virtual void Draw(TextureId texture, const Quad& quad) = 0;
     virtual void FillRect(const Rect& dst, Color color) = 0;

@@ -318,7 +318,7 @@ void World::AddHook(FrameHook hook) {
 }
 
 void World::Draw() {
-    if (!renderer_) return;
+    if (!renderer_ || !renderer_->WantsFrame()) return;
     renderer_->BeginFrame(clear_color_);
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].draw && hooks_[i].owner.Alive()) hooks_[i].draw(*renderer_);

@@ -57,6 +57,9 @@ void LobbyManager::Awake() {
     instance = this;
     UserData::Instance()->Load();
     if (engine::Application::IsAndroid()) UserData::Instance()->is_privacy = true;
+    // A damaged save was kept aside and the game carries on: the player hears it from us.
+    if (!UserData::TakeRecoveryNotice().empty())
+        ZelmDefines::Popup(NoticePopup::TYPE::Confirm, ZelmDefines::GetLocalization("Base_SaveRecovered"));
 
     EventManager::AddListener(Zelm_Scene::EVENT::AskQuit, this, &LobbyManager::OnAskQuit);
     EventManager::AddListener(Zelm_Scene::EVENT::CancelQuit, this, &LobbyManager::OnCancelQuit);

@@ -318,3 +318,49 @@ TEST_F(UserDataTest, InterstitialIsDueAfterItsInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values no game writes (an edited or damaged record) are brought back into range on load,
+// and a record with unusable members is used but also kept aside as it was.
+TEST(UserDataRepair, OutOfRangeValuesComeBackIntoRange) {
+    engine::World::Reset();
+    engine::LogSetQuiet(true);
+    auto dir = std::filesystem::temp_directory_path() / "dorvik_repair_test";
+    std::filesystem::remove_all(dir);
+    engine::Prefs::Open(dir / "prefs.json");
+    UserData::ResetForTests();
+    engine::GameObject::Create("mgr")->AddComponent<Zelm_Scene>();
+
+    struct Case {
+        const char* stored;
+        int64_t coin;
+        std::vector<int32_t> owned;
+        int32_t chosen;
+        bool kept_aside;
+    } cases[] = {
+        {R"({"coin":9223372036854775807,"character_list":[0,3],"character_select":3})", UserData::kMaxCoin, {0, 3}, 3, false},
+        {R"({"coin":-50,"character_list":[0,0,1,1,99,-3],"character_select":99})", 0, {0, 1}, 0, false},
+        {R"({"coin":"abc","character_list":[2],"character_select":2})", 0, {0, 2}, 2, true},
+    };
+    for (const auto& c : cases) {
+        engine::Prefs::DeleteAll();
+        engine::Prefs::SetString(UserData::SaveKey(), c.stored);
+        UserData::Instance()->Load();
+        const UserData* u = UserData::Instance();
+        EXPECT_EQ(u->coin, c.coin) << c.stored;
+        EXPECT_EQ(u->character_list, c.owned) << c.stored;
+        EXPECT_EQ(u->character_select, c.chosen) << c.stored;
+        engine::Prefs::Save();
+        std::ifstream file(dir / "prefs.json");
+        std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const bool aside = all.find("REAL_SAVE_corrupt_") != std::string::npos;
+        EXPECT_EQ(aside, c.kept_aside) << c.stored;
+        EXPECT_EQ(!UserData::TakeRecoveryNotice().empty(), c.kept_aside) << c.stored;
+    }
+    engine::World::Reset();
+    engine::Prefs::Close();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

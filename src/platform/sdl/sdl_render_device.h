@@ -23,6 +23,7 @@ public:
     engine::TextureId CreateTexture(const uint8_t* rgba, int width, int height) override;
     void DestroyTexture(engine::TextureId id) override;
     engine::TextureInfo Info(engine::TextureId id) const override;
+    bool WantsFrame() const override { return !surface_ || !pending_shot_.empty(); }
     void BeginFrame(engine::Color clear) override;
     void Draw(engine::TextureId texture, const engine::Quad& quad) override;
     void FillRect(const engine::Rect& dst, engine::Color color) override;
