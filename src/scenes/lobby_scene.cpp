@@ -56,7 +56,7 @@ const Color kBackdrop = Color::RGBA(0x1e, 0x2a, 0x3b);
 
 constexpr int kPanelWidth = 2400, kPanelHeight = 1400;
 constexpr int kTopBarInset = 70;  // from the view's top and side edges to a corner button's centre
-constexpr int kCoinPillW = 230, kCoinPillH = 76;
+constexpr int kCoinPillW = 260, kCoinPillH = 76;
 constexpr int kRoundButton = 104;
 
 // Main menu.
@@ -141,7 +141,7 @@ GameObject* AddCoinPill(GameObject* parent, Vec3 pos) {
     pill->color = kPill;
     GameObject* go = pill->gameObject();
     AddSprite(go, "icon_coin", "icon_coin", kDepthIcon, {-kCoinPillW / 2.0f + 34, 0, 0});
-    ui::Label* l = AddLabel(go, "lb_coin", 40, {20, 0, 0}, kCoinPillW - 80, kGold);
+    ui::Label* l = AddLabel(go, "lb_coin", 40, {22, 0, 0}, kCoinPillW - 100, kGold);
     auto* coin = go->AddComponent<CoinUI>();
     coin->lb_coin = l;
     return go;

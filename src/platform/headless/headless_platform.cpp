@@ -18,6 +18,7 @@ HeadlessPlatform::~HeadlessPlatform() {
 
 bool HeadlessPlatform::EnableOffscreen(int width, int height) {
     if (device_) return true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // pictures as smooth as the window's
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface_) {
         engine::LogError("Could not make an offscreen surface: {}", SDL_GetError());
