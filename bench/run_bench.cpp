@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
     return 0;
 }
 
+// Counting allocations means replacing the global operators on top of malloc and free; GCC
+// then sees a "mismatch" through inlining that is the very pairing the standard allows.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
