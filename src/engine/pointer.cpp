@@ -35,7 +35,10 @@ void Pointer::Press(GameObject* object) {
 
 void Pointer::Release(GameObject* object) {
     bool was_pressed = g.pressed == object && g.watch.Alive();
-    bool click = was_pressed && !g.dragged;
+    Release(object, was_pressed && !g.dragged);
+}
+
+void Pointer::Release(GameObject* object, bool click) {
     g = PointerState{};
     if (!object) return;
     Send(object, [](Component& c) { c.OnPress(false); });

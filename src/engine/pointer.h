@@ -13,6 +13,9 @@ public:
     static void Press(GameObject* object);
     // OnPress(false); then OnClick when it was pressed and not dragged away.
     static void Release(GameObject* object);
+    // The same, with the caller deciding whether the release is a click (a widget root with
+    // thresholds of its own).
+    static void Release(GameObject* object, bool click);
     static void Drag(GameObject* object, Vec2 delta);  // OnDrag; marks the press as a drag
     static GameObject* Pressed();
     static bool Dragged();

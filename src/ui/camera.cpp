@@ -91,12 +91,6 @@ engine::Vec2 PixelsToUnits(engine::Vec2 d) {
     return {d.x / ppu, -d.y / ppu};
 }
 
-void SendClick(engine::GameObject* o) {
-    auto& comps = o->components();
-    for (size_t i = 0; i < comps.size(); ++i)
-        if (!comps[i]->Destroyed() && comps[i]->IsActiveAndEnabled()) comps[i]->OnClick();
-}
-
 void PointerDown(engine::Vec2 px) {
     if (!g_touch_on) return;
     engine::GameObject* target = Camera::HitTest(px);
@@ -129,13 +123,10 @@ void PointerUp(engine::Vec2 px) {
     }
     PointerMove(px);
     engine::GameObject* o = g_press.object;
-    bool click = g_press.max_travel <= Camera::clickThreshold;
-    bool pointer_would_click = engine::Pointer::Pressed() == o && !engine::Pointer::Dragged();
-    g_press = {};
     // Our thresholds decide the click, not the pointer's own default one.
-    if (!pointer_would_click || !click) engine::Pointer::Press(nullptr);
-    engine::Pointer::Release(o);
-    if (click && !pointer_would_click && !o->Destroyed() && o->activeInHierarchy()) SendClick(o);
+    const bool click = g_press.max_travel <= Camera::clickThreshold;
+    g_press = {};
+    engine::Pointer::Release(o, click);
 }
 
 }  // namespace
