@@ -95,6 +95,19 @@ TEST_F(CourseTest, AutopilotPassesSixtyWallsOnMostSeeds) {
     EXPECT_GE(good, 4);
 }
 
+TEST_F(CourseTest, AutopilotFreesCagesAndStillFliesSixtyWalls) {
+    // Seeds whose course puts a cage where the flyer can reach it and still climb back.
+    int rescued = 0;
+    for (uint64_t seed : {1, 2, 4}) {
+        const std::string trace = AutopilotRun(seed, 60 * 100);
+        rescued += !Events(trace, "rescue").empty();
+        EXPECT_TRUE(Events(trace, "game_over").empty()) << "seed " << seed;
+        EXPECT_GE(field().wave_count, 62) << "seed " << seed;
+        EXPECT_FALSE(field().prison_item->is_play) << "seed " << seed;
+    }
+    EXPECT_EQ(rescued, 3);
+}
+
 TEST_F(CourseTest, CageAppearsOnlyBetweenWallsTenAndFifty) {
     int runs_with_cage = 0;
     for (uint64_t seed = 1; seed <= 6; ++seed) {
