@@ -330,7 +330,6 @@ void BuildGallery() {
     MakeLabel(ui_root, "lb_footer", "Drag the planets and the list. Tap the buttons.", 0, kFooterY, 660, 36, 26, 10,
               kSoft);
     // The confetti of the Play button (shown in high graphics quality, as in the lobby).
-    if (!engine::Resources::HasTemplate("Effect/Confetti3DBlast2")) RegisterEffectTemplates();
     GameObject* effects = Node("EffectManager", ui_root, 0, 0);
     effects->AddComponent<ui::Panel>()->depth = 60;
     effects->AddComponent<EffectManager>();

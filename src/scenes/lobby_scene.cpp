@@ -405,8 +405,6 @@ void BuildLobby() {
 
     // Labels bind to their keys as they are built, so the lobby's words must be in first.
     LobbyTexts::Install();
-    // The confetti of rewards and purchases; registered here too in case start-up did not.
-    if (!engine::Resources::HasTemplate("Effect/Confetti3DBlast2")) RegisterEffectTemplates();
 
     ui::Camera* game_cam = BuildBackdrop(content);
 

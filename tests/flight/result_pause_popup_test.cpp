@@ -11,6 +11,7 @@
 #include "flight/popup_game_result.h"
 #include "flight/popup_pause.h"
 #include "framework/event_manager.h"
+#include "framework/close_listener.h"
 #include "framework/framework_fixture.h"
 #include "framework/zelm_scene.h"
 #include "scenes/scene_builders.h"
@@ -21,15 +22,6 @@
 
 namespace {
 
-// Stands in for the game controller's close listener.
-class CloseListener : public engine::Component {
-public:
-    std::vector<PopupBase*> closed;
-    void Awake() override {
-        EventManager::AddListener(GameManager::EVENT::POPUP_CLOSE, this, &CloseListener::OnClose);
-    }
-    void OnClose(PopupBase* popup) { closed.push_back(popup); }
-};
 
 // The game scene's two popups as the scene builds them, with a loader for the exits.
 class GamePopupsTest : public FrameworkTest {

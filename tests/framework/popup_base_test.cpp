@@ -8,6 +8,7 @@
 #include "engine/physics.h"
 #include "flight/game_manager.h"
 #include "framework/event_manager.h"
+#include "framework/close_listener.h"
 #include "framework/framework_fixture.h"
 #include "framework/menu_base.h"
 #include "framework/wall.h"
@@ -27,15 +28,6 @@ public:
     }
 };
 
-// Stands in for a scene controller's close listener.
-class CloseListener : public engine::Component {
-public:
-    std::vector<PopupBase*> closed;
-    void Awake() override {
-        EventManager::AddListener(GameManager::EVENT::POPUP_CLOSE, this, &CloseListener::OnClose);
-    }
-    void OnClose(PopupBase* popup) { closed.push_back(popup); }
-};
 
 class PopupBaseTest : public FrameworkTest {
 protected:

@@ -22,6 +22,7 @@
 #include "lobby/lobby_manager.h"
 #include "lobby/lobby_menu_character.h"
 #include "lobby/lobby_menu_main.h"
+#include "framework/effect_manager.h"
 #include "lobby/lobby_services.h"
 #include "ui/button.h"
 #include "ui/label.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         LobbyServices::Reset();
+        RegisterEffectTemplates();  // as the game's start-up does
         LobbyManager::lastMenu = LobbyManager::MENU_LIST::Menu_Main;
         engine::SceneManager::Register("SceneLobby", scenes::BuildLobby);
         engine::SceneManager::Register("SceneBlank", scenes::BuildBlank);
