@@ -37,8 +37,9 @@ Sample Measure(bool headless, const std::filesystem::path& data_dir) {
     if (pid == 0) {
         close(fd[0]);
         if (FILE* quiet = std::freopen("/dev/null", "w", stderr); !quiet) std::_Exit(4);
-        std::vector<std::string> args = {"dorvik", "--data-dir", data_dir.string(), "--quit-after", "20",
-                                         "--seed", "1", "--assets", g_assets};
+        std::vector<std::string> args = {
+            "dorvik", "--data-dir", data_dir.string(), "--quit-after", "20",
+            "--seed", "1",          "--assets",        g_assets};
         if (headless) args.push_back("--headless");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -47,7 +48,9 @@ Sample Measure(bool headless, const std::filesystem::path& data_dir) {
         double first = -1;
         dorvik::RunHooks hooks;
         hooks.after_frame = [&] {
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
             if (first < 0) first = ms;
             if (sent || engine::SceneManager::Current() != "SceneLobby") return;
             sent = true;
@@ -80,7 +83,8 @@ double Median(std::vector<double> v) {
 }
 
 void Report(const char* mode, bool headless, int runs) {
-    auto dir = std::filesystem::temp_directory_path() / ("dorvik_startup_" + std::to_string(getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("dorvik_startup_" + std::to_string(getpid()));
     std::vector<double> cold_ms, warm_ms, mb, splash_ms;
     for (int i = 0; i < runs; ++i) {
         std::filesystem::remove_all(dir);  // a first start: no save yet
@@ -96,9 +100,11 @@ void Report(const char* mode, bool headless, int runs) {
         mb.push_back(std::max(first.peak_mb, again.peak_mb));
     }
     std::filesystem::remove_all(dir);
-    std::printf("%-9s first frame %7.1f ms   lobby: first start %7.1f ms, later start %7.1f ms   peak %5.1f MB"
-                "   (medians of %d)\n",
-                mode, Median(splash_ms), Median(cold_ms), Median(warm_ms), Median(mb), runs);
+    std::printf(
+        "%-9s first frame %7.1f ms   lobby: first start %7.1f ms, later start %7.1f ms   peak "
+        "%5.1f MB"
+        "   (medians of %d)\n",
+        mode, Median(splash_ms), Median(cold_ms), Median(warm_ms), Median(mb), runs);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@
 #include "engine/time.h"
 #include "engine/trace.h"
 #include "engine/world.h"
-#include "platform/headless/headless_platform.h"
 #include "framework/effect_manager.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_render_device.h"
@@ -42,17 +42,21 @@ fs::path ExecutableDir() {
 }
 
 fs::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "dorvik";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local/share/dorvik";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "dorvik";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".local/share/dorvik";
     return fs::current_path() / "dorvik-data";
 }
 
 fs::path FindAssets(const std::string& given) {
     if (!given.empty()) return given;
     fs::path exe = ExecutableDir();
-    for (fs::path p : {exe / "assets", exe / "../share/dorvik/assets", fs::current_path() / "assets"}) {
+    for (fs::path p :
+         {exe / "assets", exe / "../share/dorvik/assets", fs::current_path() / "assets"}) {
         std::error_code ec;
-        if (fs::is_directory(p / "atlas", ec) || fs::is_directory(p / "CSV", ec)) return p.lexically_normal();
+        if (fs::is_directory(p / "atlas", ec) || fs::is_directory(p / "CSV", ec))
+            return p.lexically_normal();
     }
     return exe / "assets";
 }
@@ -88,8 +92,9 @@ struct FrameStats {
     void Print(int64_t frames) const {
         auto [um, u99] = MedianP99(update_ms);
         auto [dm, d99] = MedianP99(draw_ms);
-        std::printf("frames: %lld\nupdate_ms: median %.4f p99 %.4f\ndraw_ms: median %.4f p99 %.4f\n",
-                    static_cast<long long>(frames), um, u99, dm, d99);
+        std::printf(
+            "frames: %lld\nupdate_ms: median %.4f p99 %.4f\ndraw_ms: median %.4f p99 %.4f\n",
+            static_cast<long long>(frames), um, u99, dm, d99);
     }
 };
 
@@ -119,20 +124,24 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     std::error_code ec;
     fs::create_directories(data_dir, ec);
     if (ec) {
-        std::fprintf(stderr, "dorvik: cannot use data folder %s: %s\n", data_dir.string().c_str(), ec.message().c_str());
+        std::fprintf(stderr, "dorvik: cannot use data folder %s: %s\n", data_dir.string().c_str(),
+                     ec.message().c_str());
         return 2;
     }
     engine::LogToFile((data_dir / "dorvik.log").string());
     engine::Application::SetDataDir(data_dir);
-    if (!engine::Prefs::Open(data_dir / "prefs.json").empty()) UserData::NoteRecovery("preferences");
+    if (!engine::Prefs::Open(data_dir / "prefs.json").empty())
+        UserData::NoteRecovery("preferences");
 
     if (!opt.trace.empty() && !engine::Trace::Open(opt.trace)) {
         std::fprintf(stderr, "dorvik: cannot write trace file %s\n", opt.trace.c_str());
         return 2;
     }
 
-    uint64_t seed = opt.seed ? *opt.seed
-                             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t seed =
+        opt.seed
+            ? *opt.seed
+            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::Random::SetSeed(seed);
     engine::LogInfo("Seed {}", seed);
     engine::Resources::SetRoot(FindAssets(opt.assets));
@@ -208,7 +217,8 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     engine::Prefs::Save();
     if (opt.stats) stats.Print(engine::Time::FrameCount());
     if (opt.screenshot_at && !shot_taken)
-        engine::LogWarning("--screenshot-at {}: the game ended before that time", *opt.screenshot_at);
+        engine::LogWarning("--screenshot-at {}: the game ended before that time",
+                           *opt.screenshot_at);
     engine::World::Reset();
     engine::Trace::Close();
     engine::Application::SetPlatform(nullptr);

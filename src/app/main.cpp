@@ -1,3 +1,5 @@
 #include "app/game_app.h"
 
-int main(int argc, char** argv) { return dorvik::RunGame(argc, argv); }
+int main(int argc, char** argv) {
+    return dorvik::RunGame(argc, argv);
+}

@@ -1,7 +1,6 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 
 namespace dorvik {
@@ -10,24 +9,35 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     Options o;
     CLI::App app{"Dorvik: a one-button space flyer. Tap (click, Space or Up) to fly."};
     app.set_version_flag("--version", "Dorvik 1.0.0");
-    app.add_flag("--headless", o.headless, "Run without a window or audio device, on a virtual clock");
-    app.add_option("--data-dir", o.data_dir, "Folder for preferences, save and logs (default: XDG data folder)");
-    app.add_option("--seed", o.seed, "Seed for every random stream (same seed and script, same trace)");
-    app.add_option("--script", o.script, "Automation script: lines of 'SECONDS VERB [ARG]'")->check(CLI::ExistingFile);
+    app.add_flag("--headless", o.headless,
+                 "Run without a window or audio device, on a virtual clock");
+    app.add_option("--data-dir", o.data_dir,
+                   "Folder for preferences, save and logs (default: XDG data folder)");
+    app.add_option("--seed", o.seed,
+                   "Seed for every random stream (same seed and script, same trace)");
+    app.add_option("--script", o.script, "Automation script: lines of 'SECONDS VERB [ARG]'")
+        ->check(CLI::ExistingFile);
     app.add_option("--trace", o.trace, "Write a JSON Lines trace of game events to this file");
-    app.add_option("--quit-after", o.quit_after, "Quit after this many seconds (unscaled game time)")
+    app.add_option("--quit-after", o.quit_after,
+                   "Quit after this many seconds (unscaled game time)")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--start-scene", o.start_scene, "Scene the scene loader starts (SceneLobby, SceneGame, ...)");
-    app.add_option("--fps", o.fps, "Frame rate of the headless clock (default: the game's target frame rate)")
+    app.add_option("--start-scene", o.start_scene,
+                   "Scene the scene loader starts (SceneLobby, SceneGame, ...)");
+    app.add_option("--fps", o.fps,
+                   "Frame rate of the headless clock (default: the game's target frame rate)")
         ->check(CLI::Range(1, 1000));
-    app.add_option("--assets", o.assets, "Folder holding the built assets (default: next to the binary)")
+    app.add_option("--assets", o.assets,
+                   "Folder holding the built assets (default: next to the binary)")
         ->check(CLI::ExistingDirectory);
     app.add_flag("--offline", o.offline, "Report no internet connection");
-    app.add_option("--lang", o.lang, "System language as the platform names it: English, Korean, Spanish, ...");
+    app.add_option("--lang", o.lang,
+                   "System language as the platform names it: English, Korean, Spanish, ...");
     std::string shot;
-    app.add_option("--screenshot-at", shot, "SECONDS:FILE - write a PNG of the frame drawn at that time");
+    app.add_option("--screenshot-at", shot,
+                   "SECONDS:FILE - write a PNG of the frame drawn at that time");
     app.add_flag("--autopilot", o.autopilot, "Fly runs with the built-in player");
-    app.add_flag("--stats", o.stats, "Print frame count and median / 99th-percentile frame CPU time at exit");
+    app.add_flag("--stats", o.stats,
+                 "Print frame count and median / 99th-percentile frame CPU time at exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -49,18 +59,23 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
             }
         }
         if (!ok) {
-            std::fprintf(stderr, "--screenshot-at: expected SECONDS:FILE (for example 2.5:shot.png), got '%s'\n",
-                         shot.c_str());
+            std::fprintf(
+                stderr,
+                "--screenshot-at: expected SECONDS:FILE (for example 2.5:shot.png), got '%s'\n",
+                shot.c_str());
             exit_code = 2;
             return std::nullopt;
         }
         o.screenshot_at = at;
         o.screenshot_file = shot.substr(colon + 1);
     }
-    if (!o.lang.empty() && (o.lang.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
-                            std::string::npos)) {
-        std::fprintf(stderr, "--lang: expected a language name such as English, Korean or Spanish, got '%s'\n",
-                     o.lang.c_str());
+    if (!o.lang.empty() &&
+        (o.lang.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") !=
+         std::string::npos)) {
+        std::fprintf(
+            stderr,
+            "--lang: expected a language name such as English, Korean or Spanish, got '%s'\n",
+            o.lang.c_str());
         exit_code = 2;
         return std::nullopt;
     }

@@ -8,7 +8,7 @@ namespace dorvik {
 
 struct Options {
     bool headless = false;
-    std::string data_dir;      // empty: the XDG data folder
+    std::string data_dir;  // empty: the XDG data folder
     std::optional<uint64_t> seed;
     std::string script;
     std::string trace;

@@ -15,13 +15,15 @@
 namespace dorvik {
 
 bool ScriptRunner::HasScreenshots() const {
-    return std::any_of(actions_.begin(), actions_.end(), [](auto& a) { return a.verb == "screenshot"; });
+    return std::any_of(actions_.begin(), actions_.end(),
+                       [](auto& a) { return a.verb == "screenshot"; });
 }
 
 engine::GameObject* ScriptRunner::Resolve(const engine::ScriptAction& a) {
     engine::GameObject* o = engine::GameObject::Find(a.arg);
     if (!o) {
-        engine::LogError("script line {}: no active object named '{}' at {:.2f} s", a.line, a.arg, a.time);
+        engine::LogError("script line {}: no active object named '{}' at {:.2f} s", a.line, a.arg,
+                         a.time);
         failed_ = true;
     }
     return o;
@@ -54,7 +56,8 @@ void ScriptRunner::Step(double now) {
         }
     }
 
-    while (next_ < actions_.size() && actions_[next_].time <= now + 1e-9) Run(actions_[next_++], now);
+    while (next_ < actions_.size() && actions_[next_].time <= now + 1e-9)
+        Run(actions_[next_++], now);
 }
 
 void ScriptRunner::Run(const engine::ScriptAction& a, double now) {

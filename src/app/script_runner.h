@@ -15,7 +15,8 @@ namespace dorvik {
 
 class ScriptRunner {
 public:
-    explicit ScriptRunner(std::vector<engine::ScriptAction> actions) : actions_(std::move(actions)) {}
+    explicit ScriptRunner(std::vector<engine::ScriptAction> actions)
+        : actions_(std::move(actions)) {}
     // Runs every action that is due at the given unscaled time.
     void Step(double now);
     bool Failed() const { return failed_; }

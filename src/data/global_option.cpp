@@ -9,17 +9,23 @@
 
 namespace {
 GlobalOption* g_instance = nullptr;
-constexpr GlobalOption::Language kLanguages[] = {GlobalOption::Language::English, GlobalOption::Language::Korean,
+constexpr GlobalOption::Language kLanguages[] = {GlobalOption::Language::English,
+                                                 GlobalOption::Language::Korean,
                                                  GlobalOption::Language::Spanish};
 }  // namespace
 
-GlobalOption* GlobalOption::Instance() { return g_instance; }
+GlobalOption* GlobalOption::Instance() {
+    return g_instance;
+}
 
 const char* GlobalOption::LanguageName(Language lang) {
     switch (lang) {
-        case Language::English: return "English";
-        case Language::Korean: return "Korean";
-        case Language::Spanish: return "Spanish";
+        case Language::English:
+            return "English";
+        case Language::Korean:
+            return "Korean";
+        case Language::Spanish:
+            return "Spanish";
     }
     return "English";
 }
@@ -53,8 +59,9 @@ void GlobalOption::Awake() {
     // without a language.
     std::optional<Language> lang = LanguageFromName(name);
     if (!lang) {
-        engine::LogWarning("Preference \"{}\" holds \"{}\", which is no language of the game; using English",
-                           kPrefsKey, name);
+        engine::LogWarning(
+            "Preference \"{}\" holds \"{}\", which is no language of the game; using English",
+            kPrefsKey, name);
         lang = Language::English;
     }
     selectLanguage = *lang;
@@ -72,7 +79,8 @@ void GlobalOption::OnDestroy() {
 
 void GlobalOption::Apply(Language lang) {
     // A value outside the list (a stray cast) would store a name that means another language.
-    if (lang != Language::English && lang != Language::Korean && lang != Language::Spanish) lang = Language::English;
+    if (lang != Language::English && lang != Language::Korean && lang != Language::Spanish)
+        lang = Language::English;
     currentLanguage = lang;
     selectLanguage = lang;
     engine::Prefs::SetString(kPrefsKey, LanguageName(lang));

@@ -36,5 +36,9 @@ private:
     void Apply(Language lang);
 };
 
-inline std::string_view EnumName(GlobalOption::Language lang) { return GlobalOption::LanguageName(lang); }
-inline std::string_view EnumName(GlobalOption::Event) { return "Localize"; }
+inline std::string_view EnumName(GlobalOption::Language lang) {
+    return GlobalOption::LanguageName(lang);
+}
+inline std::string_view EnumName(GlobalOption::Event) {
+    return "Localize";
+}

@@ -111,7 +111,10 @@ std::vector<Record> ParseRecords(std::string_view text, const std::string& sourc
             if (c != ' ' && c != '\t') any = true;
         }
     }
-    if (quoted) engine::LogWarning("{}: line {}: a quoted cell is never closed; it runs to the end of the file", source, rec.line);
+    if (quoted)
+        engine::LogWarning(
+            "{}: line {}: a quoted cell is never closed; it runs to the end of the file", source,
+            rec.line);
     end_record();
     return records;
 }
@@ -122,7 +125,9 @@ int Localization::Load(std::string_view text, const std::string& source) {
     Table& t = T();
     t.loaded = true;
     // Widgets read their texts through the toolkit's hook once a table exists.
-    ui::LocalizeHook::lookup = [](std::string_view key) { return Localization::Get(std::string(key)); };
+    ui::LocalizeHook::lookup = [](std::string_view key) {
+        return Localization::Get(std::string(key));
+    };
     std::vector<Record> records = ParseRecords(text, source);
     if (records.empty()) {
         engine::LogWarning("{}: the localisation table is empty", source);
@@ -148,8 +153,10 @@ int Localization::Load(std::string_view text, const std::string& source) {
         const std::string& key = rec.cells[0];
         if (key.empty() || key.rfind("//", 0) == 0) continue;
         if (rec.cells.size() - 1 > columns.size())
-            engine::LogWarning("{}: line {}: key \"{}\" has {} cells for {} languages; the extra cells are ignored",
-                               source, rec.line, key, rec.cells.size() - 1, columns.size());
+            engine::LogWarning(
+                "{}: line {}: key \"{}\" has {} cells for {} languages; the extra cells are "
+                "ignored",
+                source, rec.line, key, rec.cells.size() - 1, columns.size());
         Entry& entry = t.entries[key];
         if (entry.source.empty()) entry.source = source;
         for (size_t c = 0; c < columns.size() && c + 1 < rec.cells.size(); ++c) {
@@ -165,7 +172,9 @@ int Localization::LoadFolder(const std::string& folder) {
     T().loaded = true;
     int keys = 0;
     auto texts = engine::Resources::LoadAllTexts(folder);
-    if (texts.empty()) engine::LogWarning("No localisation tables found under \"{}\"; texts show their keys", folder);
+    if (texts.empty())
+        engine::LogWarning("No localisation tables found under \"{}\"; texts show their keys",
+                           folder);
     for (const auto& [name, text] : texts) keys += Load(text, folder + "/" + name);
     return keys;
 }
@@ -185,12 +194,17 @@ void Localization::SetLanguage(const std::string& name) {
     bool known = false;
     for (const auto& l : t.languages) known = known || l == name;
     if (!known && !t.languages.empty())
-        engine::LogWarning("The localisation has no \"{}\" column; texts fall back to {}", name, kFallbackLanguage);
+        engine::LogWarning("The localisation has no \"{}\" column; texts fall back to {}", name,
+                           kFallbackLanguage);
 }
 
-const std::string& Localization::Language() { return T().language; }
+const std::string& Localization::Language() {
+    return T().language;
+}
 
-const std::vector<std::string>& Localization::Languages() { return T().languages; }
+const std::vector<std::string>& Localization::Languages() {
+    return T().languages;
+}
 
 bool Localization::Exists(const std::string& key) {
     EnsureLoaded();
@@ -212,14 +226,15 @@ std::string Localization::Get(const std::string& key) {
     auto it = t.entries.find(key);
     if (it == t.entries.end()) {
         if (t.reported.insert(key).second)
-            engine::LogWarning("Localisation key \"{}\" is missing from every table; showing the key", key);
+            engine::LogWarning(
+                "Localisation key \"{}\" is missing from every table; showing the key", key);
         return key;
     }
     const auto& text = it->second.text;
     if (auto cell = text.find(t.language); cell != text.end()) return cell->second;
     if (t.reported.insert(key + '\t' + t.language).second)
-        engine::LogWarning("{}: key \"{}\" has no {} text; showing {}", it->second.source, key, t.language,
-                           kFallbackLanguage);
+        engine::LogWarning("{}: key \"{}\" has no {} text; showing {}", it->second.source, key,
+                           t.language, kFallbackLanguage);
     if (auto cell = text.find(kFallbackLanguage); cell != text.end()) return cell->second;
     return key;
 }
@@ -234,8 +249,10 @@ std::string Localization::Format(std::string_view text, const std::vector<std::s
                 size_t n = 0;
                 bool digits = true;
                 for (size_t k = i + 1; k < close; ++k) {
-                    if (text[k] < '0' || text[k] > '9') digits = false;
-                    else n = n * 10 + static_cast<size_t>(text[k] - '0');
+                    if (text[k] < '0' || text[k] > '9')
+                        digits = false;
+                    else
+                        n = n * 10 + static_cast<size_t>(text[k] - '0');
                 }
                 if (digits && n < args.size()) {
                     out += args[n];
@@ -251,9 +268,13 @@ std::string Localization::Format(std::string_view text, const std::vector<std::s
 
 // ---- ZelmDefines: lookups and label binding ------------------------------------------------
 
-std::string ZelmDefines::GetLocalization(CSV csv) { return Localization::Get(CSVName(csv)); }
+std::string ZelmDefines::GetLocalization(CSV csv) {
+    return Localization::Get(CSVName(csv));
+}
 
-std::string ZelmDefines::GetLocalization(const std::string& keyName) { return Localization::Get(keyName); }
+std::string ZelmDefines::GetLocalization(const std::string& keyName) {
+    return Localization::Get(keyName);
+}
 
 namespace {
 void Bind(ui::Label* label, const std::string& key) {
@@ -280,7 +301,9 @@ void ZelmDefines::LocalizeLabel(ui::Label* label, CSV csv) {
     if (Localization::Exists(key)) Bind(label, key);
 }
 
-std::string ZelmDefines::CSVFormat(CSV csv) { return CSVName(csv); }
+std::string ZelmDefines::CSVFormat(CSV csv) {
+    return CSVName(csv);
+}
 
 std::string ZelmDefines::CSVFormat(CSV csv, const std::string& a) {
     return Localization::Format(GetLocalization(csv), {a});

@@ -74,4 +74,6 @@ const char* CSVName(CSV key);
 // The value whose name is `name`, if any.
 std::optional<CSV> CSVFromName(std::string_view name);
 // Lets the event bus and logs print keys by name.
-inline std::string_view EnumName(CSV key) { return CSVName(key); }
+inline std::string_view EnumName(CSV key) {
+    return CSVName(key);
+}

@@ -181,7 +181,8 @@ std::string SaveData::ToJson() const {
     return ToJsonObject().dump();
 }
 
-std::optional<SaveData> SaveData::FromJson(const std::string& text, std::string* error, bool* repaired) {
+std::optional<SaveData> SaveData::FromJson(const std::string& text, std::string* error,
+                                           bool* repaired) {
     if (repaired) *repaired = false;
     Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) {

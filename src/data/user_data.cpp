@@ -95,8 +95,9 @@ void UserData::Load() {
         } else if (repaired) {
             // The rest of the record is used, but the text as it was stays for the player.
             std::string aside = KeepCopyAside(text);
-            engine::LogWarning("save record under '{}' had unusable members; kept the original as '{}'",
-                               SaveKey(), aside);
+            engine::LogWarning(
+                "save record under '{}' had unusable members; kept the original as '{}'", SaveKey(),
+                aside);
             NoteRecovery("members");
         }
     }
@@ -118,14 +119,17 @@ void UserData::Load() {
 
 namespace {
 constexpr int32_t kCharacterKinds = 20;  // char_0 .. char_19
-bool ValidKind(int32_t kind) { return kind >= 0 && kind < kCharacterKinds; }
+bool ValidKind(int32_t kind) {
+    return kind >= 0 && kind < kCharacterKinds;
+}
 
 // Unknown kinds and repeats out, order kept; true when something was dropped.
 bool CleanKinds(std::vector<int32_t>& kinds) {
     std::vector<int32_t> clean;
     clean.reserve(kinds.size());
     for (int32_t k : kinds)
-        if (ValidKind(k) && std::find(clean.begin(), clean.end(), k) == clean.end()) clean.push_back(k);
+        if (ValidKind(k) && std::find(clean.begin(), clean.end(), k) == clean.end())
+            clean.push_back(k);
     bool changed = clean.size() != kinds.size();
     kinds = std::move(clean);
     return changed;
@@ -146,12 +150,16 @@ void UserData::RepairValues() {
         coin = coin < 0 ? 0 : kMaxCoin;
     }
     if (best_score < 0) best_score = 0;
-    if (CleanKinds(character_list)) engine::LogWarning("save record: dropped unknown or repeated owned characters");
-    if (CleanKinds(unlock_list)) engine::LogWarning("save record: dropped unknown or repeated rescued characters");
+    if (CleanKinds(character_list))
+        engine::LogWarning("save record: dropped unknown or repeated owned characters");
+    if (CleanKinds(unlock_list))
+        engine::LogWarning("save record: dropped unknown or repeated rescued characters");
     if (std::find(character_list.begin(), character_list.end(), 0) == character_list.end())
         character_list.insert(character_list.begin(), 0);  // everyone owns the first character
-    if (std::find(character_list.begin(), character_list.end(), character_select) == character_list.end()) {
-        engine::LogWarning("save record: chosen character {} is not owned; choosing character 0", character_select);
+    if (std::find(character_list.begin(), character_list.end(), character_select) ==
+        character_list.end()) {
+        engine::LogWarning("save record: chosen character {} is not owned; choosing character 0",
+                           character_select);
         character_select = 0;
     }
 }
@@ -168,7 +176,8 @@ std::string UserData::TakeRecoveryNotice() {
 
 std::string UserData::KeepCopyAside(const std::string& text) {
     const std::string key = SaveKey();
-    std::string aside = fmt::format("{}_corrupt_{}", key, static_cast<long long>(std::time(nullptr)));
+    std::string aside =
+        fmt::format("{}_corrupt_{}", key, static_cast<long long>(std::time(nullptr)));
     for (int n = 2; engine::Prefs::HasKey(aside); ++n)
         aside = fmt::format("{}_corrupt_{}_{}", key, static_cast<long long>(std::time(nullptr)), n);
     engine::Prefs::SetString(aside, text);

@@ -23,15 +23,27 @@ AppState& A() {
 }
 }  // namespace
 
-std::string Application::PlatformName() { return A().platform ? A().platform->Name() : "LinuxPlayer"; }
-std::string Application::SystemLanguage() { return A().language; }
-void Application::SetSystemLanguage(std::string language) { A().language = std::move(language); }
-int Application::TargetFrameRate() { return A().target_fps; }
-void Application::SetTargetFrameRate(int fps) { A().target_fps = fps; }
+std::string Application::PlatformName() {
+    return A().platform ? A().platform->Name() : "LinuxPlayer";
+}
+std::string Application::SystemLanguage() {
+    return A().language;
+}
+void Application::SetSystemLanguage(std::string language) {
+    A().language = std::move(language);
+}
+int Application::TargetFrameRate() {
+    return A().target_fps;
+}
+void Application::SetTargetFrameRate(int fps) {
+    A().target_fps = fps;
+}
 Reachability Application::InternetReachability() {
     return A().offline ? Reachability::NotReachable : Reachability::ViaLocalArea;
 }
-void Application::SetOffline(bool offline) { A().offline = offline; }
+void Application::SetOffline(bool offline) {
+    A().offline = offline;
+}
 
 bool Application::OpenURL(const std::string& url) {
     Trace::Emit("url", {{"address", url}});
@@ -44,7 +56,9 @@ void Application::Quit() {
     if (!A().quit) Trace::Emit("quit");
     A().quit = true;
 }
-bool Application::QuitRequested() { return A().quit; }
+bool Application::QuitRequested() {
+    return A().quit;
+}
 void Application::Vibrate() {
     Trace::Emit("vibrate");
     if (A().platform) A().platform->Vibrate();
@@ -53,12 +67,24 @@ void Application::SetClipboard(const std::string& text) {
     A().clipboard = text;
     if (A().platform) A().platform->SetClipboard(text);
 }
-std::string Application::Clipboard() { return A().platform ? A().platform->Clipboard() : A().clipboard; }
-std::string Application::Version() { return "1.0.0"; }
-const std::filesystem::path& Application::DataDir() { return A().data_dir; }
-void Application::SetDataDir(std::filesystem::path dir) { A().data_dir = std::move(dir); }
-void Application::SetPlatform(Platform* platform) { A().platform = platform; }
-Platform* Application::GetPlatform() { return A().platform; }
+std::string Application::Clipboard() {
+    return A().platform ? A().platform->Clipboard() : A().clipboard;
+}
+std::string Application::Version() {
+    return "1.0.0";
+}
+const std::filesystem::path& Application::DataDir() {
+    return A().data_dir;
+}
+void Application::SetDataDir(std::filesystem::path dir) {
+    A().data_dir = std::move(dir);
+}
+void Application::SetPlatform(Platform* platform) {
+    A().platform = platform;
+}
+Platform* Application::GetPlatform() {
+    return A().platform;
+}
 void Application::ResetForTests() {
     Platform* p = A().platform;
     A() = AppState{};

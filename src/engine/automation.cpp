@@ -6,7 +6,9 @@ namespace engine {
 namespace {
 bool g_autopilot = false;
 }
-bool Automation::Autopilot() { return g_autopilot; }
+bool Automation::Autopilot() {
+    return g_autopilot;
+}
 void Automation::SetAutopilot(bool on) {
     if (g_autopilot != on) Trace::Emit("autopilot", {{"on", on}});
     g_autopilot = on;

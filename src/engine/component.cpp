@@ -24,8 +24,14 @@ bool Component::IsActiveAndEnabled() const {
 void Component::StartCoroutine(Co co, std::string name) {
     World::Get().StartCoroutine(this, std::move(co), std::move(name));
 }
-void Component::StopCoroutine(std::string_view name) { World::Get().StopCoroutines(this, name, false); }
-void Component::StopAllCoroutines() { World::Get().StopCoroutines(this, {}, true); }
-int Component::RunningCoroutines() const { return World::Get().CoroutineCount(this); }
+void Component::StopCoroutine(std::string_view name) {
+    World::Get().StopCoroutines(this, name, false);
+}
+void Component::StopAllCoroutines() {
+    World::Get().StopCoroutines(this, {}, true);
+}
+int Component::RunningCoroutines() const {
+    return World::Get().CoroutineCount(this);
+}
 
 }  // namespace engine

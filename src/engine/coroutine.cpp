@@ -12,7 +12,9 @@ Co::promise_type::ChildAwaiter Co::promise_type::await_transform(Co child) {
     return ChildAwaiter{std::move(state), this};
 }
 
-bool Co::promise_type::ChildAwaiter::await_ready() const noexcept { return !state || state->finished; }
+bool Co::promise_type::ChildAwaiter::await_ready() const noexcept {
+    return !state || state->finished;
+}
 
 void Co::promise_type::ChildAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
     parent->wait = WaitKind::Child;
@@ -24,7 +26,8 @@ void detail::SimpleWait<K>::await_suspend(Co::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = K;
     if constexpr (K == WaitKind::ScaledSeconds) p.until_time = Time::TimeSinceStart() + seconds;
-    if constexpr (K == WaitKind::RealSeconds) p.until_time = Time::UnscaledTimeSinceStart() + seconds;
+    if constexpr (K == WaitKind::RealSeconds)
+        p.until_time = Time::UnscaledTimeSinceStart() + seconds;
 }
 template struct detail::SimpleWait<WaitKind::NextFrame>;
 template struct detail::SimpleWait<WaitKind::EndOfFrame>;
@@ -53,10 +56,14 @@ bool CoState::Ready() const {
     switch (p.wait) {
         case WaitKind::None:
         case WaitKind::NextFrame:
-        case WaitKind::EndOfFrame: return true;
-        case WaitKind::ScaledSeconds: return Time::TimeSinceStart() >= p.until_time - 1e-9;
-        case WaitKind::RealSeconds: return Time::UnscaledTimeSinceStart() >= p.until_time - 1e-9;
-        case WaitKind::Until: return !p.condition || p.condition();
+        case WaitKind::EndOfFrame:
+            return true;
+        case WaitKind::ScaledSeconds:
+            return Time::TimeSinceStart() >= p.until_time - 1e-9;
+        case WaitKind::RealSeconds:
+            return Time::UnscaledTimeSinceStart() >= p.until_time - 1e-9;
+        case WaitKind::Until:
+            return !p.condition || p.condition();
         case WaitKind::Child: {
             if (!p.child || p.child->finished) return true;
             // A nested sequence advances on the parent's turn.

@@ -19,7 +19,15 @@
 
 namespace engine {
 
-enum class WaitKind : uint8_t { None, NextFrame, EndOfFrame, ScaledSeconds, RealSeconds, Until, Child };
+enum class WaitKind : uint8_t {
+    None,
+    NextFrame,
+    EndOfFrame,
+    ScaledSeconds,
+    RealSeconds,
+    Until,
+    Child
+};
 
 struct CoState;
 
@@ -27,12 +35,14 @@ class Co {
 public:
     struct promise_type {
         WaitKind wait = WaitKind::None;
-        double until_time = 0;              // ScaledSeconds / RealSeconds deadline
-        std::function<bool()> condition;    // Until
-        std::shared_ptr<CoState> child;     // Child
+        double until_time = 0;            // ScaledSeconds / RealSeconds deadline
+        std::function<bool()> condition;  // Until
+        std::shared_ptr<CoState> child;   // Child
         bool done = false;
 
-        Co get_return_object() { return Co(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Co get_return_object() {
+            return Co(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept {
             done = true;

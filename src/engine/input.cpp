@@ -13,11 +13,13 @@ struct InputState {
     std::vector<PointerEvent> events;
 };
 InputState g;
-constexpr const char* kNames[] = {"Escape", "Space", "Up", "Enter", "Backspace", "F11",
-                                  "Left",   "Right", "Down", "Tab", "Unknown"};
+constexpr const char* kNames[] = {"Escape", "Space", "Up",   "Enter", "Backspace", "F11",
+                                  "Left",   "Right", "Down", "Tab",   "Unknown"};
 }  // namespace
 
-const char* KeyName(Key key) { return kNames[static_cast<size_t>(key)]; }
+const char* KeyName(Key key) {
+    return kNames[static_cast<size_t>(key)];
+}
 
 Key KeyFromName(const std::string& name) {
     for (size_t i = 0; i + 1 < kKeys; ++i)
@@ -27,11 +29,21 @@ Key KeyFromName(const std::string& name) {
     return Key::Unknown;
 }
 
-bool Input::GetKeyDown(Key key) { return g.down[static_cast<size_t>(key)]; }
-bool Input::GetKey(Key key) { return g.held[static_cast<size_t>(key)]; }
-const std::string& Input::TextTyped() { return g.text; }
-Vec2 Input::PointerWindowPos() { return g.pointer; }
-bool Input::PointerHeld() { return g.pointer_held; }
+bool Input::GetKeyDown(Key key) {
+    return g.down[static_cast<size_t>(key)];
+}
+bool Input::GetKey(Key key) {
+    return g.held[static_cast<size_t>(key)];
+}
+const std::string& Input::TextTyped() {
+    return g.text;
+}
+Vec2 Input::PointerWindowPos() {
+    return g.pointer;
+}
+bool Input::PointerHeld() {
+    return g.pointer_held;
+}
 
 void Input::BeginFrame() {
     g.down.fill(false);
@@ -42,14 +54,20 @@ void Input::PressKey(Key key) {
     if (!g.held[static_cast<size_t>(key)]) g.down[static_cast<size_t>(key)] = true;
     g.held[static_cast<size_t>(key)] = true;
 }
-void Input::ReleaseKey(Key key) { g.held[static_cast<size_t>(key)] = false; }
-void Input::AddText(const std::string& utf8) { g.text += utf8; }
+void Input::ReleaseKey(Key key) {
+    g.held[static_cast<size_t>(key)] = false;
+}
+void Input::AddText(const std::string& utf8) {
+    g.text += utf8;
+}
 void Input::Pointer(PointerEvent ev) {
     g.pointer = ev.window_pos;
     if (ev.type == PointerEvent::Type::Down) g.pointer_held = true;
     if (ev.type == PointerEvent::Type::Up) g.pointer_held = false;
     g.events.push_back(ev);
 }
-const std::vector<PointerEvent>& Input::PointerEvents() { return g.events; }
+const std::vector<PointerEvent>& Input::PointerEvents() {
+    return g.events;
+}
 
 }  // namespace engine

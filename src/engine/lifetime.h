@@ -15,8 +15,10 @@ public:
         auto t = token_.lock();
         return t && *t;
     }
-    bool Empty() const { return !token_.owner_before(std::weak_ptr<const bool>{}) &&
-                                !std::weak_ptr<const bool>{}.owner_before(token_); }
+    bool Empty() const {
+        return !token_.owner_before(std::weak_ptr<const bool>{}) &&
+               !std::weak_ptr<const bool>{}.owner_before(token_);
+    }
 
 private:
     std::weak_ptr<const bool> token_;

@@ -1,8 +1,8 @@
 #pragma once
 // Logging to stderr and, once the data folder is known, to dorvik.log in it.
-#include <string>
-
 #include <fmt/format.h>
+
+#include <string>
 
 namespace engine {
 
@@ -10,7 +10,7 @@ enum class LogLevel { Info, Warning, Error };
 
 void LogWrite(LogLevel level, const std::string& message);
 void LogToFile(const std::string& path);  // empty closes
-void LogSetQuiet(bool quiet);            // tests: keep stderr for warnings and errors only
+void LogSetQuiet(bool quiet);             // tests: keep stderr for warnings and errors only
 
 template <typename... Args>
 void LogInfo(fmt::format_string<Args...> f, Args&&... args) {

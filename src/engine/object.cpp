@@ -156,7 +156,8 @@ GameObject* GameObject::FindInChildren(std::string_view name, bool include_inact
 GameObject* GameObject::Root() {
     GameObject* o = this;
     World& w = World::Get();
-    while (o->parent_ && o->parent_ != &w.SceneRoot() && o->parent_ != &w.PersistentRoot()) o = o->parent_;
+    while (o->parent_ && o->parent_ != &w.SceneRoot() && o->parent_ != &w.PersistentRoot())
+        o = o->parent_;
     return o;
 }
 
@@ -184,7 +185,8 @@ Vec3 GameObject::TransformPoint(Vec3 local) const {
     Vec3 p = local;
     for (const GameObject* o = this; o && o->parent_; o = o->parent_) {
         Vec2 xy = Rotate({p.x * o->local_scale_.x, p.y * o->local_scale_.y}, o->local_rotation_);
-        p = {xy.x + o->local_position_.x, xy.y + o->local_position_.y, p.z * o->local_scale_.z + o->local_position_.z};
+        p = {xy.x + o->local_position_.x, xy.y + o->local_position_.y,
+             p.z * o->local_scale_.z + o->local_position_.z};
     }
     return p;
 }
@@ -195,7 +197,8 @@ Vec3 GameObject::position() const {
 }
 
 Vec3 GameObject::InverseTransformPoint(Vec3 world) const {
-    // Undo the parents' transforms first, then this object's own; recursion keeps it allocation-free.
+    // Undo the parents' transforms first, then this object's own; recursion keeps it
+    // allocation-free.
     if (!parent_) return world;
     Vec3 p = parent_->parent_ ? parent_->InverseTransformPoint(world) : world;
     Vec2 xy = Rotate({p.x - local_position_.x, p.y - local_position_.y}, -local_rotation_);

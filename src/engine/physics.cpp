@@ -15,7 +15,11 @@ Rect Collider2D::WorldBounds() const {
     return {centre.x - w / 2, centre.y - h / 2, w, h};
 }
 
-void Collider2D::OnEnable() { World::Get().AddCollider(this); }
-void Collider2D::OnDisable() { World::Get().RemoveCollider(this); }
+void Collider2D::OnEnable() {
+    World::Get().AddCollider(this);
+}
+void Collider2D::OnDisable() {
+    World::Get().RemoveCollider(this);
+}
 
 }  // namespace engine

@@ -53,7 +53,11 @@ void Pointer::Drag(GameObject* object, Vec2 delta) {
     Send(object, [delta](Component& c) { c.OnDrag(delta); });
 }
 
-GameObject* Pointer::Pressed() { return g.watch.Alive() ? g.pressed : nullptr; }
-bool Pointer::Dragged() { return g.dragged; }
+GameObject* Pointer::Pressed() {
+    return g.watch.Alive() ? g.pressed : nullptr;
+}
+bool Pointer::Dragged() {
+    return g.dragged;
+}
 
 }  // namespace engine

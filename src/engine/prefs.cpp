@@ -2,9 +2,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/log.h"
 
@@ -39,22 +38,28 @@ std::string Prefs::Open(const std::filesystem::path& file) {
     }
     // Keep the unreadable file for the player or support; never overwrite it.
     auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch()).count();
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
     std::filesystem::path aside = file;
     aside += ".corrupt-" + std::to_string(stamp);
     std::filesystem::rename(file, aside, ec);
-    std::string msg = ec ? fmt::format("Preferences file {} is not a JSON object and could not be moved aside ({}); "
-                                       "starting with empty preferences and leaving it untouched",
-                                       file.string(), ec.message())
-                         : fmt::format("Preferences file {} is not a JSON object; kept it as {} and started "
-                                       "with empty preferences",
-                                       file.string(), aside.string());
+    std::string msg =
+        ec ? fmt::format(
+                 "Preferences file {} is not a JSON object and could not be moved aside ({}); "
+                 "starting with empty preferences and leaving it untouched",
+                 file.string(), ec.message())
+           : fmt::format(
+                 "Preferences file {} is not a JSON object; kept it as {} and started "
+                 "with empty preferences",
+                 file.string(), aside.string());
     if (ec) s.file.clear();  // do not write over what we could not keep
     LogError("{}", msg);
     return msg;
 }
 
-const std::filesystem::path& Prefs::File() { return S().file; }
+const std::filesystem::path& Prefs::File() {
+    return S().file;
+}
 
 void Prefs::SetString(const std::string& key, const std::string& value) {
     S().values[key] = value;
@@ -88,7 +93,9 @@ double Prefs::GetFloat(const std::string& key, double fallback) {
     if (it == v.end() || !it->is_number()) return fallback;
     return it->get<double>();
 }
-bool Prefs::HasKey(const std::string& key) { return S().values.contains(key); }
+bool Prefs::HasKey(const std::string& key) {
+    return S().values.contains(key);
+}
 void Prefs::DeleteKey(const std::string& key) {
     if (S().values.erase(key) > 0) S().dirty = true;
 }

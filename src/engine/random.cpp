@@ -12,7 +12,9 @@ uint64_t SplitMix(uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t Rotl(uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 uint64_t HashName(std::string_view s) {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
@@ -48,7 +50,9 @@ int RandomStream::Range(int lo, int hi_exclusive) {
     return static_cast<int>(lo + static_cast<int64_t>(Next() % span));
 }
 
-float RandomStream::Value() { return static_cast<float>((Next() >> 40) * (1.0 / 16777216.0)); }
+float RandomStream::Value() {
+    return static_cast<float>((Next() >> 40) * (1.0 / 16777216.0));
+}
 
 float RandomStream::Range(float lo, float hi) {
     if (hi <= lo) return lo;
@@ -60,13 +64,18 @@ void Random::SetSeed(uint64_t seed) {
     g_seed = seed;
     for (auto& [name, s] : Streams()) s->Seed(seed ^ HashName(name));
 }
-uint64_t Random::Seed() { return g_seed; }
+uint64_t Random::Seed() {
+    return g_seed;
+}
 
 RandomStream& Random::Stream(std::string_view name) {
     auto& streams = Streams();
     auto it = streams.find(name);
     if (it == streams.end())
-        it = streams.emplace(std::string(name), std::make_unique<RandomStream>(g_seed ^ HashName(name))).first;
+        it =
+            streams
+                .emplace(std::string(name), std::make_unique<RandomStream>(g_seed ^ HashName(name)))
+                .first;
     return *it->second;
 }
 

@@ -16,10 +16,10 @@ struct TextureInfo {
 };
 
 struct Quad {
-    Rect dst;            // target rectangle in device pixels, origin top-left, y down
-    Rect src;            // source rectangle in texture pixels (w or h 0: whole texture)
-    float angle = 0;     // degrees, clockwise, about the rectangle's centre
-    Color color{};       // tint and alpha
+    Rect dst;         // target rectangle in device pixels, origin top-left, y down
+    Rect src;         // source rectangle in texture pixels (w or h 0: whole texture)
+    float angle = 0;  // degrees, clockwise, about the rectangle's centre
+    Color color{};    // tint and alpha
     bool flip_x = false;
 };
 
@@ -42,14 +42,16 @@ public:
     virtual void Draw(TextureId texture, const Quad& quad) = 0;
     virtual void FillRect(const Rect& dst, Color color) = 0;
     virtual void SetClip(const Rect* dst) = 0;  // nullptr clears
-    virtual void EndFrame() = 0;                 // present
+    virtual void EndFrame() = 0;                // present
 
     // Offscreen drawing (screen captures): a target texture, drawing into it (0: back to
     // the screen), and reading what the current target holds as RGBA rows, top row first.
     // Devices without offscreen drawing keep these defaults: captures then yield nothing.
     virtual TextureId CreateRenderTarget(int /*width*/, int /*height*/) { return 0; }
     virtual bool SetRenderTarget(TextureId target) { return target == 0; }
-    virtual bool ReadPixels(std::vector<uint8_t>& /*rgba*/, int& /*width*/, int& /*height*/) { return false; }
+    virtual bool ReadPixels(std::vector<uint8_t>& /*rgba*/, int& /*width*/, int& /*height*/) {
+        return false;
+    }
     // Writes what the last frame drew as a PNG; false with a logged reason on failure.
     virtual bool SaveScreenshot(const std::string& png_path) = 0;
 };

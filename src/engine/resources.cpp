@@ -34,8 +34,12 @@ bool SafeRelative(const std::string& path) {
 }
 }  // namespace
 
-void Resources::SetRoot(const std::filesystem::path& assets_dir) { RootPath() = assets_dir; }
-const std::filesystem::path& Resources::Root() { return RootPath(); }
+void Resources::SetRoot(const std::filesystem::path& assets_dir) {
+    RootPath() = assets_dir;
+}
+const std::filesystem::path& Resources::Root() {
+    return RootPath();
+}
 
 std::optional<std::string> Resources::LoadText(const std::string& path) {
     if (!SafeRelative(path)) return std::nullopt;
@@ -46,7 +50,8 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
     return std::nullopt;
 }
 
-std::vector<std::pair<std::string, std::string>> Resources::LoadAllTexts(const std::string& folder) {
+std::vector<std::pair<std::string, std::string>> Resources::LoadAllTexts(
+    const std::string& folder) {
     std::vector<std::pair<std::string, std::string>> out;
     if (!SafeRelative(folder)) return out;
     std::error_code ec;
@@ -63,8 +68,12 @@ std::vector<std::pair<std::string, std::string>> Resources::LoadAllTexts(const s
     return out;
 }
 
-void Resources::RegisterTemplate(const std::string& path, Factory factory) { Templates()[path] = std::move(factory); }
-bool Resources::HasTemplate(const std::string& path) { return Templates().count(path) > 0; }
+void Resources::RegisterTemplate(const std::string& path, Factory factory) {
+    Templates()[path] = std::move(factory);
+}
+bool Resources::HasTemplate(const std::string& path) {
+    return Templates().count(path) > 0;
+}
 
 GameObject* Resources::Instantiate(const std::string& path, GameObject* parent) {
     auto it = Templates().find(path);

@@ -13,8 +13,12 @@ std::map<std::string, SceneManager::Builder>& Builders() {
 }
 }  // namespace
 
-void SceneManager::Register(const std::string& name, Builder builder) { Builders()[name] = std::move(builder); }
-bool SceneManager::Has(const std::string& name) { return Builders().count(name) > 0; }
+void SceneManager::Register(const std::string& name, Builder builder) {
+    Builders()[name] = std::move(builder);
+}
+bool SceneManager::Has(const std::string& name) {
+    return Builders().count(name) > 0;
+}
 
 std::vector<std::string> SceneManager::Names() {
     std::vector<std::string> names;
@@ -36,6 +40,8 @@ std::shared_ptr<SceneLoad> SceneManager::LoadAsync(const std::string& name) {
     return load;
 }
 
-const std::string& SceneManager::Current() { return World::Get().CurrentScene(); }
+const std::string& SceneManager::Current() {
+    return World::Get().CurrentScene();
+}
 
 }  // namespace engine

@@ -1,11 +1,11 @@
 #include "engine/script.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
-
-#include <fmt/format.h>
 
 #include "engine/input.h"
 
@@ -30,7 +30,8 @@ bool ParseNumber(const std::string& s, double& out) {
 
 ScriptParse ParseScript(const std::string& text) {
     static const std::set<std::string> kNoArg = {"back", "pause-app", "resume-app", "quit"};
-    static const std::set<std::string> kArg = {"tap", "press", "release", "key", "type", "autopilot", "screenshot"};
+    static const std::set<std::string> kArg = {"tap",  "press",     "release",   "key",
+                                               "type", "autopilot", "screenshot"};
     ScriptParse result;
     std::istringstream in(text);
     std::string raw;
@@ -51,7 +52,8 @@ ScriptParse ParseScript(const std::string& text) {
         words >> time_text >> verb;
         ScriptAction a;
         a.line = number;
-        if (!ParseNumber(time_text, a.time) || a.time < 0) return fail("the time must be a number of seconds, 0 or more");
+        if (!ParseNumber(time_text, a.time) || a.time < 0)
+            return fail("the time must be a number of seconds, 0 or more");
         if (verb.empty()) return fail("a verb must follow the time");
         a.verb = verb;
         std::string rest;
@@ -62,9 +64,13 @@ ScriptParse ParseScript(const std::string& text) {
         } else if (kArg.count(verb)) {
             if (rest.empty()) return fail(fmt::format("'{}' needs an argument", verb));
             a.arg = rest;
-            if (verb == "autopilot" && rest != "on" && rest != "off") return fail("autopilot takes 'on' or 'off'");
+            if (verb == "autopilot" && rest != "on" && rest != "off")
+                return fail("autopilot takes 'on' or 'off'");
             if (verb == "key" && KeyFromName(rest) == Key::Unknown)
-                return fail(fmt::format("unknown key '{}' (Escape, Space, Up, Down, Left, Right, Enter, Backspace, Tab, F11)", rest));
+                return fail(
+                    fmt::format("unknown key '{}' (Escape, Space, Up, Down, Left, Right, Enter, "
+                                "Backspace, Tab, F11)",
+                                rest));
         } else if (verb == "drag") {
             std::istringstream parts(rest);
             std::string obj, sx, sy, extra;

@@ -13,17 +13,39 @@ struct TimeState {
 TimeState g;
 }  // namespace
 
-float Time::DeltaTime() { return g.in_fixed ? g.fixed : g.dt; }
-float Time::UnscaledDeltaTime() { return g.unscaled_dt; }
-float Time::TimeScale() { return g.scale; }
-void Time::SetTimeScale(float scale) { g.scale = std::max(0.0f, scale); }
-float Time::FixedDeltaTime() { return g.fixed; }
-void Time::SetFixedDeltaTime(float step) { g.fixed = std::max(0.001f, step); }
-double Time::TimeSinceStart() { return g.scaled_total; }
-double Time::UnscaledTimeSinceStart() { return g.unscaled_total; }
-double Time::RealtimeSinceStartup() { return g.unscaled_total; }
-int64_t Time::FrameCount() { return g.frames; }
-bool Time::InFixedStep() { return g.in_fixed; }
+float Time::DeltaTime() {
+    return g.in_fixed ? g.fixed : g.dt;
+}
+float Time::UnscaledDeltaTime() {
+    return g.unscaled_dt;
+}
+float Time::TimeScale() {
+    return g.scale;
+}
+void Time::SetTimeScale(float scale) {
+    g.scale = std::max(0.0f, scale);
+}
+float Time::FixedDeltaTime() {
+    return g.fixed;
+}
+void Time::SetFixedDeltaTime(float step) {
+    g.fixed = std::max(0.001f, step);
+}
+double Time::TimeSinceStart() {
+    return g.scaled_total;
+}
+double Time::UnscaledTimeSinceStart() {
+    return g.unscaled_total;
+}
+double Time::RealtimeSinceStartup() {
+    return g.unscaled_total;
+}
+int64_t Time::FrameCount() {
+    return g.frames;
+}
+bool Time::InFixedStep() {
+    return g.in_fixed;
+}
 
 void Time::BeginFrame(float unscaled_dt) {
     g.unscaled_dt = std::clamp(unscaled_dt, 0.0f, kMaxFrameGap);
@@ -32,7 +54,11 @@ void Time::BeginFrame(float unscaled_dt) {
     g.scaled_total += g.dt;
     ++g.frames;
 }
-void Time::SetInFixedStep(bool in_fixed) { g.in_fixed = in_fixed; }
-void Time::Reset() { g = TimeState{}; }
+void Time::SetInFixedStep(bool in_fixed) {
+    g.in_fixed = in_fixed;
+}
+void Time::Reset() {
+    g = TimeState{};
+}
 
 }  // namespace engine

@@ -21,7 +21,9 @@ void Trace::Close() {
     g_file = nullptr;
 }
 
-bool Trace::Enabled() { return g_file != nullptr; }
+bool Trace::Enabled() {
+    return g_file != nullptr;
+}
 
 void Trace::Emit(const std::string& ev, nlohmann::ordered_json fields) {
     if (!g_file) return;

@@ -3,9 +3,8 @@
 // Tests and tools read it, so event and field names are stable.
 //   engine::Trace::Emit("wall", {{"n", 3}, {"x", 1200.0}, {"pattern", "THREE"}});
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace engine {
 
@@ -15,7 +14,8 @@ public:
     static void Close();
     static bool Enabled();
     // Adds t, frame and ev to the given fields and writes one line (nothing when closed).
-    static void Emit(const std::string& ev, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
+    static void Emit(const std::string& ev,
+                     nlohmann::ordered_json fields = nlohmann::ordered_json::object());
 };
 
 }  // namespace engine

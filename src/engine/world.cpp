@@ -26,7 +26,9 @@ struct World::Contact {
     Collider2D* a = nullptr;
     Collider2D* b = nullptr;
     LifetimeWatch a_watch, b_watch;
-    bool operator<(const Contact& o) const { return a_id != o.a_id ? a_id < o.a_id : b_id < o.b_id; }
+    bool operator<(const Contact& o) const {
+        return a_id != o.a_id ? a_id < o.a_id : b_id < o.b_id;
+    }
     bool SamePair(const Contact& o) const { return a_id == o.a_id && b_id == o.b_id; }
 };
 
@@ -36,7 +38,9 @@ std::unique_ptr<World>& Slot() {
     return world;
 }
 uint64_t g_collider_seq = 0;
-uint64_t ColliderId(const Collider2D* c) { return c->contact_id; }
+uint64_t ColliderId(const Collider2D* c) {
+    return c->contact_id;
+}
 }  // namespace
 
 World& World::Get() {
@@ -69,7 +73,9 @@ World::World()
 
 World::~World() = default;
 
-void World::BeginBuild() { ++building_; }
+void World::BeginBuild() {
+    ++building_;
+}
 
 void World::EndBuild() {
     if (building_ > 0 && --building_ == 0) FlushBuildQueue();
@@ -184,13 +190,16 @@ void World::ResumeCoroutines(bool end_of_frame) {
         const auto& p = r->state->handle.promise();
         bool is_eof = p.wait == WaitKind::EndOfFrame;
         if (end_of_frame != is_eof) continue;
-        if (!end_of_frame && r->last_frame >= frame) continue;  // waits begun this frame resume next frame
+        if (!end_of_frame && r->last_frame >= frame)
+            continue;  // waits begun this frame resume next frame
         if (!r->state->Ready()) continue;
         r->last_frame = frame;
         std::shared_ptr<CoState> keep = r->state;
         keep->Resume();
     }
-    std::erase_if(coroutines_, [](const std::unique_ptr<Running>& r) { return r->stopped || r->state->finished; });
+    std::erase_if(coroutines_, [](const std::unique_ptr<Running>& r) {
+        return r->stopped || r->state->finished;
+    });
 }
 
 void World::RequestSceneLoad(std::shared_ptr<SceneLoad> load, std::function<void()> builder) {
@@ -274,16 +283,18 @@ void World::ComputeContacts() {
             uint64_t ia = ColliderId(a), ib = ColliderId(b);
             if (b_body && ib < ia) continue;  // two bodies: count the pair once
             if (!ra.Overlaps(b->WorldBounds())) continue;
-            Contact ct{std::min(ia, ib), std::max(ia, ib), ia < ib ? a : b, ia < ib ? b : a, {}, {}};
+            Contact ct{
+                std::min(ia, ib), std::max(ia, ib), ia < ib ? a : b, ia < ib ? b : a, {}, {}};
             ct.a_watch = ct.a->Watch();
             ct.b_watch = ct.b->Watch();
             next_contacts_.push_back(ct);
         }
     }
     std::sort(next_contacts_.begin(), next_contacts_.end());
-    next_contacts_.erase(std::unique(next_contacts_.begin(), next_contacts_.end(),
-                                     [](const Contact& x, const Contact& y) { return x.SamePair(y); }),
-                         next_contacts_.end());
+    next_contacts_.erase(
+        std::unique(next_contacts_.begin(), next_contacts_.end(),
+                    [](const Contact& x, const Contact& y) { return x.SamePair(y); }),
+        next_contacts_.end());
     // Merge old and new sets: begin, stay, end — dispatched after the whole set is known.
     std::swap(contacts_, next_contacts_);
     auto& old_set = next_contacts_;
@@ -338,7 +349,8 @@ void World::DestroyPending() {
             StopCoroutines(c, {}, true);
             c->OnDestroy();
             c->lifetime_.Kill();
-            std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+            std::replace(components_.begin(), components_.end(), c,
+                         static_cast<Component*>(nullptr));
             std::erase(pending_start_, c);
             std::erase(build_queue_, c);
             auto& owned = c->object_->components_;
@@ -379,7 +391,9 @@ void World::DestroyPending() {
             }
         }
     }
-    std::erase_if(coroutines_, [](const std::unique_ptr<Running>& r) { return r->stopped || r->state->finished; });
+    std::erase_if(coroutines_, [](const std::unique_ptr<Running>& r) {
+        return r->stopped || r->state->finished;
+    });
     if (compact_needed_) {
         std::erase(components_, nullptr);
         std::erase_if(hooks_, [](const FrameHook& h) { return !h.owner.Alive(); });
@@ -390,13 +404,15 @@ void World::DestroyPending() {
 void World::BroadcastApplicationPause(bool paused) {
     const size_t count = components_.size();
     for (size_t i = 0; i < count; ++i)
-        if (Component* c = components_[i]; c && !c->destroyed_ && c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+        if (Component* c = components_[i]; c && !c->destroyed_ && c->IsActiveAndEnabled())
+            c->OnApplicationPause(paused);
 }
 
 void World::BroadcastApplicationQuit() {
     const size_t count = components_.size();
     for (size_t i = 0; i < count; ++i)
-        if (Component* c = components_[i]; c && !c->destroyed_ && c->IsActiveAndEnabled()) c->OnApplicationQuit();
+        if (Component* c = components_[i]; c && !c->destroyed_ && c->IsActiveAndEnabled())
+            c->OnApplicationQuit();
 }
 
 void World::Tick(float unscaled_dt) {

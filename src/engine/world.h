@@ -19,9 +19,9 @@ class Collider2D;
 // (cameras, the widget root). Lower order draws first.
 struct FrameHook {
     int order = 0;
-    LifetimeWatch owner;                          // hook is skipped once the owner is gone
-    std::function<void()> dispatch_input;         // UI input phase (may be empty)
-    std::function<void(RenderDevice&)> draw;      // draw phase (may be empty)
+    LifetimeWatch owner;                      // hook is skipped once the owner is gone
+    std::function<void()> dispatch_input;     // UI input phase (may be empty)
+    std::function<void(RenderDevice&)> draw;  // draw phase (may be empty)
 };
 
 class World {

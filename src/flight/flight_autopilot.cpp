@@ -50,9 +50,8 @@ std::vector<FlightAutopilot::Gap> FlightAutopilot::Gaps() const {
         if (!marker || !marker->isActive) continue;
         auto* wall = go->GetComponent<wall_bot_item>();
         const float x = go->localPosition().x;
-        const float bottom =
-            go->localPosition().y +
-            (wall && wall->widget ? static_cast<float>(wall->widget->height) : 0);
+        const float bottom = go->localPosition().y +
+                             (wall && wall->widget ? static_cast<float>(wall->widget->height) : 0);
         float top = bottom + FieldManager::kMinGap;  // the narrowest gap, if its top is not found
         if (field_manager->pool_wall_top) {
             for (engine::GameObject* t : field_manager->pool_wall_top->GetList()) {
@@ -79,8 +78,7 @@ bool FlightAutopilot::CageBox(Box& out) const {
     return true;
 }
 
-const FlightAutopilot::Gap* FlightAutopilot::GapAhead(const std::vector<Gap>& gaps,
-                                                      float x) const {
+const FlightAutopilot::Gap* FlightAutopilot::GapAhead(const std::vector<Gap>& gaps, float x) const {
     const float char_left = x - character_half_w;
     for (const Gap& g : gaps)
         if (g.x + wall_half_w > char_left) return &g;
@@ -131,8 +129,8 @@ bool FlightAutopilot::RescueTap(const std::vector<Gap>& gaps, const Box& cage, f
 bool FlightAutopilot::RescueIsSafe(const std::vector<Gap>& gaps, const Box& cage,
                                    int late_steps) const {
     // The walls after the cage that must be cleared: the next one, and the one after if known.
-    auto first_after = std::find_if(gaps.begin(), gaps.end(),
-                                    [&](const Gap& g) { return g.x > cage.right; });
+    auto first_after =
+        std::find_if(gaps.begin(), gaps.end(), [&](const Gap& g) { return g.x > cage.right; });
     if (first_after == gaps.end()) return false;
     const Gap& last = (first_after + 1 != gaps.end()) ? *(first_after + 1) : *first_after;
     const float end_x = last.x + wall_half_w + character_half_w + kMarginX;

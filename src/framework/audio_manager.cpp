@@ -54,7 +54,8 @@ bool AudioManager::EnsureSound(const std::string& name) {
     const auto file = SoundFile(name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || !device_->LoadSound(name, file.string())) {
-        engine::LogWarning("sound '{}' not found or unreadable at {}; it stays silent", name, file.string());
+        engine::LogWarning("sound '{}' not found or unreadable at {}; it stays silent", name,
+                           file.string());
         missing_.insert(name);
         return false;
     }
@@ -69,7 +70,8 @@ bool AudioManager::EnsureMusic(const std::string& name) {
     const auto file = SoundFile(name);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || !device_->LoadMusic(name, file.string())) {
-        engine::LogWarning("music '{}' not found or unreadable at {}; it stays silent", name, file.string());
+        engine::LogWarning("music '{}' not found or unreadable at {}; it stays silent", name,
+                           file.string());
         missing_.insert(name);
         return false;
     }
@@ -88,7 +90,9 @@ void AudioManager::PlaySoundAtPitch(const std::string& name, float pitch) {
     if (engine::Trace::Enabled()) engine::Trace::Emit("sfx", {{"name", name}});
 }
 
-void AudioManager::SetPitchShift(const std::string& name, float shift) { pitch_shift_[name] = shift; }
+void AudioManager::SetPitchShift(const std::string& name, float shift) {
+    pitch_shift_[name] = shift;
+}
 
 float AudioManager::PitchShift(const std::string& name) const {
     auto it = pitch_shift_.find(name);
@@ -129,7 +133,9 @@ bool AudioManager::IsPlaying(const std::string& name) const {
     return !name.empty() && device_->MusicPlaying() && device_->CurrentMusic() == name;
 }
 
-std::string AudioManager::CurrentMusic() const { return device_->MusicPlaying() ? device_->CurrentMusic() : ""; }
+std::string AudioManager::CurrentMusic() const {
+    return device_->MusicPlaying() ? device_->CurrentMusic() : "";
+}
 
 void AudioManager::SetCategoryVolume(const std::string& category, float volume) {
     volume = std::clamp(volume, 0.0f, 1.0f);

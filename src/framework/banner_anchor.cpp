@@ -41,7 +41,8 @@ void BannerAnchor::Awake() {
 }
 
 void BannerAnchor::Apply() {
-    const float h = static_cast<float>(isBannerTop ? -ZelmDefines::banner_height : ZelmDefines::banner_height);
+    const float h =
+        static_cast<float>(isBannerTop ? -ZelmDefines::banner_height : ZelmDefines::banner_height);
     posY = ratio * h;
     pos.y = posY;
     if (!anchor) return;

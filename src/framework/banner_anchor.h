@@ -18,7 +18,7 @@ public:
     static inline bool isBannerTop = false;
 
     ui::Anchor* anchor = nullptr;
-    engine::Vec2 pos{};   // x from the scene, y computed
+    engine::Vec2 pos{};  // x from the scene, y computed
     float posY = 0;
     float ratio = 1.0f;
     bool isScreenRatio = false;

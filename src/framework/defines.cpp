@@ -17,7 +17,9 @@ using namespace std::chrono;
 
 constexpr int64_t kLocalEpochOffset = 9 * 3600;  // the local clock starts at 09:00:00
 
-milliseconds Millis(double seconds) { return milliseconds(std::llround(seconds * 1000.0)); }
+milliseconds Millis(double seconds) {
+    return milliseconds(std::llround(seconds * 1000.0));
+}
 
 int64_t UtcOffsetNow(std::time_t now) {
     std::tm local{};
@@ -25,7 +27,9 @@ int64_t UtcOffsetNow(std::time_t now) {
     return local.tm_gmtoff;
 }
 
-uint8_t Byte(float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+uint8_t Byte(float c) {
+    return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
 
 }  // namespace
 
@@ -39,9 +43,13 @@ float Defines::timeUnScale() {
     return engine::Time::UnscaledDeltaTime() * gameTime;
 }
 
-Defines::TimeSpan Defines::GetRemainTime(double addtime) { return addtime < 0 ? TimeSpan{0} : Millis(addtime); }
+Defines::TimeSpan Defines::GetRemainTime(double addtime) {
+    return addtime < 0 ? TimeSpan{0} : Millis(addtime);
+}
 
-double Defines::GetRealTimeNow() { return engine::Time::RealtimeSinceStartup(); }
+double Defines::GetRealTimeNow() {
+    return engine::Time::RealtimeSinceStartup();
+}
 
 double Defines::LocalClock(double unix_seconds, int64_t utc_offset_seconds) {
     return unix_seconds + static_cast<double>(utc_offset_seconds - kLocalEpochOffset);
@@ -93,7 +101,9 @@ std::string Defines::ColorToString(const std::string& text, engine::Color color)
     return HexToString(text, ColorToHex(color));
 }
 
-std::string Defines::ColorToString(const std::string& text) { return ColorToString(text, {0, 1, 1, 1}); }
+std::string Defines::ColorToString(const std::string& text) {
+    return ColorToString(text, {0, 1, 1, 1});
+}
 
 std::string Defines::DebugColor(const std::string& text, const std::string& color) {
     return fmt::format("<color={}>{}</color>", color.empty() ? "white" : color, text);
@@ -129,4 +139,6 @@ std::string Defines::ReplacePrice(double price) {
     return ReplacePrice(static_cast<int64_t>(std::llround(std::clamp(price, -limit, limit))));
 }
 
-bool Defines::IsMobile() { return engine::Application::IsAndroid() || engine::Application::IsIOS(); }
+bool Defines::IsMobile() {
+    return engine::Application::IsAndroid() || engine::Application::IsIOS();
+}

@@ -1,13 +1,13 @@
 #pragma once
 // Small shared helpers: frame time with the game-speed factor, the local clock, number and
 // colour texts, and list shuffling.
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "engine/math.h"
 #include "engine/random.h"
@@ -36,14 +36,14 @@ public:
     static void timeUnScale(float factor) { gameTime = factor; }
 
     static TimeSpan GetRemainTime(double addtime);  // 0 for negative times
-    static double GetRealTimeNow();                  // real seconds since start
+    static double GetRealTimeNow();                 // real seconds since start
     // The local clock: seconds from 1970-01-01 09:00:00 (no zone) to the local time now.
     static double GetTimeNow();
     // The same for a given moment: Unix seconds and the zone's offset from UTC in seconds.
     static double LocalClock(double unix_seconds, int64_t utc_offset_seconds);
-    static DateTime GetTimeNow(double addtime);     // addtime seconds after the local epoch
+    static DateTime GetTimeNow(double addtime);  // addtime seconds after the local epoch
     static UtcDateTime GetTimeNowUTC(double addtime);
-    static TimeSpan GetTimeToSpan(double time);    // from year 1 to the local epoch + time
+    static TimeSpan GetTimeToSpan(double time);  // from year 1 to the local epoch + time
 
     // The world position x and y screen pixels from pos on the main camera (same depth).
     static engine::Vec3 GetOffset(engine::Vec3 pos, float x, float y);
@@ -57,7 +57,9 @@ public:
 
     // The whole number with thousands grouped ("1,234,567"), exact for every 64-bit value.
     static std::string ReplacePrice(int64_t price);
-    static std::string ReplacePrice(int32_t price) { return ReplacePrice(static_cast<int64_t>(price)); }
+    static std::string ReplacePrice(int32_t price) {
+        return ReplacePrice(static_cast<int64_t>(price));
+    }
     static std::string ReplacePrice(double price);  // rounded to a whole number first
     static void AppendGrouped(fmt::memory_buffer& out, long long value);
 

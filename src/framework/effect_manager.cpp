@@ -18,8 +18,9 @@ constexpr engine::Vec3 kWarmUpPosition{0, 0, 100};
 constexpr float kWarmUpLiveTime = 0.1f;
 
 const engine::Color kConfettiColors[] = {
-    engine::Color::RGBA(255, 82, 82),  engine::Color::RGBA(255, 196, 0),  engine::Color::RGBA(76, 217, 100),
-    engine::Color::RGBA(0, 200, 255),  engine::Color::RGBA(88, 101, 242), engine::Color::RGBA(255, 102, 196),
+    engine::Color::RGBA(255, 82, 82),  engine::Color::RGBA(255, 196, 0),
+    engine::Color::RGBA(76, 217, 100), engine::Color::RGBA(0, 200, 255),
+    engine::Color::RGBA(88, 101, 242), engine::Color::RGBA(255, 102, 196),
     engine::Color::RGBA(255, 149, 0),  engine::Color::RGBA(255, 255, 255)};
 
 // A burst of paper pieces thrown up and out, tumbling down under gravity...
@@ -76,11 +77,14 @@ engine::GameObject* MakeConfetti(engine::GameObject* parent) {
 
 }  // namespace
 
-void RegisterEffectTemplates() { engine::Resources::RegisterTemplate("Effect/Confetti3DBlast2", MakeConfetti); }
+void RegisterEffectTemplates() {
+    engine::Resources::RegisterTemplate("Effect/Confetti3DBlast2", MakeConfetti);
+}
 
 const char* EffectManager::Name(NAME name) {
     switch (name) {
-        case NAME::Confetti3DBlast2: return "Confetti3DBlast2";
+        case NAME::Confetti3DBlast2:
+            return "Confetti3DBlast2";
     }
     return "";
 }
@@ -93,7 +97,8 @@ void EffectManager::Awake() {
 void EffectManager::preLoad() {
     // Effect objects must not make their sounds while they warm up.
     SoundPlay::isPlay = false;
-    for (NAME name : kAllEffects) Play(name, kWarmUpPosition, background, RenderQueueModifier::renderType::back, true);
+    for (NAME name : kAllEffects)
+        Play(name, kWarmUpPosition, background, RenderQueueModifier::renderType::back, true);
 }
 
 EffectObject* EffectManager::Play(NAME name, engine::Vec3 pos, engine::GameObject* renderGO,
@@ -114,7 +119,8 @@ EffectObject* EffectManager::Play(NAME name, engine::Vec3 pos, engine::GameObjec
     return eff;
 }
 
-engine::GameObject* EffectManager::GetEffect(NAME name, engine::Vec3 /*pos*/, engine::GameObject* renderGO,
+engine::GameObject* EffectManager::GetEffect(NAME name, engine::Vec3 /*pos*/,
+                                             engine::GameObject* renderGO,
                                              RenderQueueModifier::renderType type, bool isPreload) {
     const std::string effect = Name(name);
     engine::GameObject* go = nullptr;
@@ -128,8 +134,9 @@ engine::GameObject* EffectManager::GetEffect(NAME name, engine::Vec3 /*pos*/, en
         const std::string resource = fmt::format("{}/{}", path, effect);
         go = engine::Resources::Instantiate(resource, GetParent(isPreload));
         if (!go) {
-            engine::LogError("effect template '{}' is not registered (RegisterEffectTemplates at start-up?)",
-                             resource);
+            engine::LogError(
+                "effect template '{}' is not registered (RegisterEffectTemplates at start-up?)",
+                resource);
             return nullptr;
         }
         go->SetActive(false);
@@ -174,7 +181,9 @@ void EffectManager::StopAll() {
         if (watches_[i].Alive() && !pool[i]->Destroyed()) Stop(pool[i]);
 }
 
-engine::GameObject* EffectManager::GetParent(bool /*isPreload*/) { return gameObject(); }
+engine::GameObject* EffectManager::GetParent(bool /*isPreload*/) {
+    return gameObject();
+}
 
 void EffectManager::OnDestroy() {
     StopAll();

@@ -35,7 +35,8 @@ public:
                        RenderQueueModifier::renderType type, bool isPreload);
     engine::GameObject* GetEffect(NAME name, engine::Vec3 pos, engine::GameObject* renderGO,
                                   RenderQueueModifier::renderType type, bool isPreload);
-    void SetRenderQueue(engine::GameObject* go, engine::GameObject* renderGO, RenderQueueModifier::renderType type);
+    void SetRenderQueue(engine::GameObject* go, engine::GameObject* renderGO,
+                        RenderQueueModifier::renderType type);
     void Stop(engine::GameObject* go);
     void Stop(EffectObject* eff);
     void StopAll();

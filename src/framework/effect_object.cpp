@@ -50,7 +50,9 @@ void EffectObject::Play() {
     isEmit = false;
 }
 
-void EffectObject::PlayEmit() { Play(); }
+void EffectObject::PlayEmit() {
+    Play();
+}
 
 void EffectObject::StopEmit() {
     for (ParticleSystem* ps : pss) ps->StopEmitting();
@@ -73,7 +75,8 @@ void EffectObject::Stop() {
     Object().SetLocalScale(localScale);
 }
 
-void EffectObject::SetRenderQueue(engine::GameObject* renderGO, RenderQueueModifier::renderType type) {
+void EffectObject::SetRenderQueue(engine::GameObject* renderGO,
+                                  RenderQueueModifier::renderType type) {
     auto* rq = Object().GetComponent<RenderQueueModifier>();
     if (!rq) rq = Object().AddComponent<RenderQueueModifier>();
     rq->target = renderGO;

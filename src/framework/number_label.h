@@ -5,11 +5,11 @@
 // count starts (CountStart; the value shown by default).
 // The label's text is rewritten only when the shown text changes, so a count costs no
 // allocation once the buffers have grown.
+#include <fmt/format.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "engine/component.h"
 #include "engine/time.h"
@@ -122,7 +122,8 @@ private:
         text_.append(frontText);
         Derived::FormatNumber(text_, curnum, curFormat);
         text_.append(backText);
-        number_label::Show(*label, std::string_view(text_.data(), text_.size()), drawn_, static_cast<int>(curAlign));
+        number_label::Show(*label, std::string_view(text_.data(), text_.size()), drawn_,
+                           static_cast<int>(curAlign));
     }
 
     bool drawn_ = false;

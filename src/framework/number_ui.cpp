@@ -18,9 +18,12 @@ void NumberUI::FormatNumber(fmt::memory_buffer& out, float v, Format format) {
             fmt::format_to(std::back_inserter(out), "{:.2f}", v);
             break;
         case Format::Pecentage:
-            fmt::format_to(std::back_inserter(out), "{}%", std::llround(static_cast<double>(v) * 100.0));
+            fmt::format_to(std::back_inserter(out), "{}%",
+                           std::llround(static_cast<double>(v) * 100.0));
             break;
     }
 }
 
-float NumberUI::CountedValue() const { return startnum + (_value - startnum) * std::clamp(step, 0.0f, 1.0f); }
+float NumberUI::CountedValue() const {
+    return startnum + (_value - startnum) * std::clamp(step, 0.0f, 1.0f);
+}

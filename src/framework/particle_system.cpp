@@ -30,9 +30,13 @@ engine::TextureId WhiteTexture(engine::RenderDevice& device) {
 
 }  // namespace
 
-engine::RandomStream& ParticleSystem::Random() { return engine::Random::Stream("effect"); }
+engine::RandomStream& ParticleSystem::Random() {
+    return engine::Random::Stream("effect");
+}
 
-void ParticleSystem::Awake() { particles_.reserve(static_cast<size_t>(std::max(main.maxParticles, 0))); }
+void ParticleSystem::Awake() {
+    particles_.reserve(static_cast<size_t>(std::max(main.maxParticles, 0)));
+}
 
 void ParticleSystem::Play() {
     if (particles_.capacity() < static_cast<size_t>(std::max(main.maxParticles, 0)))
@@ -43,9 +47,13 @@ void ParticleSystem::Play() {
     Emit(main.burstCount);
 }
 
-void ParticleSystem::StopEmitting() { emitting_ = false; }
+void ParticleSystem::StopEmitting() {
+    emitting_ = false;
+}
 
-void ParticleSystem::Clear() { particles_.clear(); }
+void ParticleSystem::Clear() {
+    particles_.clear();
+}
 
 void ParticleSystem::Emit(int count) {
     engine::RandomStream& random = Random();
@@ -65,13 +73,16 @@ void ParticleSystem::Emit(int count) {
         p.flipRate = random.Range(main.flipMin, main.flipMax);
         p.size = random.Range(main.sizeMin, main.sizeMax);
         p.lifetime = std::max(random.Range(main.lifetimeMin, main.lifetimeMax), 0.01f);
-        p.color = main.colors.empty() ? engine::Color::White()
-                                      : main.colors[random.Range(0, static_cast<int>(main.colors.size()))];
+        p.color = main.colors.empty()
+                      ? engine::Color::White()
+                      : main.colors[random.Range(0, static_cast<int>(main.colors.size()))];
         particles_.push_back(p);
     }
 }
 
-void ParticleSystem::Update() { Simulate(engine::Time::DeltaTime()); }
+void ParticleSystem::Update() {
+    Simulate(engine::Time::DeltaTime());
+}
 
 void ParticleSystem::Simulate(float dt) {
     if (dt <= 0) return;

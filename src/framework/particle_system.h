@@ -19,22 +19,22 @@ class RandomStream;
 }
 
 struct ParticleSettings {
-    float duration = 1.0f;        // seconds of emission per play
+    float duration = 1.0f;  // seconds of emission per play
     bool looping = false;
-    int burstCount = 0;           // emitted at once when played
-    float rateOverTime = 0;       // particles per second while emitting
+    int burstCount = 0;      // emitted at once when played
+    float rateOverTime = 0;  // particles per second while emitting
     int maxParticles = 256;
     float lifetimeMin = 1.0f, lifetimeMax = 2.0f;
-    float speedMin = 200, speedMax = 400;       // layout units per second
-    float directionDeg = 90, spreadDeg = 360;   // emission cone (degrees, 0 = +x, 90 = up)
+    float speedMin = 200, speedMax = 400;      // layout units per second
+    float directionDeg = 90, spreadDeg = 360;  // emission cone (degrees, 0 = +x, 90 = up)
     float spawnRadius = 0;
-    float gravity = -800;          // layout units per second², along y
-    float drag = 0.5f;             // share of the velocity lost per second
-    float sizeMin = 10, sizeMax = 16;           // layout units
-    float aspect = 0.6f;           // height ÷ width of a quad
-    float spinMin = -360, spinMax = 360;        // degrees per second
-    float flipMin = 0, flipMax = 0;             // radians per second of the paper flip; 0: flat
-    float fadeStart = 0.7f;        // share of the life after which alpha falls to 0
+    float gravity = -800;                 // layout units per second², along y
+    float drag = 0.5f;                    // share of the velocity lost per second
+    float sizeMin = 10, sizeMax = 16;     // layout units
+    float aspect = 0.6f;                  // height ÷ width of a quad
+    float spinMin = -360, spinMax = 360;  // degrees per second
+    float flipMin = 0, flipMax = 0;       // radians per second of the paper flip; 0: flat
+    float fadeStart = 0.7f;               // share of the life after which alpha falls to 0
     std::vector<engine::Color> colors = std::vector<engine::Color>(1, engine::Color::White());
 };
 

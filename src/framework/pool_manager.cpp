@@ -11,7 +11,9 @@ PoolTemplate PoolTemplate::FromResource(const std::string& path) {
     const auto slash = path.find_last_of('/');
     PoolTemplate t;
     t.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    t.make = [path](engine::GameObject* parent) { return engine::Resources::Instantiate(path, parent); };
+    t.make = [path](engine::GameObject* parent) {
+        return engine::Resources::Instantiate(path, parent);
+    };
     return t;
 }
 
@@ -30,7 +32,8 @@ engine::GameObject* PoolManager::CreateObject() {
     if (!templateObject) return nullptr;
     engine::GameObject* copy = templateObject.make(under);
     if (!copy) {
-        engine::LogError("pool '{}': template '{}' made no object", Object().name(), templateObject.name);
+        engine::LogError("pool '{}': template '{}' made no object", Object().name(),
+                         templateObject.name);
         return nullptr;
     }
     copy->SetName(templateObject.name);

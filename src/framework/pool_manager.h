@@ -30,11 +30,11 @@ struct PoolTemplate {
 
 class PoolManager : public engine::Component {
 public:
-    PoolTemplate templateObject;               // the template copied for new objects
-    engine::GameObject* parent = nullptr;      // where handed-out copies go; default: own object
-    bool isOneTemplate = true;                 // false: reuse only copies named as the template
-    int firstCount = 0;                        // copies made in advance
-    std::vector<PoolTemplate> templateList;    // candidates for SetTemplate
+    PoolTemplate templateObject;             // the template copied for new objects
+    engine::GameObject* parent = nullptr;    // where handed-out copies go; default: own object
+    bool isOneTemplate = true;               // false: reuse only copies named as the template
+    int firstCount = 0;                      // copies made in advance
+    std::vector<PoolTemplate> templateList;  // candidates for SetTemplate
 
     void Awake() override { Initialize(); }
     bool WantsUpdate() const override { return false; }

@@ -8,5 +8,6 @@ void SoundPlay::Play(const std::string& name) {
 }
 
 void SoundPlay::OnEnable() {
-    if (isPlay && !audioName.empty() && Object().position().x != kParkedX) ZelmDefines::PlaySFX(audioName);
+    if (isPlay && !audioName.empty() && Object().position().x != kParkedX)
+        ZelmDefines::PlaySFX(audioName);
 }

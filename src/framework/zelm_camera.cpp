@@ -25,7 +25,8 @@ bool RenderOffscreen(engine::RenderDevice& device, const std::vector<ui::Camera*
     if (!target) return false;
     bool ok = device.SetRenderTarget(target);
     if (ok) {
-        device.FillRect({0, 0, static_cast<float>(w), static_cast<float>(h)}, engine::Color::Black());
+        device.FillRect({0, 0, static_cast<float>(w), static_cast<float>(h)},
+                        engine::Color::Black());
         if (cameras.empty())
             ui::Camera::DrawAll(device);  // no scene cameras named: whatever is on screen
         for (ui::Camera* camera : cameras) camera->DrawView(device);

@@ -14,20 +14,34 @@ namespace {
 const char* SfxName(ZelmDefines::SFX_NAME name) {
     using S = ZelmDefines::SFX_NAME;
     switch (name) {
-        case S::Button: return "Button";
-        case S::PopupOpen: return "PopupOpen";
-        case S::PopupClose: return "PopupClose";
-        case S::Error: return "Error";
-        case S::Reward: return "Reward";
-        case S::Coin: return "Coin";
-        case S::Coin2: return "Coin2";
-        case S::Jump: return "Jump";
-        case S::Wall: return "Wall";
-        case S::Ground: return "Ground";
-        case S::BestScore: return "BestScore";
-        case S::NewCharacter: return "NewCharacter";
-        case S::SelectCharacter: return "SelectCharacter";
-        case S::Rescue: return "Rescue";
+        case S::Button:
+            return "Button";
+        case S::PopupOpen:
+            return "PopupOpen";
+        case S::PopupClose:
+            return "PopupClose";
+        case S::Error:
+            return "Error";
+        case S::Reward:
+            return "Reward";
+        case S::Coin:
+            return "Coin";
+        case S::Coin2:
+            return "Coin2";
+        case S::Jump:
+            return "Jump";
+        case S::Wall:
+            return "Wall";
+        case S::Ground:
+            return "Ground";
+        case S::BestScore:
+            return "BestScore";
+        case S::NewCharacter:
+            return "NewCharacter";
+        case S::SelectCharacter:
+            return "SelectCharacter";
+        case S::Rescue:
+            return "Rescue";
     }
     return "";
 }
@@ -43,7 +57,9 @@ int ReadSwitch(const char* key) {
 void ZelmDefines::PlaySFX(const std::string& name) {
     if (auto* audio = AudioManager::Instance()) audio->PlaySound(name);
 }
-void ZelmDefines::PlaySFX(SFX_NAME name) { PlaySFX(std::string(SfxName(name))); }
+void ZelmDefines::PlaySFX(SFX_NAME name) {
+    PlaySFX(std::string(SfxName(name)));
+}
 
 void ZelmDefines::PlaySFX(const std::string& name, float pitch) {
     auto* audio = AudioManager::Instance();
@@ -51,14 +67,20 @@ void ZelmDefines::PlaySFX(const std::string& name, float pitch) {
     audio->SetPitchShift(name, pitch);
     audio->PlaySound(name);
 }
-void ZelmDefines::PlaySFX(SFX_NAME name, float pitch) { PlaySFX(std::string(SfxName(name)), pitch); }
+void ZelmDefines::PlaySFX(SFX_NAME name, float pitch) {
+    PlaySFX(std::string(SfxName(name)), pitch);
+}
 
 void ZelmDefines::PlaySFX_Pitch(const std::string& name, float pitch) {
     if (auto* audio = AudioManager::Instance()) audio->PlaySoundAtPitch(name, pitch);
 }
-void ZelmDefines::PlaySFX_Pitch(SFX_NAME name, float pitch) { PlaySFX_Pitch(std::string(SfxName(name)), pitch); }
+void ZelmDefines::PlaySFX_Pitch(SFX_NAME name, float pitch) {
+    PlaySFX_Pitch(std::string(SfxName(name)), pitch);
+}
 
-void ZelmDefines::PlayMusic(const std::string& name) { PlayMusic(name, 0); }
+void ZelmDefines::PlayMusic(const std::string& name) {
+    PlayMusic(name, 0);
+}
 
 void ZelmDefines::PlayMusic(const std::string& name, float pitch) {
     auto* audio = AudioManager::Instance();
@@ -74,7 +96,9 @@ bool ZelmDefines::IsPlayMusic(const std::string& name) {
     return audio && audio->IsPlaying(name);
 }
 
-void ZelmDefines::StopMusic() { StopMusic(0); }
+void ZelmDefines::StopMusic() {
+    StopMusic(0);
+}
 
 void ZelmDefines::StopMusic(float fadeout) {
     auto* audio = AudioManager::Instance();
@@ -91,10 +115,16 @@ void ZelmDefines::UnpauseMusic() {
     if (auto* audio = AudioManager::Instance()) audio->ResumeMusic();
 }
 
-int ZelmDefines::isBGM() { return ReadSwitch("BGM"); }
+int ZelmDefines::isBGM() {
+    return ReadSwitch("BGM");
+}
 // The music follows at the next SetVolumeMusic, when the popup that changed it closes.
-void ZelmDefines::SetIsBGM(int value) { engine::Prefs::SetInt("BGM", value); }
-int ZelmDefines::isSFX() { return ReadSwitch("SFX"); }
+void ZelmDefines::SetIsBGM(int value) {
+    engine::Prefs::SetInt("BGM", value);
+}
+int ZelmDefines::isSFX() {
+    return ReadSwitch("SFX");
+}
 void ZelmDefines::SetIsSFX(int value) {
     engine::Prefs::SetInt("SFX", value);
     SetVolumeSFX(static_cast<float>(value));
@@ -120,10 +150,15 @@ void ZelmDefines::touchThreshold(float value) {
     ui::Camera::SetTouchThreshold(value);
 }
 
-float ZelmDefines::GetWorldPoint(float p) { return p * root_scale; }
-engine::Vec3 ZelmDefines::GetWorldPoint(engine::Vec3 v) { return v * root_scale; }
+float ZelmDefines::GetWorldPoint(float p) {
+    return p * root_scale;
+}
+engine::Vec3 ZelmDefines::GetWorldPoint(engine::Vec3 v) {
+    return v * root_scale;
+}
 engine::Vec3 ZelmDefines::GetWorldToLocalPoint(engine::Vec3 v) {
-    if (root_scale == 0) return v;  // a root not laid out yet: keep the value rather than divide by 0
+    if (root_scale == 0)
+        return v;  // a root not laid out yet: keep the value rather than divide by 0
     return {v.x / root_scale, v.y / root_scale, v.z / root_scale};
 }
 
@@ -137,9 +172,13 @@ std::string ZelmDefines::GetMyRankToString(int rank) {
     if (rank <= 0) return "-";
     // Only 1, 2 and 3 take their own endings: 21 reads 21th, as it always has.
     switch (rank) {
-        case 1: return fmt::format("{}st", rank);
-        case 2: return fmt::format("{}nd", rank);
-        case 3: return fmt::format("{}rd", rank);
-        default: return fmt::format("{}th", rank);
+        case 1:
+            return fmt::format("{}st", rank);
+        case 2:
+            return fmt::format("{}nd", rank);
+        case 3:
+            return fmt::format("{}rd", rank);
+        default:
+            return fmt::format("{}th", rank);
     }
 }

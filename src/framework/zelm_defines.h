@@ -31,8 +31,20 @@ struct SoundPlayData {
 class ZelmDefines {
 public:
     enum class SFX_NAME {
-        Button = 0, PopupOpen = 1, PopupClose = 2, Error = 3, Reward = 4, Coin = 5, Coin2 = 6, Jump = 7,
-        Wall = 8, Ground = 9, BestScore = 10, NewCharacter = 11, SelectCharacter = 12, Rescue = 13
+        Button = 0,
+        PopupOpen = 1,
+        PopupClose = 2,
+        Error = 3,
+        Reward = 4,
+        Coin = 5,
+        Coin2 = 6,
+        Jump = 7,
+        Wall = 8,
+        Ground = 9,
+        BestScore = 10,
+        NewCharacter = 11,
+        SelectCharacter = 12,
+        Rescue = 13
     };
     enum class PREFS_NAME { BGM = 0, SFX = 1, SAVE = 2 };
     enum class LEADER_BOARD { TopScore = 0, Coin = 1 };

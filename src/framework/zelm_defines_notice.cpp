@@ -1,10 +1,10 @@
 // Message-box shortcuts, sharing text, and the title news shown as message boxes.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "backend/title_news_item.h"
@@ -38,9 +38,11 @@ bool IsWebAddress(const std::string& url) {
     auto scheme_end = url.find("://");
     if (scheme_end == std::string::npos || scheme_end + 3 >= url.size()) return false;
     std::string scheme = url.substr(0, scheme_end);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (scheme != "http" && scheme != "https") return false;
-    return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= ' ' || c == 0x7f; });
+    return std::none_of(url.begin(), url.end(),
+                        [](unsigned char c) { return c <= ' ' || c == 0x7f; });
 }
 
 template <typename T>
@@ -77,7 +79,9 @@ std::string NoticeDate() {
     return fmt::format("{:02}/{:02}/{:04}", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
 }
 
-void SetNoticeDateForTests(std::string date) { PinnedDate() = std::move(date); }
+void SetNoticeDateForTests(std::string date) {
+    PinnedDate() = std::move(date);
+}
 
 std::shared_ptr<NoticeInfo> ZelmDefines::Popup(NoticePopup::TYPE type, const std::string& msg) {
     NoticePopup* box = NoticePopup::Instance();
@@ -89,7 +93,9 @@ std::shared_ptr<NoticeInfo> ZelmDefines::Popup(NoticePopup::TYPE type, CSV csv) 
     return Popup(type, GetLocalization(csv));
 }
 
-std::string ZelmDefines::ShareText() { return GetLocalization(CSV::Lobby_ShareText); }
+std::string ZelmDefines::ShareText() {
+    return GetLocalization(CSV::Lobby_ShareText);
+}
 
 void ZelmDefines::GoNoticeURL(const std::any& obj) {
     std::string url;
@@ -100,7 +106,8 @@ void ZelmDefines::GoNoticeURL(const std::any& obj) {
     }
     if (url.empty()) return;
     if (!IsWebAddress(url)) {
-        engine::LogWarning("Refused to open \"{}\" from a notice: only http and https addresses are opened", url);
+        engine::LogWarning(
+            "Refused to open \"{}\" from a notice: only http and https addresses are opened", url);
         return;
     }
     engine::Application::OpenURL(url);
@@ -119,7 +126,8 @@ void ZelmDefines::ShowTitleNews(const TitleNewsItem& item) {
     const std::string playerId = engine::Prefs::GetString(kBackendIdKey);
     // An empty UserId addresses nobody in particular; only a real id overrides the targeting.
     if (news->UserId.empty() || news->UserId != playerId) {
-        if (news->Platform != kGlobal && news->Platform != engine::Application::PlatformName()) return;
+        if (news->Platform != kGlobal && news->Platform != engine::Application::PlatformName())
+            return;
         if (news->Locale != kGlobal && news->Locale != GlobalOption::SelectedLanguageName()) return;
     }
     ShowTitleNews(item, *news);

@@ -1,8 +1,8 @@
 #include "lobby/character_list.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "data/csv_data.h"
 #include "data/user_data.h"
@@ -118,7 +118,8 @@ void CharacterList::OnReposition() {
         SetCharacter(in_use);
         if (center) center->CenterOn(item->gameObject());
     }
-    if (UserData::Instance()->character_list.size() >= 2) LobbyServices::Achievement(kNewCharacterAchievement);
+    if (UserData::Instance()->character_list.size() >= 2)
+        LobbyServices::Achievement(kNewCharacterAchievement);
 }
 
 void CharacterList::OnCenter(engine::GameObject* centered) {
@@ -148,7 +149,8 @@ void CharacterList::SetCharacter(int32_t kind) {
         if (!body) continue;
         const int32_t k = KindOf(item);
         body->SetColor(IsOwned(k) ? kOwnedColor : kSilhouetteColor);
-        body->UpdateMotion(k == kind && focus_unlocked ? CharBody::MOTION::FLY : CharBody::MOTION::IDLE);
+        body->UpdateMotion(k == kind && focus_unlocked ? CharBody::MOTION::FLY
+                                                       : CharBody::MOTION::IDLE);
     }
 }
 
@@ -188,11 +190,14 @@ void CharacterList::ClickBuy() {
         SetCharacter(focus_kind);
         record.Save("Buy", true);
         ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::NewCharacter);
-        if (item) ui::Tweening::PunchScale(item->gameObject(), {1, 1, 1}, kPunchSeconds, kPunchVibrato, kPunchElasticity);
+        if (item)
+            ui::Tweening::PunchScale(item->gameObject(), {1, 1, 1}, kPunchSeconds, kPunchVibrato,
+                                     kPunchElasticity);
         EventManager::Broadcast(CoinUI::EVENT::UPDATE);
         if (EffectManager* effects = EffectManager::Instance(); effects && item)
             effects->Play(EffectManager::NAME::Confetti3DBlast2, item->gameObject()->position(),
-                          lb_name ? lb_name->gameObject() : nullptr, RenderQueueModifier::renderType::front, false);
+                          lb_name ? lb_name->gameObject() : nullptr,
+                          RenderQueueModifier::renderType::front, false);
         LobbyServices::Achievement(kNewCharacterAchievement);
     }
     UpdateLabel();

@@ -2,4 +2,6 @@
 
 #include "data/user_data.h"
 
-bool LobbyConfig::IsAvailVideo() { return UserData::Instance()->video_time <= 0; }
+bool LobbyConfig::IsAvailVideo() {
+    return UserData::Instance()->video_time <= 0;
+}

@@ -59,7 +59,8 @@ void LobbyManager::Awake() {
     if (engine::Application::IsAndroid()) UserData::Instance()->is_privacy = true;
     // A damaged save was kept aside and the game carries on: the player hears it from us.
     if (!UserData::TakeRecoveryNotice().empty())
-        ZelmDefines::Popup(NoticePopup::TYPE::Confirm, ZelmDefines::GetLocalization("Base_SaveRecovered"));
+        ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
+                           ZelmDefines::GetLocalization("Base_SaveRecovered"));
 
     EventManager::AddListener(Zelm_Scene::EVENT::AskQuit, this, &LobbyManager::OnAskQuit);
     EventManager::AddListener(Zelm_Scene::EVENT::CancelQuit, this, &LobbyManager::OnCancelQuit);
@@ -76,10 +77,13 @@ void LobbyManager::Awake() {
     OpenPopupList.clear();
     popupList.clear();
     if (POPUP) POPUP->GetComponentsInChildren<PopupBase>(popupList, true);
-    EventManager::AddListener(EVENT::POPUP_OPEN, this, static_cast<void (LobbyManager::*)(POPUP_LIST)>(&LobbyManager::OpenPopup));
+    EventManager::AddListener(
+        EVENT::POPUP_OPEN, this,
+        static_cast<void (LobbyManager::*)(POPUP_LIST)>(&LobbyManager::OpenPopup));
     EventManager::AddListener(EVENT::POPUP_OPEN_CUSTOM, this, &LobbyManager::OpenPopupCustom);
-    EventManager::AddListener(EVENT::POPUP_CLOSE, this,
-                              static_cast<void (LobbyManager::*)(PopupBase*)>(&LobbyManager::ClosePopup));
+    EventManager::AddListener(
+        EVENT::POPUP_CLOSE, this,
+        static_cast<void (LobbyManager::*)(PopupBase*)>(&LobbyManager::ClosePopup));
     EventManager::AddListener(EVENT::POPUP_LAST_CLOSE, this, &LobbyManager::CloseLastPopup);
 
     menuList.clear();
@@ -94,7 +98,8 @@ void LobbyManager::Awake() {
         fader->ActionFinish = [] {};
     }
 
-    for (POPUP_LIST p : {POPUP_LIST::Popup_Coupon, POPUP_LIST::Popup_ChangeName, POPUP_LIST::Popup_Language})
+    for (POPUP_LIST p :
+         {POPUP_LIST::Popup_Coupon, POPUP_LIST::Popup_ChangeName, POPUP_LIST::Popup_Language})
         if (PopupBase* popup = GetPopup(p)) popup->isOverlap = true;
 
     ZelmDefines::PlayMusic(LobbyConfig::MUSIC);
@@ -131,7 +136,9 @@ void LobbyManager::AdvanceTimeCounters(float dt) {
 void LobbyManager::CheckBackKey() {
     if (!engine::Input::BackPressed()) return;
     if (Zelm_Scene* loader = Zelm_Scene::Instance(); loader && !loader->isLoaded) return;
-    if (LoadingUI::isActive || ZelmDefines::isEffect || !ZelmDefines::IsTouch || NoticePopup::IsActive()) return;
+    if (LoadingUI::isActive || ZelmDefines::isEffect || !ZelmDefines::IsTouch ||
+        NoticePopup::IsActive())
+        return;
     if (!OpenPopupList.empty()) {
         ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
         CloseLastPopup();
@@ -141,7 +148,9 @@ void LobbyManager::CheckBackKey() {
     }
 }
 
-void LobbyManager::OnAskQuit() { ZelmDefines::AddNotification(); }
+void LobbyManager::OnAskQuit() {
+    ZelmDefines::AddNotification();
+}
 
 void LobbyManager::OnApplicationQuit() {
     UserData::Instance()->quit_time = Defines::GetTimeNow();
@@ -188,9 +197,13 @@ void LobbyManager::CloseLastMenu() {
     OpenMenu(currentMenu == lastMenu ? MENU_LIST::Menu_Main : lastMenu);
 }
 
-void LobbyManager::BackMenu() { OpenMenu(lastMenu); }
+void LobbyManager::BackMenu() {
+    OpenMenu(lastMenu);
+}
 
-void LobbyManager::OpenPopup(POPUP_LIST popup) { OpenPopup(GetPopup(popup)); }
+void LobbyManager::OpenPopup(POPUP_LIST popup) {
+    OpenPopup(GetPopup(popup));
+}
 
 void LobbyManager::OpenPopup(PopupBase* popup) {
     if (!popup) return;
@@ -237,13 +250,15 @@ void LobbyManager::OnReward(int reward) {
     record.coin += reward;
     engine::Trace::Emit("reward", {{"amount", reward}});
     EventManager::Broadcast(CoinUI::EVENT::UPDATE);
-    ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
-                       ZelmDefines::CSVFormat(ZelmDefines::CSV::Lobby_Reward, std::to_string(reward)));
+    ZelmDefines::Popup(
+        NoticePopup::TYPE::Confirm,
+        ZelmDefines::CSVFormat(ZelmDefines::CSV::Lobby_Reward, std::to_string(reward)));
     NoticePopup* box = NoticePopup::Instance();
     if (EffectManager* effects = EffectManager::Instance(); effects && box && box->buttonOk) {
-        const engine::Vec3 pos = box->buttonOk->position() + engine::Vec3{0, ZelmDefines::GetWorldPoint(kRewardEffectRaise), 0};
-        effects->Play(EffectManager::NAME::Confetti3DBlast2, pos, box->buttonOk, RenderQueueModifier::renderType::front,
-                      false);
+        const engine::Vec3 pos = box->buttonOk->position() +
+                                 engine::Vec3{0, ZelmDefines::GetWorldPoint(kRewardEffectRaise), 0};
+        effects->Play(EffectManager::NAME::Confetti3DBlast2, pos, box->buttonOk,
+                      RenderQueueModifier::renderType::front, false);
     }
     ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Reward);
     record.Save("OnReward", true);

@@ -4,7 +4,8 @@
 // handles the back key, counts play time and pays out coin rewards.
 //
 // Screens never open each other: they broadcast EVENT values and this controller acts.
-//   EventManager::Broadcast(LobbyManager::EVENT::MENU_OPEN, LobbyManager::MENU_LIST::Menu_Character);
+//   EventManager::Broadcast(LobbyManager::EVENT::MENU_OPEN,
+//   LobbyManager::MENU_LIST::Menu_Character);
 //
 // Back key, per frame (only while nothing else owns it: no load, busy indicator, message
 // box, effect or touch block):
@@ -41,7 +42,11 @@ public:
     };
     enum class MENU_LIST { NONE = 0, Menu_Main = 1, Menu_Character = 2, Menu_Ranking = 3 };
     enum class POPUP_LIST {
-        Popup_CPI = 0, Popup_Option = 1, Popup_ChangeName = 2, Popup_Coupon = 3, Popup_Language = 4,
+        Popup_CPI = 0,
+        Popup_Option = 1,
+        Popup_ChangeName = 2,
+        Popup_Coupon = 3,
+        Popup_Language = 4,
         Popup_Privacy = 5
     };
 
@@ -95,8 +100,8 @@ private:
     static inline LobbyManager* instance = nullptr;
 };
 
-DORVIK_ENUM_NAMES(LobbyManager::EVENT, POPUP_OPEN, POPUP_CLOSE, POPUP_LAST_CLOSE, MENU_OPEN, MENU_BACK,
-                  POPUP_OPEN_CUSTOM, RECOMING_TIME)
+DORVIK_ENUM_NAMES(LobbyManager::EVENT, POPUP_OPEN, POPUP_CLOSE, POPUP_LAST_CLOSE, MENU_OPEN,
+                  MENU_BACK, POPUP_OPEN_CUSTOM, RECOMING_TIME)
 DORVIK_ENUM_NAMES(LobbyManager::MENU_LIST, NONE, Menu_Main, Menu_Character, Menu_Ranking)
 DORVIK_ENUM_NAMES(LobbyManager::POPUP_LIST, Popup_CPI, Popup_Option, Popup_ChangeName, Popup_Coupon,
                   Popup_Language, Popup_Privacy)

@@ -15,7 +15,8 @@
 void LobbyMenu_Character::Start() {
     for (engine::GameObject* b : {btn_main, btn_cpi, btn_option}) {
         if (!b) continue;
-        if (auto* button = b->GetComponent<ui::Button>()) button->onClick.push_back([this, b] { OnClick(b); });
+        if (auto* button = b->GetComponent<ui::Button>())
+            button->onClick.push_back([this, b] { OnClick(b); });
     }
 }
 

@@ -24,12 +24,15 @@ constexpr float kCharacterScale = 1.5f;
 constexpr int kCharacterFps = 10;
 constexpr float kFadeSeconds = 0.2f;
 
-bool SignedIn() { return PlayFabBase::Instance() && PlayFabBase::Instance()->IsLogin(); }
+bool SignedIn() {
+    return PlayFabBase::Instance() && PlayFabBase::Instance()->IsLogin();
+}
 }  // namespace
 
 void LobbyMenu_Main::Start() {
     BindClick(btn_start, true);
-    for (engine::GameObject* b : {btn_option, btn_ranking, btn_character, btn_cpi, btn_achievement}) BindClick(b, false);
+    for (engine::GameObject* b : {btn_option, btn_ranking, btn_character, btn_cpi, btn_achievement})
+        BindClick(b, false);
     if (LobbyServices::Total() == 0 && lb_achievement) lb_achievement->SetText("-");
     if (SignedIn()) RefreshOnline();
 }
@@ -73,7 +76,8 @@ void LobbyMenu_Main::RefreshLabels() {
     const UserData& record = *UserData::Instance();
     if (n_best_score) n_best_score->value(static_cast<float>(record.best_score));
     if (lb_character_count)
-        lb_character_count->SetText(fmt::format("{}/{}", record.character_list.size(), CSVData::CharacterList.size()));
+        lb_character_count->SetText(
+            fmt::format("{}/{}", record.character_list.size(), CSVData::CharacterList.size()));
 }
 
 void LobbyMenu_Main::RefreshOnline() {
@@ -96,7 +100,8 @@ void LobbyMenu_Main::ShowRank() {
 
 void LobbyMenu_Main::ShowAchievements() {
     if (lb_achievement)
-        lb_achievement->SetText(fmt::format("[{}/{}]", LobbyServices::Complete(), LobbyServices::Total()));
+        lb_achievement->SetText(
+            fmt::format("[{}/{}]", LobbyServices::Complete(), LobbyServices::Total()));
 }
 
 void LobbyMenu_Main::OnClickButton(engine::GameObject* clicked) {

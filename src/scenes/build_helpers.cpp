@@ -5,8 +5,8 @@
 
 namespace scenes {
 
-ui::Sprite* AddSprite(engine::GameObject* parent, const std::string& name, const std::string& sprite, int depth,
-                      engine::Vec3 pos) {
+ui::Sprite* AddSprite(engine::GameObject* parent, const std::string& name,
+                      const std::string& sprite, int depth, engine::Vec3 pos) {
     engine::GameObject* go = engine::GameObject::Create(name, parent);
     go->SetLocalPosition(pos);
     auto* s = go->AddComponent<ui::Sprite>();
@@ -16,8 +16,8 @@ ui::Sprite* AddSprite(engine::GameObject* parent, const std::string& name, const
     return s;
 }
 
-ui::Sprite* AddSliced(engine::GameObject* parent, const std::string& name, const std::string& sprite, int w, int h,
-                      int depth, engine::Vec3 pos) {
+ui::Sprite* AddSliced(engine::GameObject* parent, const std::string& name,
+                      const std::string& sprite, int w, int h, int depth, engine::Vec3 pos) {
     ui::Sprite* s = AddSprite(parent, name, sprite, depth, pos);
     s->type = ui::Sprite::Type::Sliced;
     s->SetDimensions(w, h);

@@ -14,10 +14,10 @@ class Sprite;
 namespace scenes {
 
 // A pixel-perfect atlas sprite on a new child object.
-ui::Sprite* AddSprite(engine::GameObject* parent, const std::string& name, const std::string& sprite, int depth,
-                      engine::Vec3 pos = {});
+ui::Sprite* AddSprite(engine::GameObject* parent, const std::string& name,
+                      const std::string& sprite, int depth, engine::Vec3 pos = {});
 // A 9-slice sprite stretched to w x h.
-ui::Sprite* AddSliced(engine::GameObject* parent, const std::string& name, const std::string& sprite, int w, int h,
-                      int depth, engine::Vec3 pos = {});
+ui::Sprite* AddSliced(engine::GameObject* parent, const std::string& name,
+                      const std::string& sprite, int w, int h, int depth, engine::Vec3 pos = {});
 
 }  // namespace scenes

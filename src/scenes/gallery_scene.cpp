@@ -55,8 +55,9 @@ GameObject* Node(const std::string& name, GameObject* parent, float x, float y) 
     return o;
 }
 
-ui::Sprite* MakeSprite(GameObject* parent, const std::string& name, const std::string& sprite, float x, float y, int w,
-                       int h, int depth, ui::Sprite::Type type = ui::Sprite::Type::Simple) {
+ui::Sprite* MakeSprite(GameObject* parent, const std::string& name, const std::string& sprite,
+                       float x, float y, int w, int h, int depth,
+                       ui::Sprite::Type type = ui::Sprite::Type::Simple) {
     auto* s = Node(name, parent, x, y)->AddComponent<ui::Sprite>();
     s->SetSprite(sprite);
     s->type = type;
@@ -65,8 +66,8 @@ ui::Sprite* MakeSprite(GameObject* parent, const std::string& name, const std::s
     return s;
 }
 
-ui::Label* MakeLabel(GameObject* parent, const std::string& name, const std::string& text, float x, float y, int w,
-                     int h, int size, int depth, Color color = kInk) {
+ui::Label* MakeLabel(GameObject* parent, const std::string& name, const std::string& text, float x,
+                     float y, int w, int h, int size, int depth, Color color = kInk) {
     auto* l = Node(name, parent, x, y)->AddComponent<ui::Label>();
     l->SetText(text);
     l->SetDimensions(w, h);
@@ -76,9 +77,10 @@ ui::Label* MakeLabel(GameObject* parent, const std::string& name, const std::str
     return l;
 }
 
-ui::Button* MakeButton(GameObject* parent, const std::string& name, const std::string& caption, float x, float y,
-                       const std::string& skin, int depth, int width = 156) {
-    ui::Sprite* bg = MakeSprite(parent, name, skin + "_normal", x, y, width, 84, depth, ui::Sprite::Type::Sliced);
+ui::Button* MakeButton(GameObject* parent, const std::string& name, const std::string& caption,
+                       float x, float y, const std::string& skin, int depth, int width = 156) {
+    ui::Sprite* bg = MakeSprite(parent, name, skin + "_normal", x, y, width, 84, depth,
+                                ui::Sprite::Type::Sliced);
     GameObject* o = bg->gameObject();
     o->AddComponent<engine::BoxCollider2D>()->size = {static_cast<float>(width), 84};
     auto* b = o->AddComponent<ui::Button>();
@@ -126,7 +128,8 @@ void BuildBackdrop(GameObject* world) {
 }
 
 void BuildGreetings(GameObject* ui_root) {
-    auto* title = MakeLabel(ui_root, "lb_title", "Widget gallery", 0, kTitleY, 680, 80, 60, 10, kAccent);
+    auto* title =
+        MakeLabel(ui_root, "lb_title", "Widget gallery", 0, kTitleY, 680, 80, 60, 10, kAccent);
     title->bold = true;
     title->effect = ui::Label::Effect::Outline;
     title->effectColor = Color::RGBA(40, 20, 90, 220);
@@ -135,24 +138,29 @@ void BuildGreetings(GameObject* ui_root) {
     anchor->side = ui::Anchor::Side::Top;
     anchor->pixelOffset = {0, kTitleY - 640};
 
-    MakeSprite(ui_root, "bg_greetings", "panel_purple", 0, kGreetingsY - 25, 660, 180, 1, ui::Sprite::Type::Sliced);
-    MakeLabel(ui_root, "lb_english", "Hello, [FFD65A]astronaut[-]!", 0, kGreetingsY + 30, 640, 50, 40, 10);
-    MakeLabel(ui_root, "lb_korean", "안녕하세요, 우주 비행사!", 0, kGreetingsY - 25, 640, 50, 40, 10);
-    MakeLabel(ui_root, "lb_spanish", "¡Hola, astronauta! Año", 0, kGreetingsY - 80, 640, 50, 40, 10);
+    MakeSprite(ui_root, "bg_greetings", "panel_purple", 0, kGreetingsY - 25, 660, 180, 1,
+               ui::Sprite::Type::Sliced);
+    MakeLabel(ui_root, "lb_english", "Hello, [FFD65A]astronaut[-]!", 0, kGreetingsY + 30, 640, 50,
+              40, 10);
+    MakeLabel(ui_root, "lb_korean", "안녕하세요, 우주 비행사!", 0, kGreetingsY - 25, 640, 50, 40,
+              10);
+    MakeLabel(ui_root, "lb_spanish", "¡Hola, astronauta! Año", 0, kGreetingsY - 80, 640, 50, 40,
+              10);
 
     auto* outline = MakeLabel(ui_root, "lb_outline", "Outline", -230, kEffectsY, 200, 50, 38, 10);
     outline->effect = ui::Label::Effect::Outline;
     outline->effectColor = Color::RGBA(200, 40, 90);
     auto* shadow = MakeLabel(ui_root, "lb_shadow", "Shadow", 0, kEffectsY, 200, 50, 38, 10);
     shadow->effect = ui::Label::Effect::Shadow;
-    auto* shrink = MakeLabel(ui_root, "lb_shrink", "This long line shrinks to fit its box", 230, kEffectsY, 200, 50, 38,
-                             10, kSoft);
+    auto* shrink = MakeLabel(ui_root, "lb_shrink", "This long line shrinks to fit its box", 230,
+                             kEffectsY, 200, 50, 38, 10, kSoft);
     shrink->overflow = ui::Label::Overflow::ShrinkContent;
 }
 
 void BuildCrew(GameObject* ui_root) {
     // All twenty characters flying, laid out by a table sorted by name.
-    MakeSprite(ui_root, "bg_crew", "panel_blue", 0, kCrewY - 55, 700, 200, 1, ui::Sprite::Type::Sliced);
+    MakeSprite(ui_root, "bg_crew", "panel_blue", 0, kCrewY - 55, 700, 200, 1,
+               ui::Sprite::Type::Sliced);
     GameObject* crew = Node("crew", ui_root, -320, kCrewY + 25);
     auto* table = crew->AddComponent<ui::Table>();
     table->columns = 10;
@@ -171,8 +179,9 @@ void BuildCrew(GameObject* ui_root) {
 
 void BuildPlanets(GameObject* ui_root) {
     // A horizontal scroll view that snaps a planet to the middle and names it.
-    MakeSprite(ui_root, "bg_planets", "panel_light", 0, kPlanetsY - 10, 700, 250, 1, ui::Sprite::Type::Sliced)->alpha =
-        0.25f;
+    MakeSprite(ui_root, "bg_planets", "panel_light", 0, kPlanetsY - 10, 700, 250, 1,
+               ui::Sprite::Type::Sliced)
+        ->alpha = 0.25f;
     GameObject* sv_obj = Node("sv_planets", ui_root, 0, kPlanetsY);
     auto* panel = sv_obj->AddComponent<ui::Panel>();
     panel->depth = 2;
@@ -194,9 +203,12 @@ void BuildPlanets(GameObject* ui_root) {
         s->gameObject()->AddComponent<engine::BoxCollider2D>()->size = {200, 140};
         s->gameObject()->AddComponent<ui::DragScrollView>();
     }
-    ui::Label* centred = MakeLabel(ui_root, "lb_centred", "", 0, kPlanetsY - 105, 400, 40, 30, 10, kSoft);
+    ui::Label* centred =
+        MakeLabel(ui_root, "lb_centred", "", 0, kPlanetsY - 105, 400, 40, 30, 10, kSoft);
     table->onReposition = [center] { center->Recenter(); };
-    center->onCenter = [centred](GameObject* planet) { centred->SetText("Centred: " + planet->name()); };
+    center->onCenter = [centred](GameObject* planet) {
+        centred->SetText("Centred: " + planet->name());
+    };
     center->onFinished = [centred] { centred->color = kAccent; };
     sv->onDragStarted = [centred] { centred->color = kSoft; };
 }
@@ -204,7 +216,8 @@ void BuildPlanets(GameObject* ui_root) {
 void BuildControls(GameObject* ui_root) {
     auto* demo = ui_root->AddComponent<GalleryDemo>();
     // Progress bar with its percentage.
-    MakeSprite(ui_root, "progress_bg", "progress_bg", 0, kProgressY, 560, 40, 5, ui::Sprite::Type::Sliced);
+    MakeSprite(ui_root, "progress_bg", "progress_bg", 0, kProgressY, 560, 40, 5,
+               ui::Sprite::Type::Sliced);
     auto* fill = MakeSprite(ui_root, "progress_fill", "progress_fill", -272, kProgressY, 544, 26, 6,
                             ui::Sprite::Type::Sliced);
     fill->pivot = ui::Pivot::Left;
@@ -215,14 +228,15 @@ void BuildControls(GameObject* ui_root) {
     demo->bar_label->effect = ui::Label::Effect::Shadow;
 
     // Buttons: click counter, shake, punch, and one that is disabled.
-    ui::Label* clicks = MakeLabel(ui_root, "lb_clicks", "Clicks: 0", 0, kButtonsY + 62, 400, 30, 26, 10, kSoft);
+    ui::Label* clicks =
+        MakeLabel(ui_root, "lb_clicks", "Clicks: 0", 0, kButtonsY + 62, 400, 30, 26, 10, kSoft);
     auto* play = MakeButton(ui_root, "btn_play", "Play", -255, kButtonsY, "button_green", 6);
     auto count = std::make_shared<int>(0);
     play->onClick.push_back([clicks, count, play] {
         clicks->SetText("Clicks: " + std::to_string(++*count));
         if (EffectManager* effects = EffectManager::Instance())
-            effects->Play(EffectManager::NAME::Confetti3DBlast2, play->gameObject()->position(), play->gameObject(),
-                          RenderQueueModifier::renderType::front, false);
+            effects->Play(EffectManager::NAME::Confetti3DBlast2, play->gameObject()->position(),
+                          play->gameObject(), RenderQueueModifier::renderType::front, false);
     });
     auto* pulse = play->gameObject()->AddComponent<ui::TweenScale>();
     pulse->from = {1, 1, 1};
@@ -232,7 +246,8 @@ void BuildControls(GameObject* ui_root) {
 
     auto* shake = MakeButton(ui_root, "btn_shake", "Shake", -85, kButtonsY, "button_blue", 6);
     shake->onClick.push_back([ui_root] {
-        ui::Tweening::ShakePosition(ui_root->FindChild("lb_title"), 0.4f, Vec3{20, 0, 0}, 50, 90, false, true);
+        ui::Tweening::ShakePosition(ui_root->FindChild("lb_title"), 0.4f, Vec3{20, 0, 0}, 50, 90,
+                                    false, true);
     });
     auto* punch = MakeButton(ui_root, "btn_punch", "Punch", 85, kButtonsY, "button", 6);
     punch->onClick.push_back([ui_root] {
@@ -240,7 +255,8 @@ void BuildControls(GameObject* ui_root) {
     });
 
     // Text input: placeholder, a limit of 16 characters, submit greets.
-    MakeSprite(ui_root, "input_name", "panel_light", -60, kInputY, 460, 76, 5, ui::Sprite::Type::Sliced);
+    MakeSprite(ui_root, "input_name", "panel_light", -60, kInputY, 460, 76, 5,
+               ui::Sprite::Type::Sliced);
     GameObject* field = ui_root->FindChild("input_name");
     field->AddComponent<engine::BoxCollider2D>()->size = {460, 76};
     auto* text = MakeLabel(field, "Label", "", 0, 0, 420, 50, 34, 6, Color::RGBA(40, 40, 70));
@@ -264,7 +280,8 @@ void BuildControls(GameObject* ui_root) {
 
 void BuildList(GameObject* ui_root) {
     // A recycling list of many rows: only a handful of row objects exist.
-    MakeSprite(ui_root, "bg_list", "panel_orange", 0, kListY, 640, 230, 1, ui::Sprite::Type::Sliced);
+    MakeSprite(ui_root, "bg_list", "panel_orange", 0, kListY, 640, 230, 1,
+               ui::Sprite::Type::Sliced);
     GameObject* sv_obj = Node("sv_list", ui_root, 0, kListY);
     auto* panel = sv_obj->AddComponent<ui::Panel>();
     panel->depth = 3;
@@ -289,7 +306,8 @@ void BuildList(GameObject* ui_root) {
     };
     list->rowCount = [] { return kListRows; };
     list->onUpdateItem = [](int index, GameObject* row) {
-        row->GetComponent<ui::Label>()->SetText("[FFD65A]" + std::to_string(index + 1) + ".[-] Row of the list");
+        row->GetComponent<ui::Label>()->SetText("[FFD65A]" + std::to_string(index + 1) +
+                                                ".[-] Row of the list");
     };
     list->Init();
 }
@@ -327,8 +345,8 @@ void BuildGallery() {
     BuildPlanets(ui_root);
     BuildControls(ui_root);
     BuildList(ui_root);
-    MakeLabel(ui_root, "lb_footer", "Drag the planets and the list. Tap the buttons.", 0, kFooterY, 660, 36, 26, 10,
-              kSoft);
+    MakeLabel(ui_root, "lb_footer", "Drag the planets and the list. Tap the buttons.", 0, kFooterY,
+              660, 36, 26, 10, kSoft);
     // The confetti of the Play button (shown in high graphics quality, as in the lobby).
     GameObject* effects = Node("EffectManager", ui_root, 0, 0);
     effects->AddComponent<ui::Panel>()->depth = 60;

@@ -60,8 +60,8 @@ ui::Label* AddLabel(GameObject* parent, const std::string& name, const std::stri
                     Vec3 pos, engine::Color color = engine::Color::White(), int width = 480);
 
 // A label that shows the localised text of a key and follows the language.
-ui::Label* AddLocalizedLabel(GameObject* parent, const std::string& name, const std::string& key, int size,
-                             Vec3 pos, engine::Color color = engine::Color::White()) {
+ui::Label* AddLocalizedLabel(GameObject* parent, const std::string& name, const std::string& key,
+                             int size, Vec3 pos, engine::Color color = engine::Color::White()) {
     ui::Label* l = AddLabel(parent, name, "", size, pos, color);
     ZelmDefines::LocalizeLabel(l, key);
     return l;
@@ -170,8 +170,8 @@ void BuildResult(GameObject* popup_root) {
         AddSprite(record, "badge_new_record", "badge_new_record", 6, {0, kResultTitleY, 0});
     badge->SetDimensions(badge->width * 3 / 2, badge->height * 3 / 2);
     // The ribbon's middle band, at the badge's 1.5x: 270 x 75, 10 units above its centre.
-    ui::Label* badge_text = AddLocalizedLabel(badge->gameObject(), "lb_new_record", kTextNewRecord, 36,
-                                              {0, 10, 0});
+    ui::Label* badge_text =
+        AddLocalizedLabel(badge->gameObject(), "lb_new_record", kTextNewRecord, 36, {0, 10, 0});
     badge_text->SetDimensions(240, 54);
     badge_text->effectDistance = 3;
     badge_text->depth = 7;

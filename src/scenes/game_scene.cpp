@@ -341,7 +341,8 @@ void BuildInterface(GameObject* content, GameManager* gm, const World& w) {
     ui::Sprite* best = AddSprite(hud, "go_best_score", "badge_best", 10, {0, view.y / 2 - 250, 0});
     AnchorTo(best->gameObject(), cam, ui::Anchor::Side::Top, 0, -250);
     // The ribbon's middle band is 104 x 40, 4 units above the sprite's centre.
-    AddBadgeText(best->gameObject(), "Game_Best", 24, 88, 32, {0, 4, 0}, engine::Color::White(), 2, 11);
+    AddBadgeText(best->gameObject(), "Game_Best", 24, 88, 32, {0, 4, 0}, engine::Color::White(), 2,
+                 11);
     best->gameObject()->SetActive(false);
 
     // Coin total, top left.

@@ -92,18 +92,20 @@ ui::Label* AddLabel(GameObject* parent, const std::string& name, int size, Vec3 
 }
 
 // A label bound to a lobby text key, so it follows the language.
-ui::Label* AddText(GameObject* parent, const std::string& name, const std::string& key, int size, Vec3 pos,
-                   int width, Color color = Color::White(), int height = 0) {
+ui::Label* AddText(GameObject* parent, const std::string& name, const std::string& key, int size,
+                   Vec3 pos, int width, Color color = Color::White(), int height = 0) {
     ui::Label* l = AddLabel(parent, name, size, pos, width, color, height);
     LobbyTexts::Bind(l, key);
     return l;
 }
 
-void AddCollider(GameObject* go, float w, float h) { go->AddComponent<engine::BoxCollider2D>()->size = {w, h}; }
+void AddCollider(GameObject* go, float w, float h) {
+    go->AddComponent<engine::BoxCollider2D>()->size = {w, h};
+}
 
 // A wide button: a sliced skin with a collider; content goes under it.
-GameObject* AddWideButton(GameObject* parent, const std::string& name, const std::string& skin, int w, int h,
-                          Vec3 pos) {
+GameObject* AddWideButton(GameObject* parent, const std::string& name, const std::string& skin,
+                          int w, int h, Vec3 pos) {
     ui::Sprite* s = AddSliced(parent, name, skin + "_normal", w, h, kDepthBox, pos);
     GameObject* go = s->gameObject();
     AddCollider(go, static_cast<float>(w), static_cast<float>(h));
@@ -114,8 +116,8 @@ GameObject* AddWideButton(GameObject* parent, const std::string& name, const std
 }
 
 // A round icon button.
-GameObject* AddRoundButton(GameObject* parent, const std::string& name, const std::string& icon, Vec3 pos,
-                           int size = kRoundButton) {
+GameObject* AddRoundButton(GameObject* parent, const std::string& name, const std::string& icon,
+                           Vec3 pos, int size = kRoundButton) {
     ui::Sprite* s = AddSprite(parent, name, "button_round_normal", kDepthBox, pos);
     s->SetDimensions(size, size);
     GameObject* go = s->gameObject();
@@ -137,7 +139,8 @@ void AnchorAt(GameObject* go, ui::Camera* cam, ui::Anchor::Side side, float x, f
 
 // The coin balance in a dark pill, refreshed by CoinUI.
 GameObject* AddCoinPill(GameObject* parent, Vec3 pos) {
-    ui::Sprite* pill = AddSliced(parent, "coin", "panel_light", kCoinPillW, kCoinPillH, kDepthBack, pos);
+    ui::Sprite* pill =
+        AddSliced(parent, "coin", "panel_light", kCoinPillW, kCoinPillH, kDepthBack, pos);
     pill->color = kPill;
     GameObject* go = pill->gameObject();
     AddSprite(go, "icon_coin", "icon_coin", kDepthIcon, {-kCoinPillW / 2.0f + 34, 0, 0});
@@ -170,8 +173,8 @@ GameObject* AddMenu(GameObject* menu_root, const std::string& name) {
 PoolTemplate PlanetTemplate() {
     return PoolTemplate{"Planet", [](GameObject* parent) {
                             GameObject* go = GameObject::Create("Planet", parent);
-                            go->AddComponent<PlanetItem>()->img =
-                                AddSprite(go, "img", "dorvik_planet01", GameConfig::depth_planet_near);
+                            go->AddComponent<PlanetItem>()->img = AddSprite(
+                                go, "img", "dorvik_planet01", GameConfig::depth_planet_near);
                             ui::SetLayerRecursively(go, ui::kLayerGame);
                             return go;
                         }};
@@ -187,7 +190,8 @@ PoolTemplate StarTemplate() {
                         }};
 }
 
-PoolManager* AddPool(GameObject* parent, const std::string& name, PoolTemplate tmpl, int first_count) {
+PoolManager* AddPool(GameObject* parent, const std::string& name, PoolTemplate tmpl,
+                     int first_count) {
     auto* pool = GameObject::Create(name, parent)->AddComponent<PoolManager>();
     pool->templateObject = std::move(tmpl);
     pool->firstCount = first_count;
@@ -229,8 +233,8 @@ ui::Camera* BuildBackdrop(GameObject* content) {
 // ---- The main menu --------------------------------------------------------------------
 
 // An icon button of the info row with its caption under it.
-GameObject* AddInfoButton(GameObject* menu, const std::string& name, const std::string& icon, float x,
-                          ui::Label*& caption, const std::string& caption_name) {
+GameObject* AddInfoButton(GameObject* menu, const std::string& name, const std::string& icon,
+                          float x, ui::Label*& caption, const std::string& caption_name) {
     GameObject* b = AddRoundButton(menu, name, icon, {x, kInfoRowY, 0});
     caption = AddLabel(b, caption_name, 34, {0, kInfoCaptionY, 0}, 140, kCaption);
     return b;
@@ -240,7 +244,8 @@ void BuildMainMenu(GameObject* menu_root, ui::Camera* cam) {
     GameObject* go = AddMenu(menu_root, "Menu_Main");
     auto* menu = go->AddComponent<LobbyMenu_Main>();
 
-    AnchorAt(AddCoinPill(go, {}), cam, ui::Anchor::Side::TopLeft, kCoinPillW / 2.0f + 24, -kTopBarInset);
+    AnchorAt(AddCoinPill(go, {}), cam, ui::Anchor::Side::TopLeft, kCoinPillW / 2.0f + 24,
+             -kTopBarInset);
     menu->btn_option = AddRoundButton(go, "btn_option", "icon_settings", {}, 92);
     AnchorAt(menu->btn_option, cam, ui::Anchor::Side::TopRight, -kTopBarInset, -kTopBarInset);
 
@@ -264,19 +269,22 @@ void BuildMainMenu(GameObject* menu_root, ui::Camera* cam) {
     glow->color = kGlow;
     menu->char_body = AddCharBody(stage, kDepthBody);
 
-    menu->btn_character =
-        AddInfoButton(go, "btn_character", "icon_character", -1.5f * kInfoSpread, menu->lb_character_count, "lb_character_count");
-    menu->btn_ranking = AddInfoButton(go, "btn_ranking", "icon_ranking", -0.5f * kInfoSpread, menu->lb_best_rank, "lb_best_rank");
-    menu->btn_achievement =
-        AddInfoButton(go, "btn_achievement", "icon_trophy", 0.5f * kInfoSpread, menu->lb_achievement, "lb_achievement");
+    menu->btn_character = AddInfoButton(go, "btn_character", "icon_character", -1.5f * kInfoSpread,
+                                        menu->lb_character_count, "lb_character_count");
+    menu->btn_ranking = AddInfoButton(go, "btn_ranking", "icon_ranking", -0.5f * kInfoSpread,
+                                      menu->lb_best_rank, "lb_best_rank");
+    menu->btn_achievement = AddInfoButton(go, "btn_achievement", "icon_trophy", 0.5f * kInfoSpread,
+                                          menu->lb_achievement, "lb_achievement");
     ui::Label* free_caption = nullptr;
-    menu->btn_cpi = AddInfoButton(go, "btn_cpi", "icon_video", 1.5f * kInfoSpread, free_caption, "lb_free");
+    menu->btn_cpi =
+        AddInfoButton(go, "btn_cpi", "icon_video", 1.5f * kInfoSpread, free_caption, "lb_free");
     LobbyTexts::Bind(free_caption, "Lobby_FreeCoins");
     menu->lb_best_rank->SetText("-");
     menu->lb_achievement->SetText("-");
 
     // The start button pops in when the countdown ends.
-    GameObject* start = AddWideButton(go, "btn_start", "button_green", kStartW, kStartH, {0, kStartY, 0});
+    GameObject* start =
+        AddWideButton(go, "btn_start", "button_green", kStartW, kStartH, {0, kStartY, 0});
     AddSprite(start, "icon", "icon_play", kDepthIcon, {-kStartW / 2.0f + 62, 4, 0});
     AddText(start, "lb_start", "Lobby_Start", 56, {30, 4, 0}, kStartW - 140);
     auto* pop = start->AddComponent<ui::TweenScale>();
@@ -290,24 +298,25 @@ void BuildMainMenu(GameObject* menu_root, ui::Camera* cam) {
 // ---- The character collection ---------------------------------------------------------
 
 PoolTemplate CharacterTemplate(ui::CenterOnChild* center) {
-    return PoolTemplate{"character", [center](GameObject* parent) {
-                            GameObject* go = GameObject::Create("character", parent);
-                            auto* hit = go->AddComponent<ui::Widget>();
-                            hit->SetDimensions(kCellW, kCellH);
-                            AddCollider(go, kCellW, kCellH);
-                            go->AddComponent<ui::DragScrollView>();
-                            // A tap on a side entry brings it to the middle.
-                            auto* tap = go->AddComponent<ui::Button>();
-                            tap->pressedScale = 1;
-                            tap->onClick.push_back([center, go] { center->CenterOn(go); });
-                            auto* item = go->AddComponent<CharacterItem>();
-                            item->char_body = AddCharBody(go, kDepthBody);
-                            ui::Sprite* cage = AddSprite(go, "prison", "cage", kDepthBody + 2, {0, 4, 0});
-                            cage->gameObject()->SetLocalScale({kCageScale, kCageScale, 1});
-                            item->prison = cage->gameObject();
-                            ui::SetLayerRecursively(go, ui::kLayerUI);
-                            return go;
-                        }};
+    return PoolTemplate{
+        "character", [center](GameObject* parent) {
+            GameObject* go = GameObject::Create("character", parent);
+            auto* hit = go->AddComponent<ui::Widget>();
+            hit->SetDimensions(kCellW, kCellH);
+            AddCollider(go, kCellW, kCellH);
+            go->AddComponent<ui::DragScrollView>();
+            // A tap on a side entry brings it to the middle.
+            auto* tap = go->AddComponent<ui::Button>();
+            tap->pressedScale = 1;
+            tap->onClick.push_back([center, go] { center->CenterOn(go); });
+            auto* item = go->AddComponent<CharacterItem>();
+            item->char_body = AddCharBody(go, kDepthBody);
+            ui::Sprite* cage = AddSprite(go, "prison", "cage", kDepthBody + 2, {0, 4, 0});
+            cage->gameObject()->SetLocalScale({kCageScale, kCageScale, 1});
+            item->prison = cage->gameObject();
+            ui::SetLayerRecursively(go, ui::kLayerUI);
+            return go;
+        }};
 }
 
 void BuildCollection(GameObject* menu_root, ui::Camera* cam) {
@@ -330,7 +339,8 @@ void BuildCollection(GameObject* menu_root, ui::Camera* cam) {
     ui::Sprite* spot = AddSprite(go, "spotlight", "particle_soft", kDepthBack, {0, kListY, 0});
     spot->SetDimensions(420, 420);
     spot->color = kGlow;
-    list->icon_select = AddSprite(go, "icon_select", "icon_check", kDepthText, {95, kListY + 120, 0})->gameObject();
+    list->icon_select =
+        AddSprite(go, "icon_select", "icon_check", kDepthText, {95, kListY + 120, 0})->gameObject();
 
     // Drags anywhere across the band scroll the list, also between entries.
     GameObject* band = GameObject::Create("drag_area", go);
@@ -369,13 +379,17 @@ void BuildCollection(GameObject* menu_root, ui::Camera* cam) {
     list->lb_name = AddLabel(go, "lb_name", 64, {0, kNameY, 0}, 600);
 
     // The actions under the name; exactly one shows for the focused character.
-    list->go_select = AddWideButton(go, "go_select", "button_green", kActionW, kActionH, {0, kActionY, 0});
+    list->go_select =
+        AddWideButton(go, "go_select", "button_green", kActionW, kActionH, {0, kActionY, 0});
     AddText(list->go_select, "lb_select", "Lobby_Select", 50, {0, 4, 0}, kActionW - 60);
 
-    ui::Sprite* in_use = AddSliced(go, "go_selected", "panel_light", kActionW, kActionH - 20, kDepthBox, {0, kActionY, 0});
+    ui::Sprite* in_use = AddSliced(go, "go_selected", "panel_light", kActionW, kActionH - 20,
+                                   kDepthBox, {0, kActionY, 0});
     in_use->color = kPill;
-    AddSprite(in_use->gameObject(), "icon", "icon_check", kDepthIcon, {-kActionW / 2.0f + 58, 0, 0});
-    AddText(in_use->gameObject(), "lb_selected", "Lobby_Selected", 46, {30, 0, 0}, kActionW - 140, kGold);
+    AddSprite(in_use->gameObject(), "icon", "icon_check", kDepthIcon,
+              {-kActionW / 2.0f + 58, 0, 0});
+    AddText(in_use->gameObject(), "lb_selected", "Lobby_Selected", 46, {30, 0, 0}, kActionW - 140,
+            kGold);
     list->go_selected = in_use->gameObject();
 
     list->go_buy = AddWideButton(go, "go_buy", "button", kBuyW, kActionH, {0, kActionY, 0});
@@ -384,10 +398,11 @@ void BuildCollection(GameObject* menu_root, ui::Camera* cam) {
     list->lb_price = AddLabel(list->go_buy, "lb_price", 46, {150, 4, 0}, 130, Color::White());
     list->lb_price->alignment = ui::Label::Alignment::Left;
 
-    ui::Sprite* rescue = AddSliced(go, "go_rescue", "panel_purple", kRescueW, kRescueH, kDepthBox, {0, kActionY, 0});
+    ui::Sprite* rescue =
+        AddSliced(go, "go_rescue", "panel_purple", kRescueW, kRescueH, kDepthBox, {0, kActionY, 0});
     AddSprite(rescue->gameObject(), "icon", "icon_lock", kDepthIcon, {-kRescueW / 2.0f + 56, 0, 0});
-    AddText(rescue->gameObject(), "lb_rescue", "Lobby_Rescue", 36, {36, 0, 0}, kRescueW - 140, Color::White(),
-            kRescueH - 20);
+    AddText(rescue->gameObject(), "lb_rescue", "Lobby_Rescue", 36, {36, 0, 0}, kRescueW - 140,
+            Color::White(), kRescueH - 20);
     list->go_rescue = rescue->gameObject();
 
     menu->character_list = list;

@@ -58,8 +58,8 @@ void Load() {
             SpriteInfo info;
             info.atlas = v.at("atlas").get<int>();
             if (info.atlas < 0 || info.atlas >= static_cast<int>(s.files.size())) {
-                engine::LogWarning("Atlas index {}: sprite '{}' names atlas {} that does not exist", index.string(),
-                                   name, info.atlas);
+                engine::LogWarning("Atlas index {}: sprite '{}' names atlas {} that does not exist",
+                                   index.string(), name, info.atlas);
                 continue;
             }
             info.x = v.at("x").get<int>();
@@ -74,7 +74,8 @@ void Load() {
             s.sprites.emplace(name, info);
         }
     } catch (const std::exception& e) {
-        engine::LogError("Atlas index {} is unreadable ({}): sprites will not show", index.string(), e.what());
+        engine::LogError("Atlas index {} is unreadable ({}): sprites will not show", index.string(),
+                         e.what());
         s.sprites.clear();
         s.files.clear();
     }
@@ -93,11 +94,13 @@ std::vector<std::string> Atlas::Frames(std::string_view prefix) {
     Load();
     std::vector<std::pair<long, std::string>> found;
     auto& sprites = S().sprites;
-    for (auto it = sprites.lower_bound(prefix); it != sprites.end() && it->first.starts_with(prefix); ++it) {
+    for (auto it = sprites.lower_bound(prefix);
+         it != sprites.end() && it->first.starts_with(prefix); ++it) {
         std::string_view rest = std::string_view(it->first).substr(prefix.size());
         long n = 0;
         auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
-        if (ec != std::errc() || ptr != rest.data() + rest.size()) continue;  // "char_1" must not take "char_10_..."
+        if (ec != std::errc() || ptr != rest.data() + rest.size())
+            continue;  // "char_1" must not take "char_10_..."
         found.emplace_back(n, it->first);
     }
     std::sort(found.begin(), found.end());
@@ -120,12 +123,16 @@ engine::TextureId Atlas::TextureOf(engine::RenderDevice& device, int atlas) {
     engine::TextureId& id = s.textures[atlas];
     if (!id) {
         id = device.LoadTexture(s.files[atlas].path);
-        if (!id) id = static_cast<engine::TextureId>(-1);  // failed: logged once, not retried every frame
+        if (!id)
+            id =
+                static_cast<engine::TextureId>(-1);  // failed: logged once, not retried every frame
     }
     return id == static_cast<engine::TextureId>(-1) ? 0 : id;
 }
 
-void Atlas::Reset() { S() = State{}; }
+void Atlas::Reset() {
+    S() = State{};
+}
 
 void Atlas::ForgetTextures() {
     S().device = nullptr;

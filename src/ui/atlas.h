@@ -14,8 +14,8 @@ struct SpriteInfo {
     int atlas = 0;
     int x = 0, y = 0, w = 0, h = 0;  // atlas pixels
     float pivot_x = 0.5f, pivot_y = 0.5f;
-    int border[4] = {0, 0, 0, 0};    // left, top, right, bottom (atlas pixels)
-    float scale = 1.0f;              // atlas pixels per layout unit
+    int border[4] = {0, 0, 0, 0};  // left, top, right, bottom (atlas pixels)
+    float scale = 1.0f;            // atlas pixels per layout unit
 };
 
 class Atlas {

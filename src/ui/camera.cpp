@@ -41,7 +41,8 @@ struct DrawKey {
     int depth = INT_MIN;
     uint64_t seq = 0;
     bool operator<(const DrawKey& o) const {
-        return std::tie(panel_depth, panel_seq, depth, seq) < std::tie(o.panel_depth, o.panel_seq, o.depth, o.seq);
+        return std::tie(panel_depth, panel_seq, depth, seq) <
+               std::tie(o.panel_depth, o.panel_seq, o.depth, o.seq);
     }
 };
 
@@ -84,7 +85,9 @@ struct PressState {
 };
 PressState g_press;
 
-float Distance(engine::Vec2 a, engine::Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float Distance(engine::Vec2 a, engine::Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 engine::Vec2 PixelsToUnits(engine::Vec2 d) {
     float ppu = Camera::PixelsPerUnit();
@@ -94,7 +97,8 @@ engine::Vec2 PixelsToUnits(engine::Vec2 d) {
 void PointerDown(engine::Vec2 px) {
     if (!g_touch_on) return;
     engine::GameObject* target = Camera::HitTest(px);
-    if (Input* focused = Input::selection; focused && (!target || target != focused->gameObject())) focused->Deselect();
+    if (Input* focused = Input::selection; focused && (!target || target != focused->gameObject()))
+        focused->Deselect();
     g_press = {};
     if (!target) return;
     g_press.object = target;
@@ -131,7 +135,9 @@ void PointerUp(engine::Vec2 px) {
 
 }  // namespace
 
-float Camera::PixelsPerUnit() { return DevicePixels().y / kLayoutHeight; }
+float Camera::PixelsPerUnit() {
+    return DevicePixels().y / kLayoutHeight;
+}
 
 engine::Vec2 Camera::ViewSize() {
     engine::Vec2 px = DevicePixels();
@@ -158,8 +164,12 @@ engine::Vec3 Camera::ScreenToWorld(engine::Vec2 pixels) const {
     return {c.x + (pixels.x - px.x / 2) / ppu, c.y + (px.y / 2 - pixels.y) / ppu, 0};
 }
 
-void Camera::SetTouch(bool on) { g_touch_on = on; }
-bool Camera::TouchOn() { return g_touch_on; }
+void Camera::SetTouch(bool on) {
+    g_touch_on = on;
+}
+bool Camera::TouchOn() {
+    return g_touch_on;
+}
 
 Camera* Camera::Main() {
     auto& cams = detail::Cameras();
@@ -180,27 +190,34 @@ void Camera::OnEnable() {
     engine::FrameHook hook;
     hook.owner = Watch();
     hook.dispatch_input = [this] {
-        if (IsActiveAndEnabled() && !detail::Cameras().empty() && detail::Cameras().front() == this) DispatchInput();
+        if (IsActiveAndEnabled() && !detail::Cameras().empty() && detail::Cameras().front() == this)
+            DispatchInput();
     };
     hook.draw = [this](engine::RenderDevice& device) {
-        if (IsActiveAndEnabled() && !detail::Cameras().empty() && detail::Cameras().front() == this) DrawAll(device);
+        if (IsActiveAndEnabled() && !detail::Cameras().empty() && detail::Cameras().front() == this)
+            DrawAll(device);
     };
     engine::World::Get().AddHook(std::move(hook));
 }
 
-void Camera::OnDisable() { std::erase(detail::Cameras(), this); }
+void Camera::OnDisable() {
+    std::erase(detail::Cameras(), this);
+}
 
 void Camera::DrawAll(engine::RenderDevice& device) {
     static std::vector<Camera*> order;
     order.assign(detail::Cameras().begin(), detail::Cameras().end());
-    std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     g_building = {};
     for (Camera* c : order) c->DrawView(device);
     device.SetClip(nullptr);
     g_stats = g_building;
 }
 
-const Camera::DrawStats& Camera::LastDrawStats() { return g_stats; }
+const Camera::DrawStats& Camera::LastDrawStats() {
+    return g_stats;
+}
 
 void Camera::DrawView(engine::RenderDevice& device) {
     static std::vector<DrawItem> items;
@@ -211,7 +228,8 @@ void Camera::DrawView(engine::RenderDevice& device) {
         Panel* p = w->OwnerPanel();
         items.push_back({KeyOf(w, p), w, p});
     }
-    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+    std::sort(items.begin(), items.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
 
     DrawContext ctx(device, *this);
     if (clearBackground) device.FillRect({0, 0, ctx.screen.x, ctx.screen.y}, backgroundColor);
@@ -243,7 +261,8 @@ engine::GameObject* Camera::HitTest(engine::Vec2 pixels) {
     order.clear();
     for (Camera* c : detail::Cameras())
         if (c->eventReceiver) order.push_back(c);
-    std::stable_sort(order.begin(), order.end(), [](const Camera* a, const Camera* b) { return a->depth > b->depth; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth > b->depth; });
     colliders.clear();
     if (!order.empty()) {
         engine::World& world = engine::World::Get();
@@ -266,7 +285,8 @@ engine::GameObject* Camera::HitTest(engine::Vec2 pixels) {
             DrawKey k;
             if (!HitKey(o, k)) {
                 Panel* panel = o->GetComponentInParent<Panel>();
-                k = {panel ? panel->depth : INT_MIN, panel ? panel->creationOrder() : 0, INT_MIN, 0};
+                k = {panel ? panel->depth : INT_MIN, panel ? panel->creationOrder() : 0, INT_MIN,
+                     0};
             }
             if (!best || best_key < k) {
                 best = o;
@@ -281,9 +301,15 @@ engine::GameObject* Camera::HitTest(engine::Vec2 pixels) {
 void Camera::DispatchInput() {
     for (const engine::PointerEvent& ev : engine::Input::PointerEvents()) {
         switch (ev.type) {
-            case engine::PointerEvent::Type::Down: PointerDown(ev.window_pos); break;
-            case engine::PointerEvent::Type::Move: PointerMove(ev.window_pos); break;
-            case engine::PointerEvent::Type::Up: PointerUp(ev.window_pos); break;
+            case engine::PointerEvent::Type::Down:
+                PointerDown(ev.window_pos);
+                break;
+            case engine::PointerEvent::Type::Move:
+                PointerMove(ev.window_pos);
+                break;
+            case engine::PointerEvent::Type::Up:
+                PointerUp(ev.window_pos);
+                break;
         }
     }
 }
@@ -297,7 +323,9 @@ void SetLayerRecursively(engine::GameObject* object, int layer) {
 // --- DrawContext ---
 
 DrawContext::DrawContext(engine::RenderDevice& dev, const Camera& camera)
-    : device(dev), ppu(Camera::PixelsPerUnit()), view_center(camera.gameObject()->position().xy()),
+    : device(dev),
+      ppu(Camera::PixelsPerUnit()),
+      view_center(camera.gameObject()->position().xy()),
       screen(DevicePixels()) {}
 
 engine::Vec2 DrawContext::ToScreen(engine::Vec2 w) const {
@@ -320,12 +348,15 @@ void DrawContext::Draw(engine::TextureId texture, const engine::Quad& q) {
     if (!texture || q.color.a <= 0.002f || q.dst.w == 0 || q.dst.h == 0) return;
     // Cull against the screen (or the clip); a rotated quad by its circle.
     float pad = q.angle != 0 ? std::hypot(q.dst.w, q.dst.h) / 2 : 0;
-    float x0 = q.dst.x - pad, y0 = q.dst.y - pad, x1 = q.dst.x + q.dst.w + pad, y1 = q.dst.y + q.dst.h + pad;
+    float x0 = q.dst.x - pad, y0 = q.dst.y - pad, x1 = q.dst.x + q.dst.w + pad,
+          y1 = q.dst.y + q.dst.h + pad;
     float cx0 = 0, cy0 = 0, cx1 = screen.x, cy1 = screen.y;
     if (has_clip_) {
         cx0 = clip_.x, cy0 = clip_.y, cx1 = clip_.x + clip_.w, cy1 = clip_.y + clip_.h;
     }
-    if (std::min(x0, x1) > cx1 || std::max(x0, x1) < cx0 || std::min(y0, y1) > cy1 || std::max(y0, y1) < cy0) return;
+    if (std::min(x0, x1) > cx1 || std::max(x0, x1) < cx0 || std::min(y0, y1) > cy1 ||
+        std::max(y0, y1) < cy0)
+        return;
     if (texture != last_texture_) {
         ++texture_switches;
         last_texture_ = texture;

@@ -28,8 +28,8 @@ class Camera : public engine::Component {
 public:
     static constexpr float kLayoutHeight = 1280.0f;
 
-    int depth = 0;                 // lower draws first
-    uint32_t cullingMask = ~0u;    // bit n: objects on layer n
+    int depth = 0;               // lower draws first
+    uint32_t cullingMask = ~0u;  // bit n: objects on layer n
     bool eventReceiver = false;
     bool clearBackground = false;  // fills the view with backgroundColor first
     engine::Color backgroundColor = engine::Color::Black();
@@ -81,7 +81,9 @@ private:
 constexpr int kLayerDefault = 0;
 constexpr int kLayerGame = 8;
 constexpr int kLayerUI = 5;
-constexpr uint32_t LayerBit(int layer) { return 1u << layer; }
+constexpr uint32_t LayerBit(int layer) {
+    return 1u << layer;
+}
 // Sets the layer of an object and its whole subtree.
 void SetLayerRecursively(engine::GameObject* object, int layer);
 

@@ -54,7 +54,9 @@ void Input::Awake() {
     Refresh();
 }
 
-void Input::Start() { Refresh(); }
+void Input::Start() {
+    Refresh();
+}
 
 void Input::SetValue(const std::string& text) {
     std::string v = characterLimit > 0 ? Utf8Truncate(text, characterLimit) : text;
@@ -97,7 +99,9 @@ void Input::OnPress(bool pressed) {
     if (pressed) Select();
 }
 
-void Input::OnDisable() { Deselect(); }
+void Input::OnDisable() {
+    Deselect();
+}
 
 void Input::OnDestroy() {
     if (selection == this) selection = nullptr;

@@ -16,11 +16,11 @@ class Label;
 
 class Input : public engine::Component {
 public:
-    Label* label = nullptr;          // shows the value; default: a Label on the object or below it
-    std::string defaultText;         // placeholder shown while empty and not focused
+    Label* label = nullptr;   // shows the value; default: a Label on the object or below it
+    std::string defaultText;  // placeholder shown while empty and not focused
     engine::Color activeTextColor = engine::Color::White();
     engine::Color placeholderColor = engine::Color::RGBA(255, 255, 255, 110);
-    int characterLimit = 0;          // characters (not bytes); 0: no limit
+    int characterLimit = 0;  // characters (not bytes); 0: no limit
     std::vector<std::function<void()>> onSubmit;
     std::function<void()> onChange;
 

@@ -31,11 +31,14 @@ bool ParseHexColor(std::string_view s, engine::Color& out) {
 
 // Style tags we accept and ignore: the font has no per-run styles.
 bool IsIgnoredTag(std::string_view t) {
-    static constexpr std::string_view kTags[] = {"b", "/b", "i", "/i", "u", "/u", "s", "/s", "sub", "/sub", "sup", "/sup"};
+    static constexpr std::string_view kTags[] = {"b", "/b", "i",   "/i",   "u",   "/u",
+                                                 "s", "/s", "sub", "/sub", "sup", "/sup"};
     return std::find(std::begin(kTags), std::end(kTags), t) != std::end(kTags);
 }
 
-bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsUtf8Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 struct Paragraph {
     std::string plain;
@@ -146,7 +149,8 @@ std::vector<TextLine> ParseMarkup(std::string_view text, engine::Color base, boo
             cur += c;
             continue;
         }
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {  // a typed "\n" in table texts
+        if (c == '\\' && i + 1 < text.size() &&
+            text[i + 1] == 'n') {  // a typed "\n" in table texts
             flush();
             lines.emplace_back();
             ++i;
@@ -198,7 +202,8 @@ void Label::SetText(const std::string& text) {
 }
 
 Label::Params Label::CurrentParams() const {
-    return {fontSize, width, height, spacingY, overflow, bold, supportEncoding, {color.r, color.g, color.b, 1}};
+    return {fontSize, width, height,          spacingY,
+            overflow, bold,  supportEncoding, {color.r, color.g, color.b, 1}};
 }
 
 void Label::Layout() const {
@@ -208,16 +213,18 @@ void Label::Layout() const {
     laid_out_ = true;
     ++layout_serial_;
     TextEngine& te = TextEngine::Get();
-    auto paragraphs = ToParagraphs(ParseMarkup(text_, {color.r, color.g, color.b, 1}, supportEncoding));
+    auto paragraphs =
+        ToParagraphs(ParseMarkup(text_, {color.r, color.g, color.b, 1}, supportEncoding));
     bool wrap = overflow != Overflow::ResizeFreely;
     float size = static_cast<float>(std::max(1, fontSize));
     std::vector<float> widths;
     for (int attempt = 0; attempt < 24; ++attempt) {
         lines_.clear();
         widths.clear();
-        for (auto& p : paragraphs) Wrap(p, size, bold, wrap ? static_cast<float>(width) : 0, lines_, widths);
-        float line_h = te.LineHeight(std::max(1, static_cast<int>(std::lround(size))), bold) * size /
-                       std::max(1L, std::lround(size));
+        for (auto& p : paragraphs)
+            Wrap(p, size, bold, wrap ? static_cast<float>(width) : 0, lines_, widths);
+        float line_h = te.LineHeight(std::max(1, static_cast<int>(std::lround(size))), bold) *
+                       size / std::max(1L, std::lround(size));
         float w = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
         float h = lines_.size() * line_h + (lines_.size() > 1 ? (lines_.size() - 1) * spacingY : 0);
         printed_ = {w, h};
@@ -264,11 +271,14 @@ void Label::Draw(DrawContext& ctx) {
     float unit_px = ctx.ppu * scale;
     int px = static_cast<int>(std::lround(size_used_ * unit_px));
     if (px < 2) return;
-    int effect_px = effect == Effect::None ? 0 : std::max(1, static_cast<int>(std::lround(effectDistance * unit_px)));
+    int effect_px = effect == Effect::None
+                        ? 0
+                        : std::max(1, static_cast<int>(std::lround(effectDistance * unit_px)));
     int gap_px = static_cast<int>(std::lround(spacingY * unit_px));
     // The image key: rebuilt only when the layout or a look changes, not per frame.
-    if (key_serial_ != layout_serial_ || key_px_ != px || key_alignment_ != alignment || key_effect_ != effect ||
-        !(key_effect_color_ == effectColor) || key_effect_px_ != effect_px || key_gap_ != gap_px) {
+    if (key_serial_ != layout_serial_ || key_px_ != px || key_alignment_ != alignment ||
+        key_effect_ != effect || !(key_effect_color_ == effectColor) ||
+        key_effect_px_ != effect_px || key_gap_ != gap_px) {
         key_serial_ = layout_serial_;
         key_px_ = px;
         key_alignment_ = alignment;
@@ -278,9 +288,11 @@ void Label::Draw(DrawContext& ctx) {
         key_gap_ = gap_px;
         key_.clear();
         auto add_color = [this](engine::Color c) {
-            for (float v : {c.r, c.g, c.b, c.a}) key_ += std::to_string(static_cast<int>(std::lround(v * 255))) + ",";
+            for (float v : {c.r, c.g, c.b, c.a})
+                key_ += std::to_string(static_cast<int>(std::lround(v * 255))) + ",";
         };
-        key_ += std::to_string(px) + (bold ? "b" : "r") + std::to_string(static_cast<int>(alignment)) +
+        key_ += std::to_string(px) + (bold ? "b" : "r") +
+                std::to_string(static_cast<int>(alignment)) +
                 std::to_string(static_cast<int>(effect)) + ":" + std::to_string(effect_px) + ":" +
                 std::to_string(gap_px) + ":";
         if (effect != Effect::None) add_color(effectColor);
@@ -309,7 +321,8 @@ void Label::Draw(DrawContext& ctx) {
     if (!img.texture) return;
     // Place the text block in the box: across by alignment, up and down by the pivot.
     engine::Rect box = ctx.ToScreen(WorldRect());
-    float text_w = static_cast<float>(img.width - 2 * img.pad), text_h = static_cast<float>(img.height - 2 * img.pad);
+    float text_w = static_cast<float>(img.width - 2 * img.pad),
+          text_h = static_cast<float>(img.height - 2 * img.pad);
     float x = box.x;
     if (alignment == Alignment::Center) x = box.x + (box.w - text_w) / 2;
     if (alignment == Alignment::Right) x = box.x + box.w - text_w;

@@ -19,15 +19,15 @@ public:
     enum class Overflow { ShrinkContent, ClampContent, ResizeFreely, ResizeHeight };
     enum class Effect { None, Shadow, Outline };
 
-    int fontSize = 40;              // layout units
+    int fontSize = 40;  // layout units
     bool bold = false;
     Alignment alignment = Alignment::Center;
     Overflow overflow = Overflow::ShrinkContent;
     Effect effect = Effect::None;
     engine::Color effectColor = engine::Color::RGBA(0, 0, 0, 160);
-    float effectDistance = 2.0f;    // layout units
+    float effectDistance = 2.0f;  // layout units
     int spacingY = 0;
-    bool supportEncoding = true;    // false: "[...]" and "\\n" show as written (typed text)
+    bool supportEncoding = true;  // false: "[...]" and "\\n" show as written (typed text)
 
     const std::string& text() const { return text_; }
     void SetText(const std::string& text);

@@ -12,7 +12,8 @@
 namespace ui {
 
 ScrollView* ListView::FindScrollView() {
-    if (!scroll_view_ || scroll_view_->Destroyed()) scroll_view_ = Object().GetComponentInParent<ScrollView>();
+    if (!scroll_view_ || scroll_view_->Destroyed())
+        scroll_view_ = Object().GetComponentInParent<ScrollView>();
     return scroll_view_;
 }
 
@@ -22,7 +23,8 @@ bool ListView::Vertical() {
 }
 
 engine::GameObject* ListView::RowObject(int slot) const {
-    if (slot < 0 || slot >= static_cast<int>(rows_.size()) || !rows_[slot].watch.Alive()) return nullptr;
+    if (slot < 0 || slot >= static_cast<int>(rows_.size()) || !rows_[slot].watch.Alive())
+        return nullptr;
     return rows_[slot].object;
 }
 
@@ -44,9 +46,11 @@ void ListView::Init() {
     int needed = std::min(count_, static_cast<int>(std::ceil(extent / pitch)) + 2);
     for (int i = 0; i < needed; ++i) {
         engine::GameObject* row = makeRow ? makeRow(gameObject()) : nullptr;
-        if (!row && !rowTemplate.empty()) row = engine::Resources::Instantiate(rowTemplate, gameObject());
+        if (!row && !rowTemplate.empty())
+            row = engine::Resources::Instantiate(rowTemplate, gameObject());
         if (!row) {
-            engine::LogError("List view '{}' has no row template; nothing to show", Object().name());
+            engine::LogError("List view '{}' has no row template; nothing to show",
+                             Object().name());
             break;
         }
         if (row->parent() != gameObject()) row->SetParent(gameObject());
@@ -57,18 +61,23 @@ void ListView::Init() {
         engine::Vec3 at = Object().localPosition();
         float len = count_ * pitch;
         if (vertical)
-            sv->contentBounds = engine::Rect{at.x - panel->clip_size.x / 2 + panel->clip_offset.x, at.y - len,
-                                             panel->clip_size.x, len};
+            sv->contentBounds = engine::Rect{at.x - panel->clip_size.x / 2 + panel->clip_offset.x,
+                                             at.y - len, panel->clip_size.x, len};
         else
-            sv->contentBounds = engine::Rect{at.x, at.y - panel->clip_size.y / 2 + panel->clip_offset.y, len,
-                                             panel->clip_size.y};
+            sv->contentBounds =
+                engine::Rect{at.x, at.y - panel->clip_size.y / 2 + panel->clip_offset.y, len,
+                             panel->clip_size.y};
     }
     Recycle(true);
 }
 
-void ListView::Refresh() { Recycle(true); }
+void ListView::Refresh() {
+    Recycle(true);
+}
 
-void ListView::LateUpdate() { Recycle(false); }
+void ListView::LateUpdate() {
+    Recycle(false);
+}
 
 void ListView::Recycle(bool force) {
     if (rows_.empty()) return;

@@ -30,7 +30,7 @@ public:
     int count() const { return count_; }
     int rowObjects() const { return static_cast<int>(rows_.size()); }
     engine::GameObject* RowObject(int slot) const;
-    int RowIndex(int slot) const;  // the index a row shows, -1 when hidden
+    int RowIndex(int slot) const;             // the index a row shows, -1 when hidden
     int fillCount() const { return fills_; }  // rows filled since Init (tests)
 
     void LateUpdate() override;

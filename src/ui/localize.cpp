@@ -20,8 +20,12 @@ void Localize::OnEnable() {
     Refresh();
 }
 
-void Localize::OnDisable() { LocalizeHook::Unregister(this); }
+void Localize::OnDisable() {
+    LocalizeHook::Unregister(this);
+}
 
-void Localize::OnDestroy() { LocalizeHook::Unregister(this); }
+void Localize::OnDestroy() {
+    LocalizeHook::Unregister(this);
+}
 
 }  // namespace ui

@@ -14,7 +14,7 @@ public:
     int depth = 0;
     float alpha = 1.0f;
     bool clipping = false;
-    engine::Vec2 clip_size{720, 1280};   // layout units, centred on the panel plus clip_offset
+    engine::Vec2 clip_size{720, 1280};  // layout units, centred on the panel plus clip_offset
     engine::Vec2 clip_offset{0, 0};
     float FinalAlpha() const;  // times parent panels
     bool WantsUpdate() const override { return false; }

@@ -10,7 +10,9 @@ namespace ui {
 
 ProgressBar* ProgressBar::current = nullptr;
 
-void ProgressBar::Awake() { Apply(); }
+void ProgressBar::Awake() {
+    Apply();
+}
 
 void ProgressBar::SetValue(float v) {
     v = std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f);

@@ -4,6 +4,8 @@
 
 namespace ui {
 
-float Root::PixelSizeAdjustment() { return 1.0f / Camera::PixelsPerUnit(); }
+float Root::PixelSizeAdjustment() {
+    return 1.0f / Camera::PixelsPerUnit();
+}
 
 }  // namespace ui

@@ -15,7 +15,9 @@ namespace ui {
 namespace {
 constexpr float kStillSpeed = 2.0f;  // units per second below which momentum stops
 
-float Len(engine::Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float Len(engine::Vec3 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 engine::Rect Union(const engine::Rect& a, const engine::Rect& b) {
     float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
@@ -23,7 +25,8 @@ engine::Rect Union(const engine::Rect& a, const engine::Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void WidgetBounds(const engine::GameObject* o, const engine::GameObject* skip_own, bool& any, engine::Rect& out) {
+void WidgetBounds(const engine::GameObject* o, const engine::GameObject* skip_own, bool& any,
+                  engine::Rect& out) {
     if (!o->activeSelf()) return;
     if (o != skip_own)
         if (auto* w = o->GetComponent<Widget>(); w && w->Enabled()) {
@@ -35,7 +38,9 @@ void WidgetBounds(const engine::GameObject* o, const engine::GameObject* skip_ow
 }
 }  // namespace
 
-Panel* ScrollView::panel() const { return gameObject() ? gameObject()->GetComponent<Panel>() : nullptr; }
+Panel* ScrollView::panel() const {
+    return gameObject() ? gameObject()->GetComponent<Panel>() : nullptr;
+}
 
 engine::Vec3 ScrollView::Axes(engine::Vec3 v) const {
     if (movement == Movement::Horizontal) return {v.x, 0, 0};
@@ -45,21 +50,25 @@ engine::Vec3 ScrollView::Axes(engine::Vec3 v) const {
 
 engine::Rect ScrollView::Bounds() const {
     engine::Vec3 p = Object().position();
-    if (contentBounds) return {contentBounds->x + p.x, contentBounds->y + p.y, contentBounds->w, contentBounds->h};
+    if (contentBounds)
+        return {contentBounds->x + p.x, contentBounds->y + p.y, contentBounds->w, contentBounds->h};
     bool any = false;
     engine::Rect r{p.x, p.y, 0, 0};
     WidgetBounds(&Object(), &Object(), any, r);
     return r;
 }
 
-bool ScrollView::isMoving() const { return pressed_ || spring_.has_value() || Len(momentum_) > kStillSpeed; }
+bool ScrollView::isMoving() const {
+    return pressed_ || spring_.has_value() || Len(momentum_) > kStillSpeed;
+}
 
 void ScrollView::MoveRelative(engine::Vec3 delta) {
     engine::GameObject& o = Object();
     o.SetLocalPosition(o.localPosition() + delta);
     if (Panel* p = panel()) {
         engine::Vec3 s = o.lossyScale();
-        p->clip_offset = p->clip_offset - engine::Vec2{delta.x / (s.x ? s.x : 1), delta.y / (s.y ? s.y : 1)};
+        p->clip_offset =
+            p->clip_offset - engine::Vec2{delta.x / (s.x ? s.x : 1), delta.y / (s.y ? s.y : 1)};
     }
 }
 
@@ -224,7 +233,8 @@ void DragScrollView::OnDrag(engine::Vec2 delta) {
 // --- CenterOnChild ---
 
 ScrollView* CenterOnChild::FindScrollView() {
-    if (!scroll_view_ || scroll_view_->Destroyed()) scroll_view_ = Object().GetComponentInParent<ScrollView>();
+    if (!scroll_view_ || scroll_view_->Destroyed())
+        scroll_view_ = Object().GetComponentInParent<ScrollView>();
     if (scroll_view_) scroll_view_->centerOnChild = this;
     return scroll_view_;
 }

@@ -52,7 +52,8 @@ public:
     // Moves the content back inside the clip (instantly, or by a spring).
     bool RestrictWithinBounds(bool instant);
     // Eases the scroll view's local position to target.
-    void SpringTo(engine::Vec3 local_target, float strength = 8.0f, std::function<void()> onFinished = {});
+    void SpringTo(engine::Vec3 local_target, float strength = 8.0f,
+                  std::function<void()> onFinished = {});
     bool isSpringing() const { return spring_.has_value(); }
 
     // Pointer input (also forwarded by DragScrollView from the content's colliders).
@@ -98,7 +99,9 @@ public:
     std::function<void(engine::GameObject* centered)> onCenter;
     std::function<void()> onFinished;
 
-    engine::GameObject* centeredObject() const { return centered_watch_.Alive() ? centered_ : nullptr; }
+    engine::GameObject* centeredObject() const {
+        return centered_watch_.Alive() ? centered_ : nullptr;
+    }
     void Recenter();                           // the child nearest the centre (momentum included)
     void CenterOn(engine::GameObject* child);  // that child
 

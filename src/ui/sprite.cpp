@@ -23,11 +23,14 @@ void Sprite::SetSprite(const std::string& name) {
     sprite_name_ = name;
     if (!name.empty() && !Atlas::Find(name)) {
         static std::set<std::string, std::less<>> reported;
-        if (reported.insert(name).second) engine::LogWarning("Sprite '{}' is not in the atlases; it draws nothing", name);
+        if (reported.insert(name).second)
+            engine::LogWarning("Sprite '{}' is not in the atlases; it draws nothing", name);
     }
 }
 
-bool Sprite::HasSprite() const { return !sprite_name_.empty() && Atlas::Find(sprite_name_) != nullptr; }
+bool Sprite::HasSprite() const {
+    return !sprite_name_.empty() && Atlas::Find(sprite_name_) != nullptr;
+}
 
 void Sprite::MakePixelPerfect() {
     if (const SpriteInfo* info = Atlas::Find(sprite_name_)) {
@@ -38,12 +41,15 @@ void Sprite::MakePixelPerfect() {
 
 namespace {
 
-engine::Color Tinted(engine::Color c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
+engine::Color Tinted(engine::Color c, float alpha) {
+    return {c.r, c.g, c.b, c.a * alpha};
+}
 
-void DrawSliced(DrawContext& ctx, engine::TextureId tex, const SpriteInfo& s, const engine::Rect& dst,
-                engine::Color color, float unit_px) {
+void DrawSliced(DrawContext& ctx, engine::TextureId tex, const SpriteInfo& s,
+                const engine::Rect& dst, engine::Color color, float unit_px) {
     // Border sizes on screen; squeezed when the box is smaller than the borders.
-    float l = s.border[0] * unit_px, t = s.border[1] * unit_px, r = s.border[2] * unit_px, b = s.border[3] * unit_px;
+    float l = s.border[0] * unit_px, t = s.border[1] * unit_px, r = s.border[2] * unit_px,
+          b = s.border[3] * unit_px;
     if (l + r > dst.w && l + r > 0) {
         float k = dst.w / (l + r);
         l *= k, r *= k;
@@ -94,7 +100,8 @@ void Sprite::Draw(DrawContext& ctx) {
         return;
     }
     engine::Quad q;
-    q.src = {static_cast<float>(s->x), static_cast<float>(s->y), static_cast<float>(s->w), static_cast<float>(s->h)};
+    q.src = {static_cast<float>(s->x), static_cast<float>(s->y), static_cast<float>(s->w),
+             static_cast<float>(s->h)};
     q.color = c;
     q.flip_x = flip_x;
     if (type == Type::Filled) {
@@ -109,7 +116,8 @@ void Sprite::Draw(DrawContext& ctx) {
         engine::Vec3 p = gameObject()->position();
         float cx = world.x + world.w / 2 - p.x, cy = world.y + world.h / 2 - p.y;
         float rad = rot * 3.14159265f / 180.0f, cs = std::cos(rad), sn = std::sin(rad);
-        engine::Vec2 centre = ctx.ToScreen(engine::Vec2{p.x + cx * cs - cy * sn, p.y + cx * sn + cy * cs});
+        engine::Vec2 centre =
+            ctx.ToScreen(engine::Vec2{p.x + cx * cs - cy * sn, p.y + cx * sn + cy * cs});
         dst.x = centre.x - dst.w / 2;
         dst.y = centre.y - dst.h / 2;
         q.angle = -rot;
@@ -134,10 +142,16 @@ void SpriteAnimation::Rebuild() {
     frames_ = Atlas::Frames(namePrefix);
 }
 
-int SpriteAnimation::frameCount() const { return static_cast<int>(frames_.size()); }
+int SpriteAnimation::frameCount() const {
+    return static_cast<int>(frames_.size());
+}
 
-void SpriteAnimation::Play() { playing_ = true; }
-void SpriteAnimation::Pause() { playing_ = false; }
+void SpriteAnimation::Play() {
+    playing_ = true;
+}
+void SpriteAnimation::Pause() {
+    playing_ = false;
+}
 
 void SpriteAnimation::ResetToBeginning() {
     index_ = 0;

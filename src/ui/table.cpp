@@ -41,14 +41,17 @@ std::vector<engine::GameObject*> Table::GetChildList() const {
         list.push_back(ch.get());
     }
     if (sorting == Sorting::Alphabetic)
-        std::stable_sort(list.begin(), list.end(),
-                         [](engine::GameObject* a, engine::GameObject* b) { return a->name() < b->name(); });
+        std::stable_sort(
+            list.begin(), list.end(),
+            [](engine::GameObject* a, engine::GameObject* b) { return a->name() < b->name(); });
     else if (sorting == Sorting::Custom && onCustomSort)
         std::stable_sort(list.begin(), list.end(), onCustomSort);
     return list;
 }
 
-void Table::Start() { Reposition(); }
+void Table::Start() {
+    Reposition();
+}
 
 void Table::LateUpdate() {
     if (repositionNow) Reposition();
@@ -81,7 +84,8 @@ void Table::Reposition() {
             engine::Vec3 p = o->localPosition();
             // Centre each child in its cell.
             p.x = x + padding.x + (col_w[c] - b.w) / 2 - b.x;
-            float cell_top = direction == Direction::Down ? -y - padding.y : y + padding.y + row_h[row];
+            float cell_top =
+                direction == Direction::Down ? -y - padding.y : y + padding.y + row_h[row];
             p.y = cell_top - (row_h[row] - b.h) / 2 - (b.y + b.h);
             o->SetLocalPosition(p);
             x += col_w[c] + padding.x * 2;

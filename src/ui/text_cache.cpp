@@ -61,7 +61,8 @@ TextImage* TextCache::Find(engine::RenderDevice& device, uint64_t hash, const st
     return &it->second->image;
 }
 
-void TextCache::Insert(engine::RenderDevice& device, uint64_t hash, const std::string& key, const TextImage& img) {
+void TextCache::Insert(engine::RenderDevice& device, uint64_t hash, const std::string& key,
+                       const TextImage& img) {
     Adopt(device);
     Cache& c = C();
     if (auto it = c.index.find(hash); it != c.index.end()) {
@@ -80,7 +81,9 @@ void TextCache::Insert(engine::RenderDevice& device, uint64_t hash, const std::s
     c.index[hash] = c.lru.begin();
 }
 
-size_t TextCache::Size() { return C().lru.size(); }
+size_t TextCache::Size() {
+    return C().lru.size();
+}
 
 void TextCache::Clear() {
     Cache& c = C();

@@ -25,9 +25,9 @@ struct TextRequest {
     const std::vector<TextLine>* lines = nullptr;
     int pixel_size = 16;
     bool bold = false;
-    int alignment = 1;          // 0 left, 1 centre, 2 right
-    int line_gap_px = 0;        // extra space between lines
-    int effect = 0;             // 0 none, 1 shadow, 2 outline
+    int alignment = 1;    // 0 left, 1 centre, 2 right
+    int line_gap_px = 0;  // extra space between lines
+    int effect = 0;       // 0 none, 1 shadow, 2 outline
     engine::Color effect_color{0, 0, 0, 0.6f};
     int effect_px = 1;
 };
@@ -63,7 +63,8 @@ public:
     static constexpr size_t kCapacity = 256;
     // The cached image for key (hash + full key text), or renders it with make().
     template <typename Make>
-    static TextImage Get(engine::RenderDevice& device, uint64_t hash, const std::string& key, Make&& make) {
+    static TextImage Get(engine::RenderDevice& device, uint64_t hash, const std::string& key,
+                         Make&& make) {
         if (TextImage* hit = Find(device, hash, key)) return *hit;
         TextImage img = make();
         Insert(device, hash, key, img);
@@ -75,7 +76,8 @@ public:
 
 private:
     static TextImage* Find(engine::RenderDevice& device, uint64_t hash, const std::string& key);
-    static void Insert(engine::RenderDevice& device, uint64_t hash, const std::string& key, const TextImage& img);
+    static void Insert(engine::RenderDevice& device, uint64_t hash, const std::string& key,
+                       const TextImage& img);
 };
 
 }  // namespace ui

@@ -40,7 +40,9 @@ struct Path {
     }
 };
 
-int Iterations(int vibrato, float duration) { return std::max(2, static_cast<int>(vibrato * duration)); }
+int Iterations(int vibrato, float duration) {
+    return std::max(2, static_cast<int>(vibrato * duration));
+}
 
 // Later steps last longer when the motion fades, like a bell dying out.
 std::vector<float> Durations(int n, float duration, bool growing) {
@@ -54,7 +56,9 @@ std::vector<float> Durations(int n, float duration, bool growing) {
     return d;
 }
 
-float Length(engine::Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Length(engine::Vec3 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
 
 engine::Vec3 ClampLength(engine::Vec3 v, float max) {
     float l = Length(v);
@@ -70,7 +74,8 @@ public:
         engine::Vec3 off;
         if (shake) {
             if (shake->Advance(dt, off)) {
-                if (shake->snapping) off = {std::round(off.x), std::round(off.y), std::round(off.z)};
+                if (shake->snapping)
+                    off = {std::round(off.x), std::round(off.y), std::round(off.z)};
                 Object().SetLocalPosition(shake->origin + off);
             } else {
                 Object().SetLocalPosition(shake->origin);
@@ -104,13 +109,14 @@ TweenRunner* RunnerOf(engine::GameObject* target, bool create) {
 
 }  // namespace
 
-void Tweening::ShakePosition(engine::GameObject* target, float duration, float strength, int vibrato, float randomness,
-                             bool snapping, bool fadeOut) {
-    ShakePosition(target, duration, engine::Vec3{strength, strength, 0}, vibrato, randomness, snapping, fadeOut);
+void Tweening::ShakePosition(engine::GameObject* target, float duration, float strength,
+                             int vibrato, float randomness, bool snapping, bool fadeOut) {
+    ShakePosition(target, duration, engine::Vec3{strength, strength, 0}, vibrato, randomness,
+                  snapping, fadeOut);
 }
 
-void Tweening::ShakePosition(engine::GameObject* target, float duration, engine::Vec3 strength, int vibrato,
-                             float randomness, bool snapping, bool fadeOut) {
+void Tweening::ShakePosition(engine::GameObject* target, float duration, engine::Vec3 strength,
+                             int vibrato, float randomness, bool snapping, bool fadeOut) {
     TweenRunner* r = RunnerOf(target, true);
     if (!r || duration <= 0) return;
     r->StopShake();  // a new shake starts from the resting place, not from a shaken one
@@ -132,15 +138,16 @@ void Tweening::ShakePosition(engine::GameObject* target, float duration, engine:
         float rad = angle * 3.14159265f / 180.0f;
         engine::Vec3 dir{std::cos(rad) * magnitude, std::sin(rad) * magnitude, 0};
         // Each axis stays within its own strength: a zero axis does not move.
-        engine::Vec3 to{ClampLength(dir, std::abs(strength.x)).x, ClampLength(dir, std::abs(strength.y)).y, 0};
+        engine::Vec3 to{ClampLength(dir, std::abs(strength.x)).x,
+                        ClampLength(dir, std::abs(strength.y)).y, 0};
         p.points.push_back(to);
         if (fadeOut) magnitude -= decay;
     }
     r->shake = std::move(p);
 }
 
-void Tweening::PunchScale(engine::GameObject* target, engine::Vec3 punch, float duration, int vibrato,
-                          float elasticity) {
+void Tweening::PunchScale(engine::GameObject* target, engine::Vec3 punch, float duration,
+                          int vibrato, float elasticity) {
     TweenRunner* r = RunnerOf(target, true);
     if (!r || duration <= 0) return;
     r->StopPunch();
@@ -181,7 +188,9 @@ bool Tweening::IsTweening(const engine::GameObject* target) {
 
 // --- TweenScale ---
 
-void TweenScale::OnEnable() { delay_left_ = delay; }
+void TweenScale::OnEnable() {
+    delay_left_ = delay;
+}
 
 void TweenScale::PlayForward() {
     forward_ = true;

@@ -13,14 +13,16 @@ class Tweening {
 public:
     static float timeScale;  // global, 1 by default
     // Shakes the local position around where it is; returns to it at the end.
-    static void ShakePosition(engine::GameObject* target, float duration, float strength, int vibrato = 10,
-                              float randomness = 90, bool snapping = false, bool fadeOut = true);
+    static void ShakePosition(engine::GameObject* target, float duration, float strength,
+                              int vibrato = 10, float randomness = 90, bool snapping = false,
+                              bool fadeOut = true);
     // The same with a strength per axis: (20, 0, 0) shakes along x only.
-    static void ShakePosition(engine::GameObject* target, float duration, engine::Vec3 strength, int vibrato = 10,
-                              float randomness = 90, bool snapping = false, bool fadeOut = true);
+    static void ShakePosition(engine::GameObject* target, float duration, engine::Vec3 strength,
+                              int vibrato = 10, float randomness = 90, bool snapping = false,
+                              bool fadeOut = true);
     // Scale punch: overshoots by punch and springs back.
-    static void PunchScale(engine::GameObject* target, engine::Vec3 punch, float duration, int vibrato = 10,
-                           float elasticity = 1);
+    static void PunchScale(engine::GameObject* target, engine::Vec3 punch, float duration,
+                           int vibrato = 10, float elasticity = 1);
     static void Kill(engine::GameObject* target);  // stops and restores
     static bool IsTweening(const engine::GameObject* target);
 };

@@ -25,15 +25,24 @@ uint64_t NextSeq() {
 
 engine::Vec2 PivotFraction(Pivot p) {
     switch (p) {
-        case Pivot::TopLeft: return {0, 1};
-        case Pivot::Top: return {0.5f, 1};
-        case Pivot::TopRight: return {1, 1};
-        case Pivot::Left: return {0, 0.5f};
-        case Pivot::Center: return {0.5f, 0.5f};
-        case Pivot::Right: return {1, 0.5f};
-        case Pivot::BottomLeft: return {0, 0};
-        case Pivot::Bottom: return {0.5f, 0};
-        case Pivot::BottomRight: return {1, 0};
+        case Pivot::TopLeft:
+            return {0, 1};
+        case Pivot::Top:
+            return {0.5f, 1};
+        case Pivot::TopRight:
+            return {1, 1};
+        case Pivot::Left:
+            return {0, 0.5f};
+        case Pivot::Center:
+            return {0.5f, 0.5f};
+        case Pivot::Right:
+            return {1, 0.5f};
+        case Pivot::BottomLeft:
+            return {0, 0};
+        case Pivot::Bottom:
+            return {0.5f, 0};
+        case Pivot::BottomRight:
+            return {1, 0};
     }
     return {0.5f, 0.5f};
 }
@@ -48,7 +57,9 @@ void Widget::OnEnable() {
     if (it == list.end() || *it != this) list.insert(it, this);
 }
 
-void Widget::OnDisable() { std::erase(detail::Widgets(), this); }
+void Widget::OnDisable() {
+    std::erase(detail::Widgets(), this);
+}
 
 float Widget::FinalAlpha() const {
     float a = alpha;
@@ -76,6 +87,8 @@ engine::Rect Widget::WorldRect() const {
     return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
 }
 
-Panel* Widget::OwnerPanel() const { return gameObject() ? gameObject()->GetComponentInParent<Panel>() : nullptr; }
+Panel* Widget::OwnerPanel() const {
+    return gameObject() ? gameObject()->GetComponentInParent<Panel>() : nullptr;
+}
 
 }  // namespace ui

@@ -27,7 +27,10 @@ public:
     engine::Color color = engine::Color::White();  // tint; color.a multiplies alpha
     float alpha = 1.0f;
 
-    void SetDimensions(int w, int h) { width = w; height = h; }
+    void SetDimensions(int w, int h) {
+        width = w;
+        height = h;
+    }
     // Own alpha times every parent panel's and widget-group's alpha.
     float FinalAlpha() const;
     // Corners of the widget in world units (lower-left x, y, w, h).

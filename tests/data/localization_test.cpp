@@ -9,8 +9,8 @@
 
 #include "data/global_option.h"
 #include "data/localization_keys.h"
-#include "engine/object.h"
 #include "engine/engine_fixture.h"
+#include "engine/object.h"
 #include "framework/event_manager.h"
 #include "framework/zelm_defines.h"
 #include "ui/label.h"
@@ -28,7 +28,9 @@ constexpr const char* kTable =
 class LocalizeCounter : public engine::Component {
 public:
     int count = 0;
-    void Awake() override { EventManager::AddListener(GlobalOption::Event::Localize, this, &LocalizeCounter::On); }
+    void Awake() override {
+        EventManager::AddListener(GlobalOption::Event::Localize, this, &LocalizeCounter::On);
+    }
     void On() { ++count; }
 };
 
@@ -75,7 +77,7 @@ TEST_F(LocalizationTest, ParsesQuotingEscapesAndSkipsCommentRows) {
         const char* lang;
         const char* want;
     } cases[] = {
-        {"Comma", "English", "a, b"},    {"Comma", "Korean", "가"},
+        {"Comma", "English", "a, b"},       {"Comma", "Korean", "가"},
         {"Quote", "English", "say \"hi\""}, {"MultiLine", "English", "one\ntwo"},
         {"Escape", "English", "one\ntwo"},  {"Spaces", "English", "padded"},
         {"Extra", "Korean", "y"},           {"Last", "English", "after the multi-line cell"},
@@ -109,8 +111,8 @@ TEST_F(LocalizationTest, BadInputNeverBreaksALookup) {
     } cases[] = {
         {"Korean", "Hello", "안녕"},
         {"Korean", "OnlyEnglish", "Only in English"},  // missing translation: English
-        {"French", "Hello", "Hello"},                   // unknown language: English
-        {"Spanish", "NoSuchKey", "NoSuchKey"},          // missing key: the key itself
+        {"French", "Hello", "Hello"},                  // unknown language: English
+        {"Spanish", "NoSuchKey", "NoSuchKey"},         // missing key: the key itself
         {"Spanish", "", ""},
     };
     for (const Case& c : cases) {
@@ -146,8 +148,10 @@ TEST_F(LocalizationTest, KeysAreNamedAndOrderedAsTheScreensReadThem) {
     }
     EXPECT_STREQ(CSVName(CSV::Base_Quit), "Base_Quit");
     EXPECT_STREQ(CSVName(CSV::Base_CloudStoage), "Base_CloudStoage");
-    EXPECT_STREQ(CSVName(static_cast<CSV>(static_cast<int>(CSV::Lobby_Option_ON) + 1)), "Lobby_Option_OFF");
-    EXPECT_STREQ(CSVName(static_cast<CSV>(static_cast<int>(CSV::Lobby_Quality_High) + 1)), "Lobby_Quality_Low");
+    EXPECT_STREQ(CSVName(static_cast<CSV>(static_cast<int>(CSV::Lobby_Option_ON) + 1)),
+                 "Lobby_Option_OFF");
+    EXPECT_STREQ(CSVName(static_cast<CSV>(static_cast<int>(CSV::Lobby_Quality_High) + 1)),
+                 "Lobby_Quality_Low");
     EXPECT_STREQ(CSVName(static_cast<CSV>(kCSVCount)), "");
     EXPECT_FALSE(CSVFromName("Base_Nope").has_value());
 }
@@ -184,7 +188,8 @@ TEST_F(LocalizationTest, FirstStartTakesTheDeviceLanguageWhenTheGameSpeaksIt) {
         ASSERT_EQ(GlobalOption::Instance(), option);
         EXPECT_EQ(option->currentLanguage, c.want) << c.device;
         EXPECT_EQ(option->selectLanguage, c.want) << c.device;
-        EXPECT_EQ(engine::Prefs::GetString("Locale"), GlobalOption::LanguageName(c.want)) << c.device;
+        EXPECT_EQ(engine::Prefs::GetString("Locale"), GlobalOption::LanguageName(c.want))
+            << c.device;
         EXPECT_EQ(Localization::Language(), GlobalOption::LanguageName(c.want));
         EXPECT_EQ(counter_->count, 1) << c.device;
     }

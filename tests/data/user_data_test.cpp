@@ -339,8 +339,16 @@ TEST(UserDataRepair, OutOfRangeValuesComeBackIntoRange) {
         int32_t chosen;
         bool kept_aside;
     } cases[] = {
-        {R"({"coin":9223372036854775807,"character_list":[0,3],"character_select":3})", UserData::kMaxCoin, {0, 3}, 3, false},
-        {R"({"coin":-50,"character_list":[0,0,1,1,99,-3],"character_select":99})", 0, {0, 1}, 0, false},
+        {R"({"coin":9223372036854775807,"character_list":[0,3],"character_select":3})",
+         UserData::kMaxCoin,
+         {0, 3},
+         3,
+         false},
+        {R"({"coin":-50,"character_list":[0,0,1,1,99,-3],"character_select":99})",
+         0,
+         {0, 1},
+         0,
+         false},
         {R"({"coin":"abc","character_list":[2],"character_select":2})", 0, {0, 2}, 2, true},
     };
     for (const auto& c : cases) {

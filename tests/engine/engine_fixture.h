@@ -39,6 +39,8 @@ protected:
     void Frames(int n, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < n; ++i) engine::World::Get().Tick(dt);
     }
-    engine::World& world() { return engine::World::Get(); }
+    engine::World& world() {
+        return engine::World::Get();
+    }
     std::filesystem::path dir_;
 };

@@ -1,7 +1,8 @@
+#include "engine/prefs.h"
+
 #include <fstream>
 #include <sstream>
 
-#include "engine/prefs.h"
 #include "engine_fixture.h"
 
 namespace {

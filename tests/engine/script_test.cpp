@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/script.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

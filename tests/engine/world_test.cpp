@@ -38,7 +38,8 @@ TEST_F(WorldTest, CallbackOrderOverTheFirstFrames) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
     g_log.clear();
     Frames(1, 0.02f);  // exactly one fixed step
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
 }
 
 TEST_F(WorldTest, InactiveObjectAwakesOnFirstActivation) {
@@ -159,7 +160,8 @@ TEST_F(WorldTest, TimeScaleZeroStopsFixedStepsAndScaledTime) {
     Frames(60);
     EXPECT_NEAR(c->fixed, 50, 1);
     engine::Time::SetTimeScale(0);
-    double scaled = engine::Time::TimeSinceStart(), unscaled = engine::Time::UnscaledTimeSinceStart();
+    double scaled = engine::Time::TimeSinceStart(),
+           unscaled = engine::Time::UnscaledTimeSinceStart();
     Frames(60);
     EXPECT_NEAR(c->fixed, 50, 1);
     EXPECT_DOUBLE_EQ(engine::Time::TimeSinceStart(), scaled);
@@ -185,9 +187,15 @@ TEST_F(WorldTest, FixedStepsDoNotDependOnTheFrameRate) {
 class Toucher : public engine::Component {
 public:
     std::vector<std::string>* out = nullptr;
-    void OnTriggerEnter2D(engine::Collider2D& o) override { out->push_back("begin " + o.gameObject()->name()); }
-    void OnTriggerStay2D(engine::Collider2D& o) override { out->push_back("stay " + o.gameObject()->name()); }
-    void OnTriggerExit2D(engine::Collider2D& o) override { out->push_back("end " + o.gameObject()->name()); }
+    void OnTriggerEnter2D(engine::Collider2D& o) override {
+        out->push_back("begin " + o.gameObject()->name());
+    }
+    void OnTriggerStay2D(engine::Collider2D& o) override {
+        out->push_back("stay " + o.gameObject()->name());
+    }
+    void OnTriggerExit2D(engine::Collider2D& o) override {
+        out->push_back("end " + o.gameObject()->name());
+    }
 };
 
 TEST_F(WorldTest, ContactsBeginStayAndEnd) {
@@ -234,7 +242,8 @@ TEST_F(WorldTest, ContactsReachBothSides) {
 }
 
 TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {
-    engine::SceneManager::Register("TestA", [] { engine::GameObject::Create("InA")->AddComponent<Recorder>("a"); });
+    engine::SceneManager::Register(
+        "TestA", [] { engine::GameObject::Create("InA")->AddComponent<Recorder>("a"); });
     engine::SceneManager::Register("TestB", [] {
         engine::GameObject::Create("InB1")->AddComponent<Recorder>("b1");
         engine::GameObject::Create("InB2")->AddComponent<Recorder>("b2");
@@ -252,9 +261,9 @@ TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {
     EXPECT_EQ(engine::GameObject::Find("InA"), nullptr);
     EXPECT_NE(engine::GameObject::Find("Keep"), nullptr);
     // The old scene goes first; the new scene's creation callbacks run once it is all built.
-    std::vector<std::string> expected{"a.OnDisable", "a.OnDestroy", "b1.Awake", "b1.OnEnable", "b2.Awake",
-                                      "b2.OnEnable", "b1.Start", "b2.Start", "b1.Update", "b2.Update",
-                                      "b1.LateUpdate", "b2.LateUpdate"};
+    std::vector<std::string> expected{
+        "a.OnDisable", "a.OnDestroy", "b1.Awake",  "b1.OnEnable", "b2.Awake",      "b2.OnEnable",
+        "b1.Start",    "b2.Start",    "b1.Update", "b2.Update",   "b1.LateUpdate", "b2.LateUpdate"};
     EXPECT_EQ(g_log, expected);
     EXPECT_EQ(engine::SceneManager::Current(), "TestB");
 }

@@ -10,8 +10,8 @@
 #include "flight/guide_ui.h"
 #include "flight/popup_game_result.h"
 #include "flight/popup_pause.h"
-#include "framework/event_manager.h"
 #include "framework/close_listener.h"
+#include "framework/event_manager.h"
 #include "framework/framework_fixture.h"
 #include "framework/zelm_scene.h"
 #include "scenes/scene_builders.h"
@@ -21,7 +21,6 @@
 #include "ui/sprite.h"
 
 namespace {
-
 
 // The game scene's two popups as the scene builds them, with a loader for the exits.
 class GamePopupsTest : public FrameworkTest {

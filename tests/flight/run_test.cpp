@@ -228,7 +228,8 @@ TEST_F(FlightTest, BackKeyInEachState) {
 TEST_F(FlightTest, SpaceAndUpPressTheJumpButton) {
     LoadGame();
     auto key = [&](engine::Key k, bool down) {
-        world().SetDriver([k, down] { down ? engine::Input::PressKey(k) : engine::Input::ReleaseKey(k); });
+        world().SetDriver(
+            [k, down] { down ? engine::Input::PressKey(k) : engine::Input::ReleaseKey(k); });
         Frames(1, kStep);
         world().SetDriver(nullptr);
     };

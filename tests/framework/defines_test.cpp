@@ -47,13 +47,14 @@ TEST(DefinesTime, SpansAndClocks) {
     EXPECT_DOUBLE_EQ(Defines::LocalClock(10, 9 * 3600), 10);
     EXPECT_DOUBLE_EQ(Defines::LocalClock(10, 0), 10 - 9 * 3600);
     EXPECT_DOUBLE_EQ(Defines::LocalClock(1'700'000'000, 3600), 1'700'000'000 - 8 * 3600);
-    EXPECT_NEAR(Defines::GetTimeNow(), Defines::LocalClock(static_cast<double>(std::time(nullptr)),
-                                                           [] {
-                                                               std::time_t t = std::time(nullptr);
-                                                               std::tm tm{};
-                                                               localtime_r(&t, &tm);
-                                                               return static_cast<int64_t>(tm.tm_gmtoff);
-                                                           }()),
+    EXPECT_NEAR(Defines::GetTimeNow(),
+                Defines::LocalClock(static_cast<double>(std::time(nullptr)),
+                                    [] {
+                                        std::time_t t = std::time(nullptr);
+                                        std::tm tm{};
+                                        localtime_r(&t, &tm);
+                                        return static_cast<int64_t>(tm.tm_gmtoff);
+                                    }()),
                 2);
 
     EXPECT_EQ(Defines::GetTimeNow(0).time_since_epoch(), duration_cast<milliseconds>(hours(9)));

@@ -35,8 +35,8 @@ TEST(ParticleSystemSim, BurstFallsSpinsAndDies) {
     const float rot0 = ps.particles()[0].rotation;
     ps.Simulate(0.1f);
     const auto& p = ps.particles()[0];
-    EXPECT_NEAR(p.velocity.y, 0, 1e-3);   // 100 up, minus 1000 × 0.1
-    EXPECT_NEAR(p.position.y, 0, 1e-3);   // integrated after the velocity
+    EXPECT_NEAR(p.velocity.y, 0, 1e-3);  // 100 up, minus 1000 × 0.1
+    EXPECT_NEAR(p.position.y, 0, 1e-3);  // integrated after the velocity
     EXPECT_NEAR(p.rotation - rot0, 9, 1e-3);
     EXPECT_TRUE(ps.isEmitting());
     ps.Simulate(0.5f);
@@ -105,7 +105,7 @@ TEST_F(EffectTest, WarmUpEndsOnItsOwnAndIsReused) {
     auto* warm_eff = warm->GetComponent<EffectObject>();
     ASSERT_FALSE(warm_eff->pss.empty());
     EXPECT_EQ(warm_eff->pss[0]->alpha, 0.0f);  // never seen
-    Frames(240);  // every particle has landed
+    Frames(240);                               // every particle has landed
     EXPECT_FALSE(warm->activeSelf());
     EXPECT_EQ(warm->parent(), &m->Object());
 

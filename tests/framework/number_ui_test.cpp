@@ -34,10 +34,17 @@ TEST(NumberUIFormat, Table) {
         F f;
         const char* text;
     } cases[] = {
-        {2.9f, F::None, "2"},          {-2.9f, F::None, "-2"},       {1234567.f, F::None, "1234567"},
-        {1234.5f, F::Comma, "1,235"},  {999.4f, F::Comma, "999"},    {-1234.f, F::Comma, "-1,234"},
-        {0, F::Comma, "0"},            {3.14159f, F::Fixed, "3.14"}, {2, F::Fixed, "2.00"},
-        {0.256f, F::Pecentage, "26%"}, {1, F::Pecentage, "100%"},
+        {2.9f, F::None, "2"},
+        {-2.9f, F::None, "-2"},
+        {1234567.f, F::None, "1234567"},
+        {1234.5f, F::Comma, "1,235"},
+        {999.4f, F::Comma, "999"},
+        {-1234.f, F::Comma, "-1,234"},
+        {0, F::Comma, "0"},
+        {3.14159f, F::Fixed, "3.14"},
+        {2, F::Fixed, "2.00"},
+        {0.256f, F::Pecentage, "26%"},
+        {1, F::Pecentage, "100%"},
     };
     for (const auto& c : cases) {
         fmt::memory_buffer out;
@@ -72,7 +79,7 @@ TEST_F(NumberUITest, CountsToTheTargetOverItsTimeThenCallsFinishedOnce) {
     EXPECT_EQ(label_->text(), "100");
     n->value(200);
     EXPECT_EQ(label_->text(), "100");  // the count starts next frame
-    Frames(15);                         // a quarter second
+    Frames(15);                        // a quarter second
     EXPECT_NEAR(n->shown(), 150, 4);
     Frames(30);
     EXPECT_EQ(label_->text(), "200");

@@ -7,8 +7,8 @@
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "flight/game_manager.h"
-#include "framework/event_manager.h"
 #include "framework/close_listener.h"
+#include "framework/event_manager.h"
 #include "framework/framework_fixture.h"
 #include "framework/menu_base.h"
 #include "framework/wall.h"
@@ -27,7 +27,6 @@ public:
         ++opened;
     }
 };
-
 
 class PopupBaseTest : public FrameworkTest {
 protected:

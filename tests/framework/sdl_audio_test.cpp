@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string Sound(const std::string& name) { return std::string(DORVIK_TEST_ASSETS) + "/sound/" + name + ".wav"; }
+std::string Sound(const std::string& name) {
+    return std::string(DORVIK_TEST_ASSETS) + "/sound/" + name + ".wav";
+}
 
 TEST(SdlAudio, PlaysOnTheDummyDriverAndCachesPitchedCopies) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);

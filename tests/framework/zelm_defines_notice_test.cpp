@@ -2,17 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "backend/title_news_item.h"
 #include "data/global_option.h"
 #include "data/localization.h"
+#include "engine/engine_fixture.h"
 #include "engine/object.h"
 #include "engine/trace.h"
-#include "engine/engine_fixture.h"
 #include "framework/event_manager.h"
 #include "framework/notice_popup.h"
 #include "framework/playfab_title_news.h"
@@ -45,7 +44,8 @@ protected:
         all.insert(all.end(), box_->queueList.begin(), box_->queueList.end());
         return all;
     }
-    static TitleNewsItem Item(std::string id, std::string title, std::string body = "Hello, pilots!") {
+    static TitleNewsItem Item(std::string id, std::string title,
+                              std::string body = "Hello, pilots!") {
         return TitleNewsItem{std::move(id), std::move(title), std::move(body), {}};
     }
     // The addresses the game asked to open, read from the trace.
@@ -55,7 +55,8 @@ protected:
         std::ifstream in(dir_ / "trace.jsonl");
         for (std::string line; std::getline(in, line);) {
             auto ev = nlohmann::json::parse(line, nullptr, false);
-            if (ev.is_object() && ev.value("ev", "") == "url") urls.push_back(ev.value("address", ""));
+            if (ev.is_object() && ev.value("ev", "") == "url")
+                urls.push_back(ev.value("address", ""));
         }
         return urls;
     }
@@ -161,7 +162,8 @@ TEST_F(NoticeTest, DailyNewsReturnsNextDayAndAnAddressBecomesAQuestion) {
     ASSERT_TRUE(engine::Trace::Open(dir_ / "trace.jsonl"));
     box_->Close();
     box_->Close();
-    ZelmDefines::ShowTitleNews(Item("u", R"({"URL":"https://dorvik.example/event"})", "New event!"));
+    ZelmDefines::ShowTitleNews(
+        Item("u", R"({"URL":"https://dorvik.example/event"})", "New event!"));
     ASSERT_EQ(Shown().size(), 1u);
     auto info = Shown()[0];
     EXPECT_EQ(info->type, NoticePopup::TYPE::YesOrNo);
@@ -174,14 +176,20 @@ TEST_F(NoticeTest, DailyNewsReturnsNextDayAndAnAddressBecomesAQuestion) {
 TEST_F(NoticeTest, OnlyWebAddressesAreOpened) {
     ASSERT_TRUE(engine::Trace::Open(dir_ / "trace.jsonl"));
     const std::vector<std::any> answers = {
-        std::string("https://dorvik.example/a"), std::string("HTTP://dorvik.example/b"),
-        std::string("javascript:alert(1)"),      std::string("file:///etc/passwd"),
-        std::string("intent://scan#Intent;end"), std::string("https://"),
-        std::string("https://x.example/a b"),    std::string(""),
-        std::any(),                              std::any(42),
+        std::string("https://dorvik.example/a"),
+        std::string("HTTP://dorvik.example/b"),
+        std::string("javascript:alert(1)"),
+        std::string("file:///etc/passwd"),
+        std::string("intent://scan#Intent;end"),
+        std::string("https://"),
+        std::string("https://x.example/a b"),
+        std::string(""),
+        std::any(),
+        std::any(42),
     };
     for (const auto& a : answers) ZelmDefines::GoNoticeURL(a);
-    EXPECT_EQ(OpenedURLs(), (std::vector<std::string>{"https://dorvik.example/a", "HTTP://dorvik.example/b"}));
+    EXPECT_EQ(OpenedURLs(),
+              (std::vector<std::string>{"https://dorvik.example/a", "HTTP://dorvik.example/b"}));
 }
 
 }  // namespace

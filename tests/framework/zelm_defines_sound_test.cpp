@@ -19,8 +19,9 @@ class ZelmDefinesSound : public FrameworkTest {};
 
 TEST(ZelmDefinesRank, OrdinalTexts) {
     const std::pair<int, const char*> cases[] = {
-        {0, "-"},     {-5, "-"},     {1, "1st"},    {2, "2nd"},    {3, "3rd"},     {4, "4th"},
-        {11, "11th"}, {12, "12th"}, {13, "13th"}, {21, "21th"}, {22, "22th"}, {23, "23th"}, {101, "101th"}};
+        {0, "-"},     {-5, "-"},    {1, "1st"},    {2, "2nd"},   {3, "3rd"},
+        {4, "4th"},   {11, "11th"}, {12, "12th"},  {13, "13th"}, {21, "21th"},
+        {22, "22th"}, {23, "23th"}, {101, "101th"}};
     for (auto [rank, text] : cases) EXPECT_EQ(Z::GetMyRankToString(rank), text) << rank;
 }
 
@@ -51,7 +52,7 @@ TEST_F(ZelmDefinesSound, EffectSwitchActsAtOnceMusicSwitchAtTheNextVolumeChange)
     EXPECT_FLOAT_EQ(audio->CategoryVolume("BGM"), 0.7f);
     Z::SetIsBGM(0);
     EXPECT_FLOAT_EQ(audio->CategoryVolume("BGM"), 0.7f);  // still playing while the popup is up
-    Z::SetVolumeMusic(1);     // the last popup closes
+    Z::SetVolumeMusic(1);                                 // the last popup closes
     EXPECT_EQ(audio->CategoryVolume("BGM"), 0.0f);
 }
 

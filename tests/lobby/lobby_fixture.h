@@ -10,22 +10,22 @@
 #include "data/user_data.h"
 #include "engine/pointer.h"
 #include "engine/prefs.h"
+#include "flight/char_body.h"
+#include "framework/effect_manager.h"
 #include "framework/popup_base.h"
 #include "framework/screens_fixture.h"
-#include "flight/char_body.h"
 #include "lobby/character_item.h"
 #include "lobby/character_list.h"
 #include "lobby/coin_ui.h"
 #include "lobby/lobby_config.h"
-#include "ui/scroll_view.h"
-#include "ui/sprite.h"
 #include "lobby/lobby_manager.h"
 #include "lobby/lobby_menu_character.h"
 #include "lobby/lobby_menu_main.h"
-#include "framework/effect_manager.h"
 #include "lobby/lobby_services.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/scroll_view.h"
+#include "ui/sprite.h"
 
 class LobbyTest : public ScreensTest {
 protected:
@@ -62,7 +62,9 @@ protected:
         data.CopyFrom(r);
         engine::Prefs::SetString(UserData::SaveKey(), data.ToJson());
     }
-    static engine::GameObject* Find(const std::string& name) { return engine::GameObject::Find(name, true); }
+    static engine::GameObject* Find(const std::string& name) {
+        return engine::GameObject::Find(name, true);
+    }
     // A popup of the lobby's list, made for the test.
     PopupBase* AddPopup(LobbyManager::POPUP_LIST which) {
         auto* go = engine::GameObject::Create(LobbyManager::PopupName(which), lobby->POPUP);
@@ -78,17 +80,21 @@ protected:
         Frames(1);
     }
     bool Listed(PopupBase* p) const {
-        return std::find(lobby->OpenPopupList.begin(), lobby->OpenPopupList.end(), p) != lobby->OpenPopupList.end();
+        return std::find(lobby->OpenPopupList.begin(), lobby->OpenPopupList.end(), p) !=
+               lobby->OpenPopupList.end();
     }
     int Sfx(const std::string& name) const {
         int n = 0;
         for (auto& e : Events("sfx")) n += e.value("name", "") == name;
         return n;
     }
-    std::string NoticeText() const { return NoticePopup::Instance() ? NoticePopup::Instance()->msg : ""; }
+    std::string NoticeText() const {
+        return NoticePopup::Instance() ? NoticePopup::Instance()->msg : "";
+    }
     // Opens the collection and lets the list settle on its entry.
     void OpenCollection() {
-        EventManager::Broadcast(LobbyManager::EVENT::MENU_OPEN, LobbyManager::MENU_LIST::Menu_Character);
+        EventManager::Broadcast(LobbyManager::EVENT::MENU_OPEN,
+                                LobbyManager::MENU_LIST::Menu_Character);
         Frames(30);
     }
     void Focus(int kind) {

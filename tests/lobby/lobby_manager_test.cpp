@@ -1,7 +1,7 @@
 // The lobby controller: start-up, the popup and menu stack, the back key, the quit question
 // and the reward.
-#include "lobby_fixture.h"
 #include "lobby/coin_ui.h"
+#include "lobby_fixture.h"
 
 using M = LobbyManager::MENU_LIST;
 using P = LobbyManager::POPUP_LIST;
@@ -15,7 +15,8 @@ TEST_F(LobbyTest, FreshStartLoadsARecordShowsTheMainMenuAndTheStartButtonAfterFi
     EXPECT_FALSE(ZelmDefines::backspaceMenu);
     EXPECT_TRUE(main_menu->isActive());
     EXPECT_FALSE(collection->isActive());
-    EXPECT_EQ(main_menu->lb_character_count->text(), "1/" + std::to_string(CSVData::CharacterList.size()));
+    EXPECT_EQ(main_menu->lb_character_count->text(),
+              "1/" + std::to_string(CSVData::CharacterList.size()));
     EXPECT_EQ(main_menu->char_body->Motion(), CharBody::MOTION::FLY);
 
     Frames(4 * 60);

@@ -2,21 +2,25 @@
 // purchase and choice rules, and the free-coins video.
 #include <fmt/format.h>
 
-#include "lobby_fixture.h"
 #include "flight/char_body.h"
 #include "lobby/character_item.h"
 #include "lobby/lobby_config.h"
+#include "lobby_fixture.h"
 
 using M = LobbyManager::MENU_LIST;
 
 namespace {
-bool IsRescueRow(const CharacterTable& row) { return row.GetUnLock() == CharacterTable::UNLOCK_KIND::Rescue; }
+bool IsRescueRow(const CharacterTable& row) {
+    return row.GetUnLock() == CharacterTable::UNLOCK_KIND::Rescue;
+}
 int FirstRescueKind() {
     for (const CharacterTable& row : CSVData::CharacterList)
         if (IsRescueRow(row)) return row.Kind;
     return -1;
 }
-bool Shown(engine::GameObject* go) { return go->activeSelf(); }
+bool Shown(engine::GameObject* go) {
+    return go->activeSelf();
+}
 }  // namespace
 
 TEST_F(LobbyTest, ReviewIsAskedOnceFromABestScoreOfTwenty) {
@@ -135,7 +139,8 @@ TEST_F(LobbyTest, BuyingNeedsTheCoinsPutsTheCharacterInUseAndSaves) {
     EXPECT_TRUE(Shown(list->go_selected));
     EXPECT_FALSE(Shown(list->go_buy));
     EXPECT_EQ(list->FindItem(1)->char_body->spr_idle->color.r, 1.0f);
-    EXPECT_NE(std::find(unlocked.begin(), unlocked.end(), "achievement_new_character"), unlocked.end());
+    EXPECT_NE(std::find(unlocked.begin(), unlocked.end(), "achievement_new_character"),
+              unlocked.end());
 }
 
 TEST_F(LobbyTest, ChoosingAnOwnedCharacterStoresItOnTheDeviceOnly) {

@@ -1,6 +1,7 @@
+#include "ui/anchor.h"
+
 #include <gtest/gtest.h>
 
-#include "ui/anchor.h"
 #include "ui/sprite.h"
 #include "ui_fixture.h"
 

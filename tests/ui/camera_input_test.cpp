@@ -12,7 +12,8 @@ using Type = engine::PointerEvent::Type;
 
 class HitTest : public UiTest {
 protected:
-    GameObject* Widget(const std::string& name, float x, float y, int depth, GameObject* parent = nullptr) {
+    GameObject* Widget(const std::string& name, float x, float y, int depth,
+                       GameObject* parent = nullptr) {
         GameObject* o = Box(name, x, y, 200, 100, parent);
         auto* s = o->AddComponent<ui::Sprite>();
         s->SetDimensions(200, 100);
@@ -26,8 +27,8 @@ TEST_F(HitTest, PicksTheTopMostWidgetUnderThePointer) {
     GameObject* low = Widget("low", 0, 0, 1);
     GameObject* high = Widget("high", 50, 0, 5);
     Frames(1);
-    EXPECT_EQ(At(-80, 0), low);   // only the low one there
-    EXPECT_EQ(At(20, 0), high);   // both: the higher depth wins
+    EXPECT_EQ(At(-80, 0), low);  // only the low one there
+    EXPECT_EQ(At(20, 0), high);  // both: the higher depth wins
     EXPECT_EQ(At(0, 300), nullptr);
 
     // A panel's depth outranks the depth of widgets in other panels.
@@ -92,7 +93,7 @@ protected:
 TEST_F(ButtonInputTest, ClickPressAndThresholds) {
     struct Case {
         const char* what;
-        float move;          // pointer travel between down and up
+        float move;  // pointer travel between down and up
         float click_threshold;
         bool touch;
         bool enabled;
@@ -114,7 +115,10 @@ TEST_F(ButtonInputTest, ClickPressAndThresholds) {
         ui::Camera::SetTouchThreshold(c.click_threshold);
         ui::Camera::SetTouch(c.touch);
         button->SetEnabled(c.enabled);
-        Gesture({{Type::Down, {0, 0}}, {Type::Move, {c.move / 2, 0}}, {Type::Move, {c.move, 0}}, {Type::Up, {c.move, 0}}});
+        Gesture({{Type::Down, {0, 0}},
+                 {Type::Move, {c.move / 2, 0}},
+                 {Type::Move, {c.move, 0}},
+                 {Type::Up, {c.move, 0}}});
         EXPECT_EQ(clicks, c.clicks);
         EXPECT_EQ(presses.size(), c.presses);
     }

@@ -1,7 +1,8 @@
+#include "ui/input.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/pointer.h"
-#include "ui/input.h"
 #include "ui/label.h"
 #include "ui_fixture.h"
 

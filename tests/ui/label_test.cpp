@@ -1,6 +1,7 @@
+#include "ui/label.h"
+
 #include <gtest/gtest.h>
 
-#include "ui/label.h"
 #include "ui/text_engine.h"
 #include "ui_fixture.h"
 
@@ -22,7 +23,9 @@ TEST(LabelMarkup, ParsesColourRunsAndLines) {
     const MarkupCase cases[] = {
         {"plain", "plain", {{{"plain", kBase}}}},
         {"[FF0000]red[-] after", "red after", {{{"red", kRed}, {" after", kBase}}}},
-        {"[ff0000]a[00FF00]b[-]c[-]d", "abcd", {{{"a", kRed}, {"b", kGreen}, {"c", kRed}, {"d", kBase}}}},
+        {"[ff0000]a[00FF00]b[-]c[-]d",
+         "abcd",
+         {{{"a", kRed}, {"b", kGreen}, {"c", kRed}, {"d", kBase}}}},
         {"[FF000080]half", "half", {{{"half", Color::RGBA(255, 0, 0, 128)}}}},
         {"[-][-]extra pops", "extra pops", {{{"extra pops", kBase}}}},
         {"[b]bold[/b] [zz] [12345]", "bold [zz] [12345]", {{{"bold [zz] [12345]", kBase}}}},

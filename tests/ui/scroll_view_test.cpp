@@ -1,10 +1,11 @@
+#include "ui/scroll_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "ui/list_view.h"
 #include "ui/panel.h"
-#include "ui/scroll_view.h"
 #include "ui/sprite.h"
 #include "ui/table.h"
 #include "ui_fixture.h"
@@ -141,8 +142,8 @@ TEST_F(UiTest, TableOrdersChildrenByNameAndReportsEachLayout) {
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(order[i]);
         engine::Vec3 p = t->FindChild(order[i])->localPosition();
-        EXPECT_FLOAT_EQ(p.x, 50 + (i % 2) * 100);    // two columns of 100
-        EXPECT_FLOAT_EQ(p.y, -25 - (i / 2) * 50);    // rows of 50, downwards
+        EXPECT_FLOAT_EQ(p.x, 50 + (i % 2) * 100);  // two columns of 100
+        EXPECT_FLOAT_EQ(p.y, -25 - (i / 2) * 50);  // rows of 50, downwards
     }
     table->repositionNow = true;
     Frames(1);
@@ -168,7 +169,9 @@ protected:
             return Entry(parent, "row", 300, 50);
         };
         list->rowCount = [this] { return count; };
-        list->onUpdateItem = [this](int index, GameObject* row) { filled.emplace_back(index, row); };
+        list->onUpdateItem = [this](int index, GameObject* row) {
+            filled.emplace_back(index, row);
+        };
     }
     std::vector<int> ShownIndexes() const {
         std::vector<int> v;

@@ -1,9 +1,10 @@
+#include "ui/tweening.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/time.h"
-#include "ui/tweening.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -55,7 +56,8 @@ TEST_F(TweeningTest, TimeScalesFreezeAndResumeShakeAndPunch) {
         ui::Tweening::ShakePosition(o, 0.5f, 30.0f);
         ui::Tweening::PunchScale(o, {1, 1, 1}, 0.3f, 10, 1);
         Frames(6);
-        bool moved = !(o->localPosition() == Vec3{100, 50, 0}) || !(o->localScale() == Vec3{1, 1, 1});
+        bool moved =
+            !(o->localPosition() == Vec3{100, 50, 0}) || !(o->localScale() == Vec3{1, 1, 1});
         EXPECT_EQ(moved, c.moves);
         EXPECT_TRUE(ui::Tweening::IsTweening(o));
         // Back to normal time, everything ends where it began.

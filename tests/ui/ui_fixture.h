@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_fixture.h"
 #include "engine/input.h"
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "engine/world.h"
-#include "engine/engine_fixture.h"
 #include "ui/camera.h"
 #include "ui/input.h"
 #include "ui/text_engine.h"

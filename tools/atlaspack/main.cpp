@@ -10,7 +10,6 @@
 // so linear filtering neither bleeds into neighbours nor darkens soft edges.
 #include <SDL.h>
 #include <SDL_image.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -66,11 +66,14 @@ std::map<std::string, Meta> ReadMeta(const fs::path& path) {
         Meta& meta = metas[name];
         bool ok = false;
         if (key == "border") {
-            ok = static_cast<bool>(words >> meta.border[0] >> meta.border[1] >> meta.border[2] >> meta.border[3]);
+            ok = static_cast<bool>(words >> meta.border[0] >> meta.border[1] >> meta.border[2] >>
+                                   meta.border[3]);
         } else if (key == "pivot") {
             ok = static_cast<bool>(words >> meta.pivot_x >> meta.pivot_y);
         }
-        if (!ok) Fail(path.string() + ":" + std::to_string(number) + ": expected `NAME border L T R B` or `NAME pivot X Y`");
+        if (!ok)
+            Fail(path.string() + ":" + std::to_string(number) +
+                 ": expected `NAME border L T R B` or `NAME pivot X Y`");
     }
     return metas;
 }
@@ -88,13 +91,16 @@ Sprite LoadSprite(const fs::path& path) {
     sprite.rgba.resize(static_cast<size_t>(sprite.w) * sprite.h);
     for (int row = 0; row < sprite.h; ++row) {
         const auto* src = static_cast<const uint8_t*>(surface->pixels) + row * surface->pitch;
-        std::memcpy(&sprite.rgba[static_cast<size_t>(row) * sprite.w], src, static_cast<size_t>(sprite.w) * 4);
+        std::memcpy(&sprite.rgba[static_cast<size_t>(row) * sprite.w], src,
+                    static_cast<size_t>(sprite.w) * 4);
     }
     SDL_FreeSurface(surface);
     return sprite;
 }
 
-uint8_t Alpha(uint32_t p) { return static_cast<uint8_t>(p >> 24); }  // ABGR8888 read as a little-endian word
+uint8_t Alpha(uint32_t p) {
+    return static_cast<uint8_t>(p >> 24);
+}  // ABGR8888 read as a little-endian word
 
 // Gives fully transparent pixels the average colour of visible neighbours (alpha stays 0),
 // a few rings deep, so filtering towards the outside keeps the edge's hue.
@@ -116,11 +122,15 @@ void BleedColour(Sprite& s, int rings) {
                         size_t j = static_cast<size_t>(ny) * s.w + nx;
                         if (!known[j]) continue;
                         uint32_t p = s.rgba[j];
-                        r += p & 0xff; g += (p >> 8) & 0xff; b += (p >> 16) & 0xff; ++n;
+                        r += p & 0xff;
+                        g += (p >> 8) & 0xff;
+                        b += (p >> 16) & 0xff;
+                        ++n;
                     }
                 }
                 if (n == 0) continue;
-                out[i] = static_cast<uint32_t>(r / n) | (static_cast<uint32_t>(g / n) << 8) | (static_cast<uint32_t>(b / n) << 16);
+                out[i] = static_cast<uint32_t>(r / n) | (static_cast<uint32_t>(g / n) << 8) |
+                         (static_cast<uint32_t>(b / n) << 16);
                 next[i] = 1;
             }
         }
@@ -130,12 +140,17 @@ void BleedColour(Sprite& s, int rings) {
 }
 
 // Shelf packing of the padded cells, tallest first, in the smallest page that holds them all.
-std::optional<std::pair<int, int>> Pack(std::vector<Sprite*>& sprites, int page_w, int page_h, int pad) {
+std::optional<std::pair<int, int>> Pack(std::vector<Sprite*>& sprites, int page_w, int page_h,
+                                        int pad) {
     int x = 0, y = 0, shelf = 0;
     for (Sprite* s : sprites) {
         int cw = s->w + 2 * pad, ch = s->h + 2 * pad;
         if (cw > page_w) return std::nullopt;
-        if (x + cw > page_w) { x = 0; y += shelf; shelf = 0; }
+        if (x + cw > page_w) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
         if (y + ch > page_h) return std::nullopt;
         s->x = x + pad;
         s->y = y + pad;
@@ -149,7 +164,8 @@ void Blit(const Sprite& s, std::vector<uint32_t>& page, int page_w, int pad) {
     for (int y = -pad; y < s.h + pad; ++y) {
         for (int x = -pad; x < s.w + pad; ++x) {
             int sx = std::clamp(x, 0, s.w - 1), sy = std::clamp(y, 0, s.h - 1);
-            page[static_cast<size_t>(s.y + y) * page_w + (s.x + x)] = s.rgba[static_cast<size_t>(sy) * s.w + sx];
+            page[static_cast<size_t>(s.y + y) * page_w + (s.x + x)] =
+                s.rgba[static_cast<size_t>(sy) * s.w + sx];
         }
     }
 }
@@ -167,15 +183,24 @@ int RunPack(std::vector<std::string> args) {
     std::vector<fs::path> inputs;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--name") name = Arg(args, i);
-        else if (a == "--png") png_out = Arg(args, i);
-        else if (a == "--json") json_out = Arg(args, i);
-        else if (a == "--meta") meta_path = Arg(args, i);
-        else if (a == "--scale") scale = std::stod(Arg(args, i));
-        else if (a == "--max") max_size = std::stoi(Arg(args, i));
-        else if (a == "--pad") pad = std::stoi(Arg(args, i));
-        else if (a.starts_with("--")) Fail("unknown option " + a);
-        else inputs.emplace_back(a);
+        if (a == "--name")
+            name = Arg(args, i);
+        else if (a == "--png")
+            png_out = Arg(args, i);
+        else if (a == "--json")
+            json_out = Arg(args, i);
+        else if (a == "--meta")
+            meta_path = Arg(args, i);
+        else if (a == "--scale")
+            scale = std::stod(Arg(args, i));
+        else if (a == "--max")
+            max_size = std::stoi(Arg(args, i));
+        else if (a == "--pad")
+            pad = std::stoi(Arg(args, i));
+        else if (a.starts_with("--"))
+            Fail("unknown option " + a);
+        else
+            inputs.emplace_back(a);
     }
     if (name.empty() || png_out.empty() || json_out.empty() || inputs.empty())
         Fail("pack needs --name, --png, --json and at least one sprite");
@@ -216,16 +241,19 @@ int RunPack(std::vector<std::string> args) {
     for (auto [w, h] : sizes) {
         if ((page = Pack(order, w, h, pad))) break;
     }
-    if (!page) Fail("atlas '" + name + "' does not fit in " + std::to_string(max_size) + "x" + std::to_string(max_size) +
-                    ": move some sprites to another atlas folder");
+    if (!page)
+        Fail("atlas '" + name + "' does not fit in " + std::to_string(max_size) + "x" +
+             std::to_string(max_size) + ": move some sprites to another atlas folder");
     auto [page_w, page_h] = *page;
     std::vector<uint32_t> pixels(static_cast<size_t>(page_w) * page_h, 0);
     for (const Sprite* s : order) Blit(*s, pixels, page_w, pad);
 
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), page_w, page_h, 32, page_w * 4, SDL_PIXELFORMAT_ABGR8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), page_w, page_h, 32,
+                                                              page_w * 4, SDL_PIXELFORMAT_ABGR8888);
     if (!surface) Fail(std::string("cannot make the page surface: ") + SDL_GetError());
     fs::create_directories(png_out.parent_path());
-    if (IMG_SavePNG(surface, png_out.string().c_str()) != 0) Fail("cannot write " + png_out.string() + ": " + IMG_GetError());
+    if (IMG_SavePNG(surface, png_out.string().c_str()) != 0)
+        Fail("cannot write " + png_out.string() + ": " + IMG_GetError());
     SDL_FreeSurface(surface);
 
     ordered_json fragment;
@@ -238,8 +266,12 @@ int RunPack(std::vector<std::string> args) {
     for (const Sprite& s : sprites) by_name.push_back(&s);
     std::sort(by_name.begin(), by_name.end(), [](auto a, auto b) { return a->name < b->name; });
     for (const Sprite* s : by_name) {
-        list[s->name] = {{"x", s->x}, {"y", s->y}, {"w", s->w}, {"h", s->h},
-                         {"pivot_x", s->meta.pivot_x}, {"pivot_y", s->meta.pivot_y},
+        list[s->name] = {{"x", s->x},
+                         {"y", s->y},
+                         {"w", s->w},
+                         {"h", s->h},
+                         {"pivot_x", s->meta.pivot_x},
+                         {"pivot_y", s->meta.pivot_y},
                          {"border", s->meta.border}};
     }
     fragment["sprites"] = std::move(list);
@@ -252,8 +284,10 @@ int RunMerge(std::vector<std::string> args) {
     fs::path out;
     std::vector<fs::path> fragments;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--out") out = Arg(args, i);
-        else fragments.emplace_back(args[i]);
+        if (args[i] == "--out")
+            out = Arg(args, i);
+        else
+            fragments.emplace_back(args[i]);
     }
     if (out.empty() || fragments.empty()) Fail("merge needs --out and at least one fragment");
     ordered_json index;
@@ -264,8 +298,10 @@ int RunMerge(std::vector<std::string> args) {
         if (!in) Fail("cannot read " + f.string());
         ordered_json fragment = ordered_json::parse(in);
         int atlas = static_cast<int>(index["atlases"].size());
-        index["atlases"].push_back({{"file", fragment["file"]}, {"width", fragment["width"]},
-                                    {"height", fragment["height"]}, {"scale", fragment["scale"]}});
+        index["atlases"].push_back({{"file", fragment["file"]},
+                                    {"width", fragment["width"]},
+                                    {"height", fragment["height"]},
+                                    {"scale", fragment["scale"]}});
         for (auto& [name, sprite] : fragment["sprites"].items()) {
             if (index["sprites"].contains(name)) Fail("sprite " + name + " is in two atlases");
             ordered_json entry = {{"atlas", atlas}};
@@ -276,7 +312,8 @@ int RunMerge(std::vector<std::string> args) {
     // One atlas or sprite per line: small, and still readable and diffable.
     std::string text = "{\n \"atlases\": [\n";
     for (size_t i = 0; i < index["atlases"].size(); ++i)
-        text += "  " + index["atlases"][i].dump() + (i + 1 < index["atlases"].size() ? ",\n" : "\n");
+        text +=
+            "  " + index["atlases"][i].dump() + (i + 1 < index["atlases"].size() ? ",\n" : "\n");
     text += " ],\n \"sprites\": {\n";
     size_t left = index["sprites"].size();
     for (auto& [name, sprite] : index["sprites"].items())

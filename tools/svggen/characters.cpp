@@ -18,7 +18,10 @@ void AstroCat(Svg& s, const Pose& p) {
     s.Rect(26, 70, 18, 30, 6, "#8d99ae");
     s.Rect(29, 66, 12, 8, 3, "#5c677d");
     Flame(s, 35, 101, 105, 20 * p.flame, 6);
-    Limb(s, Fmt("M46,100 Q%.1f,%.1f %.1f,%.1f", 30.0, 110 + 4 * std::sin(p.phase), 24.0, 98 + 6 * std::sin(p.phase)), 7, "#ff9f43");
+    Limb(s,
+         Fmt("M46,100 Q%.1f,%.1f %.1f,%.1f", 30.0, 110 + 4 * std::sin(p.phase), 24.0,
+             98 + 6 * std::sin(p.phase)),
+         7, "#ff9f43");
     s.Ellipse(64, 94, 21, 17, "#f4f4fb");
     s.Rect(56, 86, 16, 10, 4, "#ff5d73", 2.5);
     s.Circle(82, 96, 6, "#ff9f43");
@@ -49,7 +52,8 @@ void Robot(Svg& s, const Pose& p) {
     Limb(s, Fmt("M88,82 L%.1f,%.1f", 100.0, 80 - 8 * p.flap), 6, "#7e9cbf");
     Limb(s, Fmt("M40,82 L%.1f,%.1f", 28.0, 88 + 8 * p.flap), 6, "#7e9cbf");
     s.Line(p.dead ? "M64,28 Q70,18 80,20" : "M64,28 L64,14", 3.5);
-    s.Circle(p.dead ? 82 : 64, p.dead ? 20 : 12, 5.5, (p.frame % 2 == 0 && !p.dead) ? "#ff4d6d" : "#ffb3c1", 2.5);
+    s.Circle(p.dead ? 82 : 64, p.dead ? 20 : 12, 5.5,
+             (p.frame % 2 == 0 && !p.dead) ? "#ff4d6d" : "#ffb3c1", 2.5);
     s.Rect(34, 26, 64, 50, 14, "#b8cde3");
     s.Rect(28, 42, 8, 16, 3, "#7e9cbf");
     s.Rect(96, 42, 8, 16, 3, "#7e9cbf");
@@ -75,7 +79,8 @@ void AlienBlob(Svg& s, const Pose& p) {
     Limb(s, Fmt("M78,40 Q%.1f,22 %.1f,14", 84 + w, 92 + w), 4, "#a3e048");
     s.Circle(40 - w, 16, 6, "#ff6fb5", 2.5);
     s.Circle(92 + w, 14, 6, "#ff6fb5", 2.5);
-    s.Path(Fmt("M30,84 C24,50 42,34 64,34 C88,34 104,50 98,84 C96,98 %.1f,%.1f 82,100 C76,%.1f 70,%.1f 64,100 "
+    s.Path(Fmt("M30,84 C24,50 42,34 64,34 C88,34 104,50 98,84 C96,98 %.1f,%.1f 82,100 C76,%.1f "
+               "70,%.1f 64,100 "
                "C58,%.1f 52,%.1f 46,100 C%.1f,%.1f 32,98 30,84 Z",
                92 + w, 104 - w, 108 + w, 108 + w, 108 - w, 108 - w, 36 - w, 104 + w),
            "#a3e048");
@@ -83,8 +88,10 @@ void AlienBlob(Svg& s, const Pose& p) {
     s.Ellipse(46, 88, 5, 3, "#7fbf2e", -1);
     s.Ellipse(88, 80, 4, 2.5, "#7fbf2e", -1);
     Eye(s, 68, 62, 16, p.dead, "#6a2fbf");
-    if (p.dead) s.Line("M54,88 q4,-4 8,0 t8,0 t8,0", 3);
-    else OpenSmile(s, 70, 84, 7, false);
+    if (p.dead)
+        s.Line("M54,88 q4,-4 8,0 t8,0 t8,0", 3);
+    else
+        OpenSmile(s, 70, 84, 7, false);
     Blush(s, 46, 76);
     Blush(s, 94, 74, 0.8);
 }
@@ -94,7 +101,10 @@ void Octopus(Svg& s, const Pose& p) {
     for (int i = 0; i < 5; ++i) {
         double x0 = 40 + i * 12;
         double sway = std::sin(p.phase + i * 1.1) * (p.dead ? 2 : 7);
-        Limb(s, Fmt("M%.1f,76 Q%.1f,96 %.1f,%.1f", x0, x0 - 10 + sway, x0 - 14 + sway * 1.6, 110.0 - (i % 2) * 4), 8, "#9b6bff");
+        Limb(s,
+             Fmt("M%.1f,76 Q%.1f,96 %.1f,%.1f", x0, x0 - 10 + sway, x0 - 14 + sway * 1.6,
+                 110.0 - (i % 2) * 4),
+             8, "#9b6bff");
     }
     s.Path("M28,74 C24,38 44,22 64,22 C86,22 104,38 100,74 C100,84 28,84 28,74 Z", "#9b6bff");
     s.Circle(44, 42, 3, "#c6a8ff", -1);
@@ -119,8 +129,10 @@ void RocketPup(Svg& s, const Pose& p) {
     s.Line("M30,85 L80,85", 3, "#ffa3a3");
     s.Ellipse(58, 76, 18, 10, "#e8b27d");
     // A floppy ear streaming back in the wind, and a scarf.
-    Limb(s, Fmt("M50,66 Q%.1f,%.1f %.1f,%.1f", 34.0, 66 + 4 * p.flap, 22.0, 60 + 8 * p.flap), 9, "#3a86ff");
-    Limb(s, Fmt("M52,40 Q%.1f,%.1f %.1f,%.1f", 40.0, 42 + 6 * p.flap, 34.0, 54 + 8 * p.flap), 11, "#8a5a3b");
+    Limb(s, Fmt("M50,66 Q%.1f,%.1f %.1f,%.1f", 34.0, 66 + 4 * p.flap, 22.0, 60 + 8 * p.flap), 9,
+         "#3a86ff");
+    Limb(s, Fmt("M52,40 Q%.1f,%.1f %.1f,%.1f", 40.0, 42 + 6 * p.flap, 34.0, 54 + 8 * p.flap), 11,
+         "#8a5a3b");
     s.Circle(64, 48, 22, "#e8b27d");
     s.Path("M60,27 Q72,22 82,32 Q74,36 66,40 Z", "#ffffff", -1, 0.9);
     s.Ellipse(86, 58, 13, 10, "#fff1dc");
@@ -143,11 +155,16 @@ void Ghost(Svg& s, const Pose& p) {
     s.Circle(64, 60, 44, "#e9e3ff", -1, 0.35);
     s.Path(Fmt("M36,60 C36,30 54,20 70,20 C90,20 100,36 100,58 C100,78 92,90 84,96 "
                "C70,104 %.1f,%.1f 48,106 C%.1f,%.1f %.1f,%.1f 20,%.1f C30,%.1f 36,80 36,60 Z",
-               58 + 4 * w, 96 - 2 * w, 38 + 6 * w, 112 + 4 * w, 30 - 4 * w, 100 - 6 * w, 108 + 8 * w, 96 + 4 * w),
+               58 + 4 * w, 96 - 2 * w, 38 + 6 * w, 112 + 4 * w, 30 - 4 * w, 100 - 6 * w,
+               108 + 8 * w, 96 + 4 * w),
            "#f6f3ff");
     s.Line("M44,44 Q48,30 60,26", 4, "#ffffff");
-    s.Path(Fmt("M96,66 Q108,%.1f 110,%.1f Q104,%.1f 96,76 Z", 58 - 6 * p.flap, 54 - 8 * p.flap, 66 - 4 * p.flap), "#f6f3ff", 3);
-    s.Path(Fmt("M40,70 Q28,%.1f 26,%.1f Q34,%.1f 42,80 Z", 66 + 6 * p.flap, 62 + 8 * p.flap, 74 + 4 * p.flap), "#f6f3ff", 3);
+    s.Path(Fmt("M96,66 Q108,%.1f 110,%.1f Q104,%.1f 96,76 Z", 58 - 6 * p.flap, 54 - 8 * p.flap,
+               66 - 4 * p.flap),
+           "#f6f3ff", 3);
+    s.Path(Fmt("M40,70 Q28,%.1f 26,%.1f Q34,%.1f 42,80 Z", 66 + 6 * p.flap, 62 + 8 * p.flap,
+               74 + 4 * p.flap),
+           "#f6f3ff", 3);
     if (p.dead) {
         DotEye(s, 68, 52, 6, true);
         DotEye(s, 88, 52, 6, true);
@@ -179,7 +196,8 @@ void Ufo(Svg& s, const Pose& p) {
     s.Ellipse(64, 84, 30, 6, "#ff7ac6");
     for (int i = 0; i < 5; ++i) {
         bool lit = !p.dead && (i % 4) == p.frame % 4;
-        s.Circle(28 + i * 18, 78 + (i == 0 || i == 4 ? -2 : 0), 4.5, lit ? "#fff176" : "#8ecae6", 2);
+        s.Circle(28 + i * 18, 78 + (i == 0 || i == 4 ? -2 : 0), 4.5, lit ? "#fff176" : "#8ecae6",
+                 2);
     }
 }
 
@@ -286,8 +304,10 @@ void Goldfish(Svg& s, const Pose& p) {
     s.Path(Fmt("M62,80 Q60,%.1f 68,%.1f Z", 92 + t * 0.4, 90 + t * 0.3), "#ff9a5c", 2.5);
     s.Line("M56,62 Q58,70 56,78", 2.5, "#e0542a");
     Eye(s, 78, 62, 8, p.dead);
-    if (p.dead) s.Ellipse(88, 74, 2.5, 3, "#7a2848", 2);
-    else s.Ellipse(88, 74, 3, 4, "#7a2848", 2);
+    if (p.dead)
+        s.Ellipse(88, 74, 2.5, 3, "#7a2848", 2);
+    else
+        s.Ellipse(88, 74, 3, 4, "#7a2848", 2);
     Blush(s, 74, 76, 0.7);
     for (int i = 0; i < 3; ++i) {
         double y = std::fmod(50 - p.frame * 8 - i * 14 + 112, 56) + 28;
@@ -378,13 +398,16 @@ void Jellyfish(Svg& s, const Pose& p) {
     for (int i = 0; i < 4; ++i) {
         double x0 = 42 + i * 14;
         double sway = std::sin(p.phase + i * 1.4) * (p.dead ? 2 : 6);
-        Limb(s, Fmt("M%.1f,74 q%.1f,10 %.1f,20 t%.1f,20", x0, -6 + sway, -12 + sway, -10 - sway), 5, "#8eeef2");
+        Limb(s, Fmt("M%.1f,74 q%.1f,10 %.1f,20 t%.1f,20", x0, -6 + sway, -12 + sway, -10 - sway), 5,
+             "#8eeef2");
     }
     double squash = p.dead ? 0 : std::cos(p.phase) * 3;
     s.Path(Fmt("M26,%.1f C26,%.1f 44,%.1f 64,%.1f C84,%.1f 102,%.1f 102,%.1f "
-               "Q96,80 90,%.1f Q82,82 76,%.1f Q70,82 64,%.1f Q58,82 52,%.1f Q46,82 40,%.1f Q32,80 26,%.1f Z",
-               70 + squash, 34 - squash, 18 - squash, 18 - squash, 18 - squash, 34 - squash, 70 + squash, 76 + squash,
-               76 + squash, 76 + squash, 76 + squash, 76 + squash, 70 + squash),
+               "Q96,80 90,%.1f Q82,82 76,%.1f Q70,82 64,%.1f Q58,82 52,%.1f Q46,82 40,%.1f Q32,80 "
+               "26,%.1f Z",
+               70 + squash, 34 - squash, 18 - squash, 18 - squash, 18 - squash, 34 - squash,
+               70 + squash, 76 + squash, 76 + squash, 76 + squash, 76 + squash, 76 + squash,
+               70 + squash),
            "#5ce1e6");
     s.Line("M38,48 Q42,30 58,24", 4.5, "#c9fbfc");
     s.Circle(46, 36, 3, "#ffffff", -1, 0.8);
@@ -452,7 +475,10 @@ void Bat(Svg& s, const Pose& p) {
     for (int side = 0; side < 2; ++side) {
         double dir = side == 0 ? 1 : -1;
         s.Group(Fmt("translate(%d 66) scale(%.0f 1) rotate(%.1f)", side == 0 ? 46 : 82, dir, a));
-        s.Path("M0,0 L-16,-30 L-26,-16 L-38,-24 L-40,-4 L-52,2 Q-40,4 -34,10 Q-26,4 -20,12 Q-12,6 0,10 Z", "#7b5cbf");
+        s.Path(
+            "M0,0 L-16,-30 L-26,-16 L-38,-24 L-40,-4 L-52,2 Q-40,4 -34,10 Q-26,4 -20,12 Q-12,6 "
+            "0,10 Z",
+            "#7b5cbf");
         s.Line("M0,2 L-16,-30 M0,4 L-38,-24 M0,6 L-52,2", 2, "#5b3f8c");
         s.End();
     }
@@ -475,11 +501,14 @@ void FireSprite(Svg& s, const Pose& p) {
     double k[4] = {0, 5, 2, 7};
     double w = k[p.frame % 4] * f;
     s.Circle(64, 70, 40, "#a0c4ff", -1, p.dead ? 0.1 : 0.3);
-    s.Path(Fmt("M64,108 C36,108 26,88 30,70 C32,58 40,52 38,%.1f C48,46 50,40 50,%.1f C58,34 62,30 %.1f,%.1f "
-               "C74,30 78,40 74,%.1f C84,40 90,46 88,%.1f C98,60 102,74 98,86 C94,100 82,108 64,108 Z",
-               40 - w, 22 + w * 0.5, 62 + w, 8 + w * 1.2, 36 - w * 0.6, 30 + w),
-           p.dead ? "#8aa0c8" : "#4d96ff");
-    s.Path(Fmt("M64,102 C48,102 40,92 42,80 C44,70 52,66 54,%.1f C60,62 62,56 %.1f,%.1f C72,54 78,64 78,70 "
+    s.Path(
+        Fmt("M64,108 C36,108 26,88 30,70 C32,58 40,52 38,%.1f C48,46 50,40 50,%.1f C58,34 62,30 "
+            "%.1f,%.1f "
+            "C74,30 78,40 74,%.1f C84,40 90,46 88,%.1f C98,60 102,74 98,86 C94,100 82,108 64,108 Z",
+            40 - w, 22 + w * 0.5, 62 + w, 8 + w * 1.2, 36 - w * 0.6, 30 + w),
+        p.dead ? "#8aa0c8" : "#4d96ff");
+    s.Path(Fmt("M64,102 C48,102 40,92 42,80 C44,70 52,66 54,%.1f C60,62 62,56 %.1f,%.1f C72,54 "
+               "78,64 78,70 "
                "C88,74 90,84 86,92 C82,100 74,102 64,102 Z",
                58 - w * 0.4, 64 + w * 0.4, 46 - w),
            p.dead ? "#c5d3ea" : "#9bdcff", -1);
@@ -495,13 +524,15 @@ void FireSprite(Svg& s, const Pose& p) {
 }
 
 using DrawFn = void (*)(Svg&, const Pose&);
-constexpr DrawFn kCharacters[] = {AstroCat, Robot,  AlienBlob, Octopus,  RocketPup, Ghost, Ufo,
-                                  Penguin,  Bee,    AfroChihuahua, Owl,   Goldfish, Bunny, Dragon,
-                                  StarKid,  Jellyfish, Frog, Panda,    Bat,       FireSprite};
+constexpr DrawFn kCharacters[] = {
+    AstroCat, Robot,    AlienBlob, Octopus, RocketPup, Ghost,     Ufo,  Penguin, Bee, AfroChihuahua,
+    Owl,      Goldfish, Bunny,     Dragon,  StarKid,   Jellyfish, Frog, Panda,   Bat, FireSprite};
 
 }  // namespace
 
-int CharacterCount() { return static_cast<int>(std::size(kCharacters)); }
+int CharacterCount() {
+    return static_cast<int>(std::size(kCharacters));
+}
 
 std::string CharacterSvg(int kind, int frame, int frames, bool dead) {
     Pose p;

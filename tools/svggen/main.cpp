@@ -14,16 +14,20 @@ int main(int argc, char** argv) {
     std::filesystem::path out;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
-        if (key == "--kind") kind = std::stoi(argv[i + 1]);
-        else if (key == "--frames") frames = std::stoi(argv[i + 1]);
-        else if (key == "--out") out = argv[i + 1];
+        if (key == "--kind")
+            kind = std::stoi(argv[i + 1]);
+        else if (key == "--frames")
+            frames = std::stoi(argv[i + 1]);
+        else if (key == "--out")
+            out = argv[i + 1];
         else {
             std::fprintf(stderr, "dorvik_svggen: unknown option %s\n", key.c_str());
             return 2;
         }
     }
     if (kind < 0 || kind >= svggen::CharacterCount() || frames < 3 || out.empty()) {
-        std::fprintf(stderr, "usage: dorvik_svggen --kind 0..%d --frames F(>=3) --out DIR\n", svggen::CharacterCount() - 1);
+        std::fprintf(stderr, "usage: dorvik_svggen --kind 0..%d --frames F(>=3) --out DIR\n",
+                     svggen::CharacterCount() - 1);
         return 2;
     }
     std::filesystem::create_directories(out);
@@ -36,7 +40,8 @@ int main(int argc, char** argv) {
         }
     };
     std::string prefix = "char_" + std::to_string(kind);
-    for (int f = 0; f < frames; ++f) write(prefix + "_fly_" + std::to_string(f), svggen::CharacterSvg(kind, f, frames, false));
+    for (int f = 0; f < frames; ++f)
+        write(prefix + "_fly_" + std::to_string(f), svggen::CharacterSvg(kind, f, frames, false));
     write(prefix + "_die", svggen::CharacterSvg(kind, 0, frames, true));
     return 0;
 }

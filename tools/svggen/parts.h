@@ -20,7 +20,8 @@ struct Pose {
     double bob = 0;    // vertical offset of the body, layout units
 };
 
-inline std::string StarPath(double cx, double cy, double r_out, double r_in, int points = 5, double rotate_deg = -90) {
+inline std::string StarPath(double cx, double cy, double r_out, double r_in, int points = 5,
+                            double rotate_deg = -90) {
     std::string d;
     for (int i = 0; i < points * 2; ++i) {
         double r = (i % 2 == 0) ? r_out : r_in;
@@ -31,10 +32,13 @@ inline std::string StarPath(double cx, double cy, double r_out, double r_in, int
 }
 
 // A big friendly eye looking ahead (to the right); dead: an X.
-inline void Eye(Svg& s, double x, double y, double r, bool dead, const std::string& iris = kOutline) {
+inline void Eye(Svg& s, double x, double y, double r, bool dead,
+                const std::string& iris = kOutline) {
     if (dead) {
         double k = r * 0.7;
-        s.Line(Fmt("M%.1f,%.1f L%.1f,%.1f M%.1f,%.1f L%.1f,%.1f", x - k, y - k, x + k, y + k, x - k, y + k, x + k, y - k), 3.8);
+        s.Line(Fmt("M%.1f,%.1f L%.1f,%.1f M%.1f,%.1f L%.1f,%.1f", x - k, y - k, x + k, y + k, x - k,
+                   y + k, x + k, y - k),
+               3.8);
         return;
     }
     s.Circle(x, y, r, "#ffffff", 2.5);
@@ -47,7 +51,9 @@ inline void Eye(Svg& s, double x, double y, double r, bool dead, const std::stri
 inline void DotEye(Svg& s, double x, double y, double r, bool dead) {
     if (dead) {
         double k = r * 0.9;
-        s.Line(Fmt("M%.1f,%.1f L%.1f,%.1f M%.1f,%.1f L%.1f,%.1f", x - k, y - k, x + k, y + k, x - k, y + k, x + k, y - k), 3.4);
+        s.Line(Fmt("M%.1f,%.1f L%.1f,%.1f M%.1f,%.1f L%.1f,%.1f", x - k, y - k, x + k, y + k, x - k,
+                   y + k, x + k, y - k),
+               3.4);
         return;
     }
     s.Ellipse(x, y, r * 0.8, r, kOutline, -1);
@@ -66,13 +72,16 @@ inline void Smile(Svg& s, double x, double y, double w, bool dead) {
 // An open happy mouth with a tongue; dead: a wobbly line.
 inline void OpenSmile(Svg& s, double x, double y, double w, bool dead) {
     if (dead) {
-        s.Line(Fmt("M%.1f,%.1f q%.1f,-%.1f %.1f,0 t%.1f,0", x - w, y + 2, w * 0.5, w * 0.5, w, w), 3);
+        s.Line(Fmt("M%.1f,%.1f q%.1f,-%.1f %.1f,0 t%.1f,0", x - w, y + 2, w * 0.5, w * 0.5, w, w),
+               3);
         return;
     }
-    s.Path(Fmt("M%.1f,%.1f Q%.1f,%.1f %.1f,%.1f Z", x - w, y, x, y + w * 1.6, x + w, y), "#7a2848", 2.5);
-    s.Path(Fmt("M%.1f,%.1f Q%.1f,%.1f %.1f,%.1f Q%.1f,%.1f %.1f,%.1f Z", x - w * 0.45, y + w * 0.55, x, y + w * 0.2,
-               x + w * 0.45, y + w * 0.55, x, y + w * 0.95, x - w * 0.45, y + w * 0.55),
-           "#ff7d9c", -1);
+    s.Path(Fmt("M%.1f,%.1f Q%.1f,%.1f %.1f,%.1f Z", x - w, y, x, y + w * 1.6, x + w, y), "#7a2848",
+           2.5);
+    s.Path(
+        Fmt("M%.1f,%.1f Q%.1f,%.1f %.1f,%.1f Q%.1f,%.1f %.1f,%.1f Z", x - w * 0.45, y + w * 0.55, x,
+            y + w * 0.2, x + w * 0.45, y + w * 0.55, x, y + w * 0.95, x - w * 0.45, y + w * 0.55),
+        "#ff7d9c", -1);
 }
 
 inline void Blush(Svg& s, double x, double y, double size = 1) {
@@ -83,10 +92,11 @@ inline void Blush(Svg& s, double x, double y, double size = 1) {
 inline void Flame(Svg& s, double x, double y, double angle_deg, double len, double width) {
     if (len <= 0) return;
     s.Group(Fmt("translate(%.1f %.1f) rotate(%.1f)", x, y, angle_deg));
-    s.Path(Fmt("M0,%.1f Q%.1f,%.1f %.1f,0 Q%.1f,%.1f 0,%.1f Z", -width, len * 0.45, -width * 1.15, len, len * 0.45, width * 1.15, width),
+    s.Path(Fmt("M0,%.1f Q%.1f,%.1f %.1f,0 Q%.1f,%.1f 0,%.1f Z", -width, len * 0.45, -width * 1.15,
+               len, len * 0.45, width * 1.15, width),
            "#ff7b39", 2.5);
-    s.Path(Fmt("M0,%.1f Q%.1f,%.1f %.1f,0 Q%.1f,%.1f 0,%.1f Z", -width * 0.55, len * 0.35, -width * 0.6, len * 0.65, len * 0.35,
-               width * 0.6, width * 0.55),
+    s.Path(Fmt("M0,%.1f Q%.1f,%.1f %.1f,0 Q%.1f,%.1f 0,%.1f Z", -width * 0.55, len * 0.35,
+               -width * 0.6, len * 0.65, len * 0.35, width * 0.6, width * 0.55),
            "#ffe45c", -1);
     s.End();
 }
@@ -101,14 +111,16 @@ inline void DizzyStars(Svg& s, double cx, double cy) {
 }
 
 // A rounded feathered wing hinged at (x, y), swung by `angle_deg`; it extends to the left-up.
-inline void Wing(Svg& s, double x, double y, double angle_deg, double len, double width, const std::string& fill,
-                 const std::string& shade) {
+inline void Wing(Svg& s, double x, double y, double angle_deg, double len, double width,
+                 const std::string& fill, const std::string& shade) {
     s.Group(Fmt("translate(%.1f %.1f) rotate(%.1f)", x, y, angle_deg));
-    s.Path(Fmt("M0,0 C%.1f,%.1f %.1f,%.1f %.1f,%.1f C%.1f,%.1f %.1f,%.1f 0,%.1f Z", -len * 0.3, -width * 1.2, -len * 0.9, -width,
-               -len, -width * 0.2, -len * 0.8, width * 0.3, -len * 0.4, width * 0.6, width * 0.35),
+    s.Path(Fmt("M0,0 C%.1f,%.1f %.1f,%.1f %.1f,%.1f C%.1f,%.1f %.1f,%.1f 0,%.1f Z", -len * 0.3,
+               -width * 1.2, -len * 0.9, -width, -len, -width * 0.2, -len * 0.8, width * 0.3,
+               -len * 0.4, width * 0.6, width * 0.35),
            fill);
-    s.Line(Fmt("M%.1f,%.1f Q%.1f,%.1f %.1f,%.1f", -len * 0.25, -width * 0.1, -len * 0.55, -width * 0.2, -len * 0.8, -width * 0.05), 2.5,
-           shade);
+    s.Line(Fmt("M%.1f,%.1f Q%.1f,%.1f %.1f,%.1f", -len * 0.25, -width * 0.1, -len * 0.55,
+               -width * 0.2, -len * 0.8, -width * 0.05),
+           2.5, shade);
     s.End();
 }
 
@@ -116,8 +128,9 @@ inline void Wing(Svg& s, double x, double y, double angle_deg, double len, doubl
 inline void Helmet(Svg& s, double cx, double cy, double r) {
     s.Circle(cx, cy, r, "#c8f0ff", 3, 0.28);
     s.Circle(cx, cy, r, "none", 3);
-    s.Line(Fmt("M%.1f,%.1f A%.1f,%.1f 0 0 1 %.1f,%.1f", cx - r * 0.72, cy - r * 0.2, r * 0.75, r * 0.75, cx - r * 0.2, cy - r * 0.72), 4,
-           "#ffffff");
+    s.Line(Fmt("M%.1f,%.1f A%.1f,%.1f 0 0 1 %.1f,%.1f", cx - r * 0.72, cy - r * 0.2, r * 0.75,
+               r * 0.75, cx - r * 0.2, cy - r * 0.72),
+           4, "#ffffff");
     s.Circle(cx + r * 0.45, cy - r * 0.55, 2.5, "#ffffff", -1);
 }
 

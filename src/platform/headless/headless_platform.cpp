@@ -33,6 +33,8 @@ bool HeadlessPlatform::EnableOffscreen(int width, int height) {
     return true;
 }
 
-engine::RenderDevice* HeadlessPlatform::Renderer() { return device_.get(); }
+engine::RenderDevice* HeadlessPlatform::Renderer() {
+    return device_.get();
+}
 
 }  // namespace platform

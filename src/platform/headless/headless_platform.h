@@ -27,7 +27,9 @@ public:
     void FinishFrame(double frame_seconds) override { clock_ += frame_seconds; }
     engine::RenderDevice* Renderer() override;
     engine::AudioDevice* Audio() override { return audio_.get(); }
-    bool OpenURL(const std::string&) override { return true; }  // traced by the caller; nothing to open
+    bool OpenURL(const std::string&) override {
+        return true;
+    }  // traced by the caller; nothing to open
     void SetClipboard(const std::string& text) override { clipboard_ = text; }
     std::string Clipboard() const override { return clipboard_; }
 

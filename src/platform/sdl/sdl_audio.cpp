@@ -14,10 +14,12 @@ namespace platform {
 
 namespace {
 
-constexpr int kChannels = 16;   // effects that may sound at once
+constexpr int kChannels = 16;       // effects that may sound at once
 constexpr size_t kMaxPitched = 64;  // resampled copies kept; the oldest key goes first beyond this
 
-int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int MixVolume(float volume) {
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 
 }  // namespace
 
@@ -41,7 +43,8 @@ bool SdlAudio::Init(int frequency, int chunk_size) {
     }
     subsystem_ = true;
     if (Mix_OpenAudio(frequency, AUDIO_S16SYS, 2, chunk_size) != 0) {
-        engine::LogWarning("cannot open the audio mixer ({}); the game runs silent", Mix_GetError());
+        engine::LogWarning("cannot open the audio mixer ({}); the game runs silent",
+                           Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_ = false;
         return false;
@@ -93,7 +96,8 @@ Mix_Chunk* SdlAudio::Pitched(const std::string& name, Mix_Chunk* source, float p
     const size_t in_frames = source->alen / (sizeof(int16_t) * static_cast<size_t>(channels_));
     if (in_frames < 2) return source;
     const double step = rate / 100.0;
-    const size_t out_frames = std::max<size_t>(1, static_cast<size_t>(static_cast<double>(in_frames - 1) / step));
+    const size_t out_frames =
+        std::max<size_t>(1, static_cast<size_t>(static_cast<double>(in_frames - 1) / step));
     const size_t bytes = out_frames * static_cast<size_t>(channels_) * sizeof(int16_t);
     auto* out = static_cast<int16_t*>(SDL_malloc(bytes));
     if (!out) return source;
@@ -162,8 +166,12 @@ void SdlAudio::ResumeAll() {
     Mix_Resume(-1);
 }
 
-bool SdlAudio::MusicPlaying() const { return open_ && Mix_PlayingMusic() != 0; }
+bool SdlAudio::MusicPlaying() const {
+    return open_ && Mix_PlayingMusic() != 0;
+}
 
-std::string SdlAudio::CurrentMusic() const { return MusicPlaying() ? current_ : std::string(); }
+std::string SdlAudio::CurrentMusic() const {
+    return MusicPlaying() ? current_ : std::string();
+}
 
 }  // namespace platform

@@ -20,12 +20,13 @@ SdlPlatform::~SdlPlatform() {
 bool SdlPlatform::Init(const WindowOptions& o) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        engine::LogError("Could not start the video system: {} (use --headless to run without a window)",
-                         SDL_GetError());
+        engine::LogError(
+            "Could not start the video system: {} (use --headless to run without a window)",
+            SDL_GetError());
         return false;
     }
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               o.width, o.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         engine::LogError("Could not open a window: {}", SDL_GetError());
         return false;
@@ -48,18 +49,29 @@ namespace {
 engine::Key MapKey(SDL_Keycode k) {
     switch (k) {
         case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return engine::Key::Escape;
-        case SDLK_SPACE: return engine::Key::Space;
-        case SDLK_UP: return engine::Key::Up;
-        case SDLK_DOWN: return engine::Key::Down;
-        case SDLK_LEFT: return engine::Key::Left;
-        case SDLK_RIGHT: return engine::Key::Right;
+        case SDLK_AC_BACK:
+            return engine::Key::Escape;
+        case SDLK_SPACE:
+            return engine::Key::Space;
+        case SDLK_UP:
+            return engine::Key::Up;
+        case SDLK_DOWN:
+            return engine::Key::Down;
+        case SDLK_LEFT:
+            return engine::Key::Left;
+        case SDLK_RIGHT:
+            return engine::Key::Right;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return engine::Key::Enter;
-        case SDLK_BACKSPACE: return engine::Key::Backspace;
-        case SDLK_F11: return engine::Key::F11;
-        case SDLK_TAB: return engine::Key::Tab;
-        default: return engine::Key::Unknown;
+        case SDLK_KP_ENTER:
+            return engine::Key::Enter;
+        case SDLK_BACKSPACE:
+            return engine::Key::Backspace;
+        case SDLK_F11:
+            return engine::Key::F11;
+        case SDLK_TAB:
+            return engine::Key::Tab;
+        default:
+            return engine::Key::Unknown;
     }
 }
 }  // namespace
@@ -70,7 +82,9 @@ bool SdlPlatform::PollEvents() {
     float ratio = PixelRatio();
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: open = false; break;
+            case SDL_QUIT:
+                open = false;
+                break;
             case SDL_KEYDOWN: {
                 if (e.key.repeat) break;
                 engine::Key k = MapKey(e.key.keysym.sym);
@@ -83,25 +97,33 @@ bool SdlPlatform::PollEvents() {
                 if (k != engine::Key::Unknown) engine::Input::ReleaseKey(k);
                 break;
             }
-            case SDL_TEXTINPUT: engine::Input::AddText(e.text.text); break;
+            case SDL_TEXTINPUT:
+                engine::Input::AddText(e.text.text);
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT)
-                    engine::Input::Pointer({engine::PointerEvent::Type::Down, {e.button.x * ratio, e.button.y * ratio}});
+                    engine::Input::Pointer({engine::PointerEvent::Type::Down,
+                                            {e.button.x * ratio, e.button.y * ratio}});
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT)
-                    engine::Input::Pointer({engine::PointerEvent::Type::Up, {e.button.x * ratio, e.button.y * ratio}});
+                    engine::Input::Pointer(
+                        {engine::PointerEvent::Type::Up, {e.button.x * ratio, e.button.y * ratio}});
                 break;
             case SDL_MOUSEMOTION:
-                engine::Input::Pointer({engine::PointerEvent::Type::Move, {e.motion.x * ratio, e.motion.y * ratio}});
+                engine::Input::Pointer(
+                    {engine::PointerEvent::Type::Move, {e.motion.x * ratio, e.motion.y * ratio}});
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return open;
 }
 
-double SdlPlatform::Now() const { return SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency()); }
+double SdlPlatform::Now() const {
+    return SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency());
+}
 
 void SdlPlatform::FinishFrame(double frame_seconds) {
     // Vsync usually paces us; sleep out what is left so a fast machine does not spin.
@@ -110,7 +132,9 @@ void SdlPlatform::FinishFrame(double frame_seconds) {
     frame_start_ = Now();
 }
 
-engine::RenderDevice* SdlPlatform::Renderer() { return device_.get(); }
+engine::RenderDevice* SdlPlatform::Renderer() {
+    return device_.get();
+}
 
 float SdlPlatform::PixelRatio() const {
     int ww = 0, wh = 0, pw = 0, ph = 0;
@@ -119,16 +143,24 @@ float SdlPlatform::PixelRatio() const {
     return ww > 0 ? static_cast<float>(pw) / ww : 1.0f;
 }
 
-bool SdlPlatform::OpenURL(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
-void SdlPlatform::SetClipboard(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+bool SdlPlatform::OpenURL(const std::string& url) {
+    return SDL_OpenURL(url.c_str()) == 0;
+}
+void SdlPlatform::SetClipboard(const std::string& text) {
+    SDL_SetClipboardText(text.c_str());
+}
 std::string SdlPlatform::Clipboard() const {
     char* t = SDL_GetClipboardText();
     std::string s = t ? t : "";
     SDL_free(t);
     return s;
 }
-void SdlPlatform::StartTextInput() { SDL_StartTextInput(); }
-void SdlPlatform::StopTextInput() { SDL_StopTextInput(); }
+void SdlPlatform::StartTextInput() {
+    SDL_StartTextInput();
+}
+void SdlPlatform::StopTextInput() {
+    SDL_StopTextInput();
+}
 void SdlPlatform::ToggleFullscreen() {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

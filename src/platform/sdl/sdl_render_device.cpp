@@ -52,7 +52,8 @@ engine::TextureId SdlRenderDevice::LoadTexture(const std::string& png_path) {
 }
 
 engine::TextureId SdlRenderDevice::CreateTexture(const uint8_t* rgba, int width, int height) {
-    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888,
+                                         SDL_TEXTUREACCESS_STATIC, width, height);
     if (!tex) {
         engine::LogError("Could not create a {}x{} texture: {}", width, height, SDL_GetError());
         return 0;
@@ -70,12 +71,15 @@ void SdlRenderDevice::DestroyTexture(engine::TextureId id) {
 
 engine::TextureInfo SdlRenderDevice::Info(engine::TextureId id) const {
     engine::TextureInfo info;
-    if (SDL_Texture* tex = NativeTexture(id)) SDL_QueryTexture(tex, nullptr, nullptr, &info.width, &info.height);
+    if (SDL_Texture* tex = NativeTexture(id))
+        SDL_QueryTexture(tex, nullptr, nullptr, &info.width, &info.height);
     return info;
 }
 
 namespace {
-Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+Uint8 ToByte(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 }  // namespace
 
 void SdlRenderDevice::BeginFrame(engine::Color c) {
@@ -93,7 +97,8 @@ void SdlRenderDevice::Draw(engine::TextureId texture, const engine::Quad& q) {
     SDL_Rect src{static_cast<int>(q.src.x), static_cast<int>(q.src.y), static_cast<int>(q.src.w),
                  static_cast<int>(q.src.h)};
     const SDL_Rect* srcp = (q.src.w > 0 && q.src.h > 0) ? &src : nullptr;
-    SDL_RenderCopyExF(renderer_, tex, srcp, &dst, q.angle, nullptr, q.flip_x ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    SDL_RenderCopyExF(renderer_, tex, srcp, &dst, q.angle, nullptr,
+                      q.flip_x ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
 void SdlRenderDevice::FillRect(const engine::Rect& dst, engine::Color c) {
@@ -118,13 +123,15 @@ void SdlRenderDevice::EndFrame() {
         pending_shot_.clear();
         int w = PixelWidth(), h = PixelHeight();
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-        if (shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0) {
+        if (shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
+                                         shot->pitch) == 0) {
             if (IMG_SavePNG(shot, path.c_str()) != 0)
                 engine::LogError("Could not write screenshot {}: {}", path, IMG_GetError());
             else
                 engine::LogInfo("Screenshot written to {}", path);
         } else {
-            engine::LogError("Could not read the frame for screenshot {}: {}", path, SDL_GetError());
+            engine::LogError("Could not read the frame for screenshot {}: {}", path,
+                             SDL_GetError());
         }
         if (shot) SDL_FreeSurface(shot);
     }
@@ -132,8 +139,8 @@ void SdlRenderDevice::EndFrame() {
 }
 
 engine::TextureId SdlRenderDevice::CreateRenderTarget(int width, int height) {
-    SDL_Texture* tex =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888,
+                                         SDL_TEXTUREACCESS_TARGET, width, height);
     if (!tex) {
         engine::LogWarning("No offscreen target of {}x{}: {}", width, height, SDL_GetError());
         return 0;
@@ -152,11 +159,13 @@ bool SdlRenderDevice::SetRenderTarget(engine::TextureId target) {
 }
 
 bool SdlRenderDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
-    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) return false;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0)
+        return false;
     if (SDL_Texture* current = SDL_GetRenderTarget(renderer_))
         SDL_QueryTexture(current, nullptr, nullptr, &width, &height);
     rgba.resize(static_cast<size_t>(width) * height * 4);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, rgba.data(), width * 4) != 0) {
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, rgba.data(),
+                             width * 4) != 0) {
         engine::LogWarning("Could not read pixels: {}", SDL_GetError());
         return false;
     }

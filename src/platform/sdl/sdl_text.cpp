@@ -20,7 +20,8 @@ struct FontFiles {
 };
 
 // Characters every font we pick must have: Latin with Spanish and French letters, and Hangul.
-constexpr FcChar32 kNeeded[] = {'A', 'z', 0xF1 /* ñ */, 0xA1 /* ¡ */, 0xE9 /* é */, 0xC548 /* 안 */, 0xD558 /* 하 */};
+constexpr FcChar32 kNeeded[] = {
+    'A', 'z', 0xF1 /* ñ */, 0xA1 /* ¡ */, 0xE9 /* é */, 0xC548 /* 안 */, 0xD558 /* 하 */};
 
 std::string FindFontFile(const char* family, bool bold, bool need_hangul) {
     FcPattern* pat = FcPatternCreate();
@@ -36,8 +37,9 @@ std::string FindFontFile(const char* family, bool bold, bool need_hangul) {
         FcChar8* file = nullptr;
         FcChar8* got_family = nullptr;
         FcCharSet* cs = nullptr;
-        bool family_ok = !family || (FcPatternGetString(match, FC_FAMILY, 0, &got_family) == FcResultMatch &&
-                                     std::string(reinterpret_cast<char*>(got_family)) == family);
+        bool family_ok =
+            !family || (FcPatternGetString(match, FC_FAMILY, 0, &got_family) == FcResultMatch &&
+                        std::string(reinterpret_cast<char*>(got_family)) == family);
         bool covers = FcPatternGetCharSet(match, FC_CHARSET, 0, &cs) == FcResultMatch;
         if (covers)
             for (FcChar32 c : kNeeded) {
@@ -63,7 +65,8 @@ FontFiles FindFonts() {
         }
     }
     if (f.regular.empty()) {
-        engine::LogWarning("No font with Hangul found; Korean text will not show. Install fonts-nanum.");
+        engine::LogWarning(
+            "No font with Hangul found; Korean text will not show. Install fonts-nanum.");
         for (const char* family : {"DejaVu Sans", static_cast<const char*>(nullptr)}) {
             f.regular = FindFontFile(family, false, false);
             if (!f.regular.empty()) {
@@ -140,7 +143,8 @@ private:
         }
         TTF_Font* font = TTF_OpenFont((bold ? files_.bold : files_.regular).c_str(), px);
         if (!font) {
-            engine::LogError("Could not open font {} at {} px: {}", files_.regular, px, TTF_GetError());
+            engine::LogError("Could not open font {} at {} px: {}", files_.regular, px,
+                             TTF_GetError());
             return nullptr;
         }
         TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
@@ -156,13 +160,15 @@ private:
 };
 
 // Straight-alpha "over" of a coverage mask in one colour onto an RGBA image.
-void Composite(std::vector<uint8_t>& img, int iw, int ih, SDL_Surface* glyphs, int ox, int oy, engine::Color c) {
+void Composite(std::vector<uint8_t>& img, int iw, int ih, SDL_Surface* glyphs, int ox, int oy,
+               engine::Color c) {
     if (SDL_MUSTLOCK(glyphs)) SDL_LockSurface(glyphs);
     const SDL_PixelFormat* fmt = glyphs->format;
     for (int y = 0; y < glyphs->h; ++y) {
         int ty = oy + y;
         if (ty < 0 || ty >= ih) continue;
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch);
         for (int x = 0; x < glyphs->w; ++x) {
             int tx = ox + x;
             if (tx < 0 || tx >= iw) continue;
@@ -236,12 +242,15 @@ ui::TextImage SdlTextEngine::Render(engine::RenderDevice& device, const ui::Text
     std::vector<uint8_t> img(static_cast<size_t>(out.width) * out.height * 4, 0);
     const int e = req.effect_px;
     if (req.effect == 1) {
-        for (auto& p : pieces) Composite(img, out.width, out.height, p.surface, p.x + e, p.y + e, req.effect_color);
+        for (auto& p : pieces)
+            Composite(img, out.width, out.height, p.surface, p.x + e, p.y + e, req.effect_color);
     } else if (req.effect == 2) {
-        static constexpr int kDirs[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+        static constexpr int kDirs[8][2] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
+                                            {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
         for (auto& p : pieces)
             for (auto& d : kDirs)
-                Composite(img, out.width, out.height, p.surface, p.x + d[0] * e, p.y + d[1] * e, req.effect_color);
+                Composite(img, out.width, out.height, p.surface, p.x + d[0] * e, p.y + d[1] * e,
+                          req.effect_color);
     }
     for (auto& p : pieces) {
         Composite(img, out.width, out.height, p.surface, p.x, p.y, p.color);
@@ -253,6 +262,8 @@ ui::TextImage SdlTextEngine::Render(engine::RenderDevice& device, const ui::Text
 
 }  // namespace
 
-std::unique_ptr<ui::TextEngine> MakeSdlTextEngine() { return std::make_unique<SdlTextEngine>(); }
+std::unique_ptr<ui::TextEngine> MakeSdlTextEngine() {
+    return std::make_unique<SdlTextEngine>();
+}
 
 }  // namespace platform
