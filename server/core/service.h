@@ -1,0 +1,61 @@
+#pragma once
+// The backend service's core: every call of the wire format, answered from a JSON request body
+// to a JSON answer body. The HTTP front (dorvik-server) and the game's embedded transport both
+// hand requests to a Service, so the served and the embedded paths cannot drift.
+//
+// A Service owns its store and its clock; there are no globals, so tests make one per case.
+// Handle() is thread-safe: the HTTP front calls it from several worker threads at once.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace dorvik::server {
+
+// One call as it arrives, already taken off the transport.
+struct Request {
+    std::string call;          // "LoginWithCustomID", "GetUserData", ...
+    std::string body;          // the JSON body as received (bounded by the front)
+    std::string ticket;        // X-Authorization (or X-Authentication); empty when absent
+    std::string content_type;  // "application/json" expected
+    std::string remote;        // the caller's address, for throttling; empty when embedded
+};
+
+// One answer: the HTTP status and the JSON body of the wire format.
+struct Response {
+    int status = 200;
+    std::string body;
+    int retry_after_seconds = 0;  // set with 429
+};
+
+// Where a service keeps its data: "sqlite:PATH" (here), "postgresql://..." (scale-out).
+struct Options {
+    std::string db_url;
+    std::string title_id;
+    std::string title_json_path;  // title content of a fresh store (assets/backend/title.json)
+    std::string redis_url;        // optional, scale-out ranks and throttling
+    bool throttle = true;
+    // The service's clock, replaceable by tests (expiry, server time, throttling windows).
+    std::function<std::chrono::system_clock::time_point()> now;
+};
+
+class Service {
+public:
+    // Opens (creating and migrating) the store. Throws StoreError with a clear message when it
+    // cannot be opened.
+    static std::unique_ptr<Service> Open(const Options& options);
+    virtual ~Service() = default;
+
+    virtual Response Handle(const Request& request) = 0;
+    // True when the store answers (GET /healthz).
+    virtual bool Healthy() = 0;
+    virtual const std::string& TitleId() const = 0;
+};
+
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace dorvik::server
