@@ -5,6 +5,19 @@
 
 namespace dorvik {
 
+namespace {
+// A span of game time: a plain number of seconds, 0 or more. NaN and infinity are refused
+// (no run would ever reach them).
+const CLI::Validator kSeconds(
+    [](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0)
+            return "expected a number of seconds (0 or more), got '" + text + "'";
+        return {};
+    },
+    "SECONDS");
+}  // namespace
+
 std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     Options o;
     CLI::App app{"Dorvik: a one-button space flyer. Tap (click, Space or Up) to fly."};
@@ -20,7 +33,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     app.add_option("--trace", o.trace, "Write a JSON Lines trace of game events to this file");
     app.add_option("--quit-after", o.quit_after,
                    "Quit after this many seconds (unscaled game time)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kSeconds);
     app.add_option("--start-scene", o.start_scene,
                    "Scene the scene loader starts (SceneLobby, SceneGame, ...)");
     app.add_option("--fps", o.fps,
