@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
 
 namespace dorvik {
@@ -16,6 +17,21 @@ const CLI::Validator kSeconds(
         return {};
     },
     "SECONDS");
+
+// A seed that does not fit would be taken as the largest one, so two different command lines
+// would give the same run.
+const CLI::Validator kSeed(
+    [](std::string& text) -> std::string {
+        const bool digits =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool fits = ec == std::errc() && end == text.data() + text.size();
+        if (text.rfind('-', 0) == 0 || (digits && !fits))
+            return "expected a whole number from 0 to 18446744073709551615, got '" + text + "'";
+        return {};
+    },
+    "N");
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
@@ -27,7 +43,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     app.add_option("--data-dir", o.data_dir,
                    "Folder for preferences, save and logs (default: XDG data folder)");
     app.add_option("--seed", o.seed,
-                   "Seed for every random stream (same seed and script, same trace)");
+                   "Seed for every random stream (same seed and script, same trace)")
+        ->check(kSeed);
     app.add_option("--script", o.script, "Automation script: lines of 'SECONDS VERB [ARG]'")
         ->check(CLI::ExistingFile);
     app.add_option("--trace", o.trace, "Write a JSON Lines trace of game events to this file");

@@ -41,4 +41,17 @@ TEST(Options, QuitAfterTakesOnlyAPlainNumberOfSeconds) {
     }
 }
 
+TEST(Options, SeedThatDoesNotFitIsRefusedNotSaturated) {
+    for (const char* bad : {"-1", "18446744073709551616", "99999999999999999999999", "abc"}) {
+        SCOPED_TRACE(bad);
+        const Parsed p = Parse({"--seed", bad});
+        EXPECT_FALSE(p.options);
+        EXPECT_EQ(p.exit_code, 2);
+        EXPECT_NE(p.printed.find("--seed"), std::string::npos) << p.printed;
+    }
+    const Parsed p = Parse({"--seed", "18446744073709551615"});
+    ASSERT_TRUE(p.options) << p.printed;
+    EXPECT_EQ(*p.options->seed, UINT64_MAX);
+}
+
 }  // namespace

@@ -65,6 +65,27 @@ timeout 60 "$bin" --headless --seed 1 --quit-after 2 --data-dir "$work/h" --trac
 grep -q '"ev":"notice".*could not be opened' "$work/h.jsonl" || fail "the player was not told the file was left alone"
 grep -q '"ev":"save".*"ok":false' "$work/h.jsonl" || fail "saves that were not written are not traced as failed"
 
+# A power cut must leave the old file or the new one: the temporary file is flushed before the
+# rename and the folder after it.
+if command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null; then
+  mkdir -p "$work/k"
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -e trace=openat,fsync,fdatasync,rename,renameat2 \
+      -o "$work/k.strace" "$bin" --headless --seed 1 --quit-after 1 --data-dir "$work/k" 2>/dev/null ||
+    fail "traced run exited $?"
+  grep -E 'fsync|rename|prefs.json.tmp|"'"$work/k"'"' "$work/k.strace" | grep -v ENOENT |
+    sed -E 's/^[0-9]+ +//; s/\(([0-9]+)\) += 0/ \1/; s/ = ([0-9]+)$/ -> \1/' > "$work/k.calls"
+  # Each save: open the temporary file, flush it, rename it, open the folder, flush the folder.
+  awk '
+    /prefs.json.tmp/ && /O_CREAT/ { tmp = $NF; tmp_synced = 0; dir = "" }
+    /^f(data)?sync/ { if ($2 == tmp) tmp_synced = 1; if (dir != "" && $2 == dir) folders++ }
+    /^rename/ { if (!tmp_synced) bad = 1; renames++; tmp = "" }
+    /O_DIRECTORY/ { dir = $NF }
+    END { exit (bad || renames == 0 || folders < renames) }
+  ' "$work/k.calls" || fail "the save is not flushed to disk around the rename: $(cat "$work/k.calls")"
+else
+  echo "corrupt_save: strace is not usable here: skipped the flush-to-disk check"
+fi
+
 if [ "$(id -u)" -eq 0 ]; then
   echo "corrupt_save: running as root, where chmod cannot deny access: skipped the permission cases"
 else
