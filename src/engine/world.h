@@ -77,6 +77,7 @@ private:
     World();
     struct Running;
     struct Contact;
+    struct Shape;
     void FinishSceneLoad();
     void RunStarts();
     void RunFixedSteps();
@@ -94,6 +95,7 @@ private:
     std::vector<Collider2D*> colliders_;
     std::vector<std::unique_ptr<Running>> coroutines_;
     std::vector<Contact> contacts_, next_contacts_;
+    std::vector<Shape> shapes_;  // per fixed step: each collider's bounds and body flag
     std::vector<GameObject*> destroy_objects_;
     std::vector<Component*> destroy_components_;
     std::vector<FrameHook> hooks_;

@@ -241,6 +241,42 @@ TEST_F(WorldTest, ContactsReachBothSides) {
     EXPECT_EQ(coin_events, (std::vector<std::string>{"begin Flyer"}));
 }
 
+TEST_F(WorldTest, CollisionFiltersDecideWhichPairsTouch) {
+    constexpr uint32_t kUi = engine::CollisionBit(5);
+    struct Case {
+        const char* what;
+        uint32_t body_layers, body_mask, other_layers, other_mask;
+        bool touches;
+    };
+    const Case cases[] = {
+        {"defaults meet", engine::kCollisionDefault, engine::kCollisionAll,
+         engine::kCollisionDefault, engine::kCollisionAll, true},
+        {"body's mask leaves the layer out", engine::kCollisionDefault, engine::kCollisionDefault,
+         kUi, engine::kCollisionAll, false},
+        {"other's mask leaves the body out", engine::kCollisionDefault, engine::kCollisionAll, kUi,
+         kUi, false},
+        {"on two layers, one met", engine::kCollisionDefault | kUi, kUi, kUi, engine::kCollisionAll,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::World::Reset();
+        std::vector<std::string> events;
+        auto* flyer = engine::GameObject::Create("Flyer");
+        flyer->AddComponent<engine::TriggerBody>();
+        auto* fc = flyer->AddComponent<engine::BoxCollider2D>();
+        fc->layers = c.body_layers;
+        fc->mask = c.body_mask;
+        flyer->AddComponent<Toucher>()->out = &events;
+        auto* button = engine::GameObject::Create("Button");
+        button->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
+        engine::SetCollisionFilter(button, c.other_layers, c.other_mask);
+        Frames(1, 0.02f);
+        EXPECT_EQ(events, c.touches ? std::vector<std::string>{"begin Button"}
+                                    : std::vector<std::string>{});
+    }
+}
+
 TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {
     engine::SceneManager::Register(
         "TestA", [] { engine::GameObject::Create("InA")->AddComponent<Recorder>("a"); });
