@@ -45,6 +45,7 @@ std::unique_ptr<World>& Slot() {
     return world;
 }
 uint64_t g_collider_seq = 0;
+uint64_t g_destruction_epoch = 0;
 }  // namespace
 
 World& World::Get() {
@@ -126,9 +127,15 @@ void World::OnComponentDeactivated(Component* c) {
     }
 }
 
+uint64_t World::DestructionEpoch() {
+    return g_destruction_epoch;
+}
+
 void World::MarkDestroyed(GameObject* o) {
     if (o->destroyed_) return;
+    ++g_destruction_epoch;
     o->destroyed_ = true;
+    o->RefreshActiveInHierarchy();
     destroy_objects_.push_back(o);
 }
 
@@ -374,6 +381,7 @@ void World::DestroyPending() {
             struct Visit {
                 static void Down(World& w, GameObject* g) {
                     g->destroyed_ = true;
+                    g->active_in_hierarchy_ = false;
                     for (auto& c : g->components_) {
                         if (c->enabled_called_) {
                             c->enabled_called_ = false;
@@ -395,6 +403,7 @@ void World::DestroyPending() {
                 }
             };
             Visit::Down(*this, o);
+            ++g_destruction_epoch;
             compact_needed_ = true;
             if (GameObject* parent = o->parent_) {
                 auto& sib = parent->children_;

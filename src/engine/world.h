@@ -58,6 +58,9 @@ public:
     void Register(Component* c);
     void OnComponentActivated(Component* c);  // object became active / component enabled
     void OnComponentDeactivated(Component* c);
+    // Grows whenever an object is marked for destruction or goes: whoever keeps lists of
+    // objects can skip checking them while it stays the same. Never reset, not even by Reset().
+    static uint64_t DestructionEpoch();
     void MarkDestroyed(GameObject* o);
     void MarkDestroyed(Component* c);
     void AddCollider(Collider2D* c);
