@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,6 +156,96 @@ TEST_F(WorldTest, DestructionIsDeferredToTheEndOfTheFrame) {
     Frames(1);
     EXPECT_FALSE(watch.Alive());
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
+}
+
+// Teardown in odd orders: every component is destroyed exactly once and nothing touches
+// freed memory (ASan checks the latter).
+TEST_F(WorldTest, TeardownRunsOncePerComponentWhateverTheOrder) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::GameObject* parent, engine::GameObject* child)> destroy;
+    };
+    const Case cases[] = {
+        {"child, then parent",
+         [](auto* p, auto* c) {
+             engine::GameObject::Destroy(c);
+             engine::GameObject::Destroy(p);
+         }},
+        {"parent, then child",
+         [](auto* p, auto* c) {
+             engine::GameObject::Destroy(p);
+             engine::GameObject::Destroy(c);
+         }},
+        {"a component twice, then its object",
+         [](auto* p, auto* c) {
+             auto* r = c->template GetComponent<Recorder>();
+             c->DestroyComponent(r);
+             c->DestroyComponent(r);
+             engine::GameObject::Destroy(p);
+         }},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        engine::World::Reset();
+        auto* p = engine::GameObject::Create("P");
+        p->AddComponent<Recorder>("p");
+        auto* c = engine::GameObject::Create("C", p);
+        c->AddComponent<Recorder>("c");
+        Frames(1);
+        g_log.clear();
+        tc.destroy(p, c);
+        Frames(1);
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "p.OnDestroy"), 1);
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "c.OnDestroy"), 1);
+        EXPECT_EQ(engine::World::Get().SceneRoot().ChildCount(), 0u);
+    }
+}
+
+TEST_F(WorldTest, OnDestroyMayDestroyAndAddOnItsDyingObject) {
+    struct Killer : engine::Component {
+        engine::Component* victim = nullptr;
+        void OnDestroy() override {
+            g_log.push_back("killer.OnDestroy");
+            gameObject()->DestroyComponent(victim);
+            gameObject()->AddComponent<Recorder>("late");
+        }
+    };
+    auto* o = engine::GameObject::Create("O");
+    auto* killer = o->AddComponent<Killer>();
+    killer->victim = o->AddComponent<Recorder>("victim");
+    Frames(1);
+    g_log.clear();
+    engine::GameObject::Destroy(o);
+    Frames(2);
+    // The late one was never active, but like every component of the object it is told.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"victim.OnDisable", "killer.OnDestroy",
+                                               "victim.OnDestroy", "late.OnDestroy"}));
+}
+
+TEST_F(WorldTest, LoopsCallOnlyTheCallbacksAClassHasAndWants) {
+    struct Ticker : engine::Component {
+        int updates = 0, late = 0, fixed = 0;
+        void Update() override { ++updates; }
+        void LateUpdate() override { ++late; }
+        void FixedUpdate() override { ++fixed; }
+    };
+    // Inherits Update and LateUpdate it has no use for; still steps in fixed time.
+    struct Quiet : Ticker {
+        bool WantsUpdate() const override { return false; }
+    };
+    auto* o = engine::GameObject::Create("O");
+    auto* ticker = o->AddComponent<Ticker>();
+    auto* quiet = o->AddComponent<Quiet>();
+    Frames(3, 0.02f);
+    EXPECT_EQ(ticker->updates, 3);
+    EXPECT_EQ(ticker->late, 3);
+    EXPECT_EQ(quiet->updates, 0);
+    EXPECT_EQ(quiet->late, 0);
+    EXPECT_EQ(quiet->fixed, 3);
+    EXPECT_EQ(engine::Component::OverriddenCallbacks<Recorder>(),
+              engine::Component::kHasUpdate | engine::Component::kHasLateUpdate |
+                  engine::Component::kHasFixedUpdate);
+    EXPECT_EQ(engine::Component::OverriddenCallbacks<engine::TriggerBody>(), 0);
 }
 
 class Seq : public engine::Component {
