@@ -122,11 +122,12 @@ void ScrollView::Press(bool pressed) {
     if (pressed) {
         pressed_ = true;
         dragging_ = false;
-        momentum_ = {};
+        momentum_ = drag_speed_ = frame_drag_ = {};
         spring_.reset();
         return;
     }
     bool was_dragging = dragging_;
+    if (was_dragging) TrackDragSpeed(engine::Time::UnscaledDeltaTime());  // this frame's moves
     pressed_ = false;
     dragging_ = false;
     if (dragEffect == DragEffect::None) momentum_ = {};
@@ -165,19 +166,26 @@ void ScrollView::Drag(engine::Vec2 delta) {
         if ((c.y > 0 && d.y < 0) || (c.y < 0 && d.y > 0)) d.y *= 0.5f;
     }
     MoveRelative(d);
-    if (dragEffect != DragEffect::None) {
-        float dt = std::max(engine::Time::UnscaledDeltaTime(), 1.0f / 240.0f);
-        engine::Vec3 v = d * (1.0f / dt);
-        momentum_ = momentum_ + (v - momentum_) * 0.5f;
-    }
+    // Measured per frame, not per event: how often the pointer reports must not matter.
+    if (dragEffect != DragEffect::None) frame_drag_ = frame_drag_ + d;
+}
+
+void ScrollView::TrackDragSpeed(float dt) {
+    if (dt <= 0) return;
+    const engine::Vec3 v = frame_drag_ * (1.0f / dt);
+    frame_drag_ = {};
+    // Smoothed over time, so the speed of a steady drag reads the same at any frame rate and
+    // holding still bleeds it off.
+    const float k = 1.0f - std::exp(-dt / kDragSpeedSmoothing);
+    drag_speed_ = drag_speed_ + (v - drag_speed_) * k;
+    momentum_ = drag_speed_ * kReleaseCarry;
 }
 
 void ScrollView::LateUpdate() {
     float dt = engine::Time::UnscaledDeltaTime();
     if (dt <= 0) return;
     if (pressed_) {
-        // Holding still while pressed bleeds the momentum off.
-        momentum_ = momentum_ * std::exp(-dt * 20.0f);
+        TrackDragSpeed(dt);
         return;
     }
     if (spring_) {
