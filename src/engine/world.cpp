@@ -252,6 +252,7 @@ void World::FinishSceneLoad() {
     // Everything but the persistent objects goes, then the new scene is built.
     for (auto& ch : scene_root_->children_) MarkDestroyed(ch.get());
     DestroyPending();
+    SceneManager::RunUnloadHooks();
     current_scene_ = load->name;
     BeginBuild();
     if (builder) builder();

@@ -160,46 +160,46 @@ TEST_F(WorldTest, DestructionIsDeferredToTheEndOfTheFrame) {
 
 // Teardown in odd orders: every component is destroyed exactly once and nothing touches
 // freed memory (ASan checks the latter).
-TEST_F(WorldTest, TeardownRunsOncePerComponentWhateverTheOrder) {
-    struct Case {
-        const char* what;
-        std::function<void(engine::GameObject* parent, engine::GameObject* child)> destroy;
-    };
-    const Case cases[] = {
-        {"child, then parent",
-         [](auto* p, auto* c) {
-             engine::GameObject::Destroy(c);
-             engine::GameObject::Destroy(p);
-         }},
-        {"parent, then child",
-         [](auto* p, auto* c) {
-             engine::GameObject::Destroy(p);
-             engine::GameObject::Destroy(c);
-         }},
-        {"a component twice, then its object",
-         [](auto* p, auto* c) {
-             auto* r = c->template GetComponent<Recorder>();
-             c->DestroyComponent(r);
-             c->DestroyComponent(r);
-             engine::GameObject::Destroy(p);
-         }},
-    };
-    for (const Case& tc : cases) {
-        SCOPED_TRACE(tc.what);
-        engine::World::Reset();
-        auto* p = engine::GameObject::Create("P");
-        p->AddComponent<Recorder>("p");
-        auto* c = engine::GameObject::Create("C", p);
-        c->AddComponent<Recorder>("c");
-        Frames(1);
-        g_log.clear();
-        tc.destroy(p, c);
-        Frames(1);
-        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "p.OnDestroy"), 1);
-        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "c.OnDestroy"), 1);
-        EXPECT_EQ(engine::World::Get().SceneRoot().ChildCount(), 0u);
-    }
+struct TeardownCase {
+    const char* name;
+    void (*destroy)(engine::GameObject* parent, engine::GameObject* child);
+};
+class TeardownOrderTest : public WorldTest, public ::testing::WithParamInterface<TeardownCase> {};
+
+TEST_P(TeardownOrderTest, RunsOncePerComponentWhateverTheOrder) {
+    auto* p = engine::GameObject::Create("P");
+    p->AddComponent<Recorder>("p");
+    auto* c = engine::GameObject::Create("C", p);
+    c->AddComponent<Recorder>("c");
+    Frames(1);
+    g_log.clear();
+    GetParam().destroy(p, c);
+    Frames(1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "p.OnDestroy"), 1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "c.OnDestroy"), 1);
+    EXPECT_EQ(world().SceneRoot().ChildCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, TeardownOrderTest,
+    ::testing::Values(TeardownCase{"ChildThenParent",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       engine::GameObject::Destroy(c);
+                                       engine::GameObject::Destroy(p);
+                                   }},
+                      TeardownCase{"ParentThenChild",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       engine::GameObject::Destroy(p);
+                                       engine::GameObject::Destroy(c);
+                                   }},
+                      TeardownCase{"AComponentTwiceThenItsObject",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       auto* r = c->GetComponent<Recorder>();
+                                       c->DestroyComponent(r);
+                                       c->DestroyComponent(r);
+                                       engine::GameObject::Destroy(p);
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorldTest, OnDestroyMayDestroyAndAddOnItsDyingObject) {
     struct Killer : engine::Component {
@@ -407,41 +407,42 @@ TEST_F(WorldTest, ContactsReachBothSides) {
     EXPECT_EQ(coin_events, (std::vector<std::string>{"begin Flyer"}));
 }
 
-TEST_F(WorldTest, CollisionFiltersDecideWhichPairsTouch) {
-    constexpr uint32_t kUi = engine::CollisionBit(5);
-    struct Case {
-        const char* what;
-        uint32_t body_layers, body_mask, other_layers, other_mask;
-        bool touches;
-    };
-    const Case cases[] = {
-        {"defaults meet", engine::kCollisionDefault, engine::kCollisionAll,
-         engine::kCollisionDefault, engine::kCollisionAll, true},
-        {"body's mask leaves the layer out", engine::kCollisionDefault, engine::kCollisionDefault,
-         kUi, engine::kCollisionAll, false},
-        {"other's mask leaves the body out", engine::kCollisionDefault, engine::kCollisionAll, kUi,
-         kUi, false},
-        {"on two layers, one met", engine::kCollisionDefault | kUi, kUi, kUi, engine::kCollisionAll,
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        engine::World::Reset();
-        std::vector<std::string> events;
-        auto* flyer = engine::GameObject::Create("Flyer");
-        flyer->AddComponent<engine::TriggerBody>();
-        auto* fc = flyer->AddComponent<engine::BoxCollider2D>();
-        fc->layers = c.body_layers;
-        fc->mask = c.body_mask;
-        flyer->AddComponent<Toucher>()->out = &events;
-        auto* button = engine::GameObject::Create("Button");
-        button->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
-        engine::SetCollisionFilter(button, c.other_layers, c.other_mask);
-        Frames(1, 0.02f);
-        EXPECT_EQ(events, c.touches ? std::vector<std::string>{"begin Button"}
-                                    : std::vector<std::string>{});
-    }
+struct FilterCase {
+    const char* name;
+    uint32_t body_layers, body_mask, other_layers, other_mask;
+    bool touches;
+};
+class CollisionFilterTest : public WorldTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(CollisionFilterTest, DecidesWhichPairsTouch) {
+    const FilterCase& c = GetParam();
+    std::vector<std::string> events;
+    auto* flyer = engine::GameObject::Create("Flyer");
+    flyer->AddComponent<engine::TriggerBody>();
+    auto* fc = flyer->AddComponent<engine::BoxCollider2D>();
+    fc->layers = c.body_layers;
+    fc->mask = c.body_mask;
+    flyer->AddComponent<Toucher>()->out = &events;
+    auto* button = engine::GameObject::Create("Button");
+    button->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
+    engine::SetCollisionFilter(button, c.other_layers, c.other_mask);
+    Frames(1, 0.02f);
+    EXPECT_EQ(events,
+              c.touches ? std::vector<std::string>{"begin Button"} : std::vector<std::string>{});
 }
+
+constexpr uint32_t kUiLayer = engine::CollisionBit(5);
+INSTANTIATE_TEST_SUITE_P(
+    Filters, CollisionFilterTest,
+    ::testing::Values(FilterCase{"DefaultsMeet", engine::kCollisionDefault, engine::kCollisionAll,
+                                 engine::kCollisionDefault, engine::kCollisionAll, true},
+                      FilterCase{"BodyMaskLeavesTheLayerOut", engine::kCollisionDefault,
+                                 engine::kCollisionDefault, kUiLayer, engine::kCollisionAll, false},
+                      FilterCase{"OtherMaskLeavesTheBodyOut", engine::kCollisionDefault,
+                                 engine::kCollisionAll, kUiLayer, kUiLayer, false},
+                      FilterCase{"OnTwoLayersOneMet", engine::kCollisionDefault | kUiLayer,
+                                 kUiLayer, kUiLayer, engine::kCollisionAll, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {
     engine::SceneManager::Register(
