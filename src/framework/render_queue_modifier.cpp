@@ -12,7 +12,7 @@ void RenderQueueModifier::SetWidget(ui::Widget* w) {
 
 void RenderQueueModifier::Awake() {
     std::vector<ParticleSystem*> found;
-    Object().GetComponentsInChildren<ParticleSystem>(found, true);
+    gameObject()->GetComponentsInChildren<ParticleSystem>(found, true);
     _renderers.assign(found.begin(), found.end());
 }
 
@@ -29,13 +29,13 @@ void RenderQueueModifier::Update() {
         // A widget not drawn yet has no place in the order this frame.
         if (!w->IsActiveAndEnabled()) return;
         q = w->depth;
-        layer = w->Object().layer;
+        layer = w->gameObject()->layer;
     } else {
         if (!panel) panel = followed->GetComponentInParent<ui::Panel>();
         ui::Panel* p = panel.get();
         if (!p) return;
         q = p->depth;
-        layer = p->Object().layer;
+        layer = p->gameObject()->layer;
     }
     const int wanted = type == renderType::front ? q + 1 : q - 1;
     if (wanted == _lastQueue) return;
@@ -43,7 +43,7 @@ void RenderQueueModifier::Update() {
     for (const WeakRef<ParticleSystem>& ref : _renderers) {
         if (ParticleSystem* r = ref.get()) {
             r->depth = wanted;
-            r->Object().layer = layer;
+            r->gameObject()->layer = layer;
         }
     }
 }
