@@ -205,7 +205,7 @@ public:
           store_(OpenStore(options.db_url)),
           admin_(
               *store_, [this] { return NowMs(); }, [this] { Invalidate(); }) {
-        admin_.SeedIfFresh(options.title_json_path);
+        admin_.SeedIfFresh(options.title_json_path, [this](const std::string& l) { Log(l); });
         title_id_ = !options.title_id.empty()         ? options.title_id
                     : !admin_.StoredTitleId().empty() ? admin_.StoredTitleId()
                                                       : kDefaultTitleId;
