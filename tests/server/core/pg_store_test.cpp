@@ -3,104 +3,13 @@
 // two services on one database acting as one, and two servers migrating one schema at once.
 #include "server/core/pg_store.h"
 
-#include <arpa/inet.h>
-#include <libpq-fe.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 
 #include "server/core/core_fixture.h"
 
 namespace core_test {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string PgBin() {
-    if (!fs::exists("/usr/lib/postgresql")) return "";
-    for (auto& v : fs::directory_iterator("/usr/lib/postgresql"))
-        if (fs::exists(v.path() / "bin" / "initdb")) return (v.path() / "bin").string();
-    return "";
-}
-
-int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
-
-// One cluster for the whole suite; each test gets a database of its own.
-class PgCluster {
-public:
-    static PgCluster& Get() {
-        static PgCluster cluster;
-        return cluster;
-    }
-    bool ok() const { return !url_.empty(); }
-    const std::string& why() const { return why_; }
-    std::string NewDatabase(const std::string& name) {
-        PGconn* c = PQconnectdb((url_ + "/postgres").c_str());
-        PQsetNoticeProcessor(
-            c, [](void*, const char*) {}, nullptr);
-        PQclear(PQexec(c, ("DROP DATABASE IF EXISTS " + name).c_str()));
-        PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
-        bool made = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        PQfinish(c);
-        return made ? url_ + "/" + name : "";
-    }
-    ~PgCluster() {
-        if (!dir_.empty()) {
-            Run(As() + bin_ + "/pg_ctl -D " + (dir_ / "data").string() + " -m immediate stop");
-            fs::remove_all(dir_);
-        }
-    }
-
-private:
-    PgCluster() {
-        bin_ = PgBin();
-        if (bin_.empty()) {
-            why_ = "the PostgreSQL server programs are not installed (postgresql)";
-            return;
-        }
-        dir_ = fs::temp_directory_path() / ("dorvik_pg_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        if (geteuid() == 0 && std::system(("chown postgres " + dir_.string()).c_str()) != 0) {
-            why_ = "cannot hand the cluster folder to the postgres user";
-            return;
-        }
-        int port = FreePort();
-        std::string data = (dir_ / "data").string();
-        if (Run(As() + bin_ + "/initdb -D " + data + " -A trust -U dorvik --no-sync") != 0 ||
-            Run(As() + bin_ + "/pg_ctl -D " + data + " -l " + (dir_ / "log").string() +
-                " -w -o \"-p " + std::to_string(port) + " -k " + dir_.string() +
-                " -c listen_addresses=127.0.0.1 -c fsync=off\" start") != 0) {
-            why_ = "the throwaway PostgreSQL cluster did not start (see " + dir_.string() + "/log)";
-            return;
-        }
-        url_ = "postgresql://dorvik@127.0.0.1:" + std::to_string(port);
-    }
-    static std::string As() { return geteuid() == 0 ? "runuser -u postgres -- " : ""; }
-    static int Run(const std::string& cmd) {
-        return std::system((cmd + " >/dev/null 2>&1").c_str());
-    }
-
-    std::string bin_, url_, why_;
-    fs::path dir_;
-};
 
 class PgStore : public CoreTest {
 protected:
@@ -110,19 +19,19 @@ protected:
             GTEST_SKIP() << "PostgreSQL tests skipped: " << PgCluster::Get().why();
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (auto& ch : name) ch = static_cast<char>(std::tolower(ch));
-        url_ = PgCluster::Get().NewDatabase("t_" + name);
-        ASSERT_FALSE(url_.empty());
+        pg_url_ = PgCluster::Get().NewDatabase("t_" + name);
+        ASSERT_FALSE(pg_url_.empty());
     }
     Options PgOptions() {
         Options o = MakeOptions();
-        o.db_url = url_;
+        o.db_url = pg_url_;
         return o;
     }
     Answer On(Service& s, const std::string& call, const json& body, const std::string& ticket) {
         Response r = s.Handle(Request{call, body.dump(), ticket, "application/json", ""});
         return Answer{r.status, json::parse(r.body), r.retry_after_seconds};
     }
-    std::string url_;
+    std::string pg_url_;
 };
 
 TEST_F(PgStore, TheServiceKeepsItsDataInPostgres) {
@@ -208,7 +117,7 @@ TEST_F(PgStore, ServersStartingTogetherMigrateOnce) {
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
             try {
-                auto store = dorvik::server::OpenPgStore(url_);
+                auto store = dorvik::server::OpenPgStore(pg_url_);
                 if (store->SchemaVersion() == dorvik::server::kPgSchemaVersion) ++opened;
             } catch (const dorvik::server::StoreError& e) {
                 ADD_FAILURE() << e.what();

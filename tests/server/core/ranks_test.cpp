@@ -14,7 +14,7 @@ namespace {
 using dorvik::server::Leaderboard;
 using dorvik::server::RankEntry;
 
-class Ranks : public CoreTest {
+class Ranks : public BothStores {
 protected:
     std::vector<std::pair<std::string, int>> Page(const Answer& a) {
         std::vector<std::pair<std::string, int>> rows;
@@ -27,7 +27,7 @@ protected:
     size_t first_ = 0;
 };
 
-TEST_F(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
+TEST_P(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
     Player p = Login("a");
     SetScore(p, "TopScore", 500);
     SetScore(p, "TopScore", 120);  // a worse run must not lower the best
@@ -42,7 +42,7 @@ TEST_F(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
     EXPECT_EQ(board("Coin"), 40);
 }
 
-TEST_F(Ranks, StatisticValuesAreThirtyTwoBit) {
+TEST_P(Ranks, StatisticValuesAreThirtyTwoBit) {
     Player p = Login("a");
     struct Case {
         json value;
@@ -60,7 +60,7 @@ TEST_F(Ranks, StatisticValuesAreThirtyTwoBit) {
     }
 }
 
-TEST_F(Ranks, EqualValuesAreOrderedByWhoReachedThemFirst) {
+TEST_P(Ranks, EqualValuesAreOrderedByWhoReachedThemFirst) {
     // Reached 300 in the order b, c, a; d is ahead with 400; e behind with 100.
     Player a = Login("a"), b = Login("b"), c = Login("c"), d = Login("d"), e = Login("e");
     SetScore(a, "TopScore", 200);
@@ -104,7 +104,7 @@ TEST_F(Ranks, EqualValuesAreOrderedByWhoReachedThemFirst) {
               expected);
 }
 
-TEST_F(Ranks, PlayersWithoutAValueAndUnknownStatisticsGiveEmptyPages) {
+TEST_P(Ranks, PlayersWithoutAValueAndUnknownStatisticsGiveEmptyPages) {
     Player a = Login("a"), b = Login("b");
     SetScore(a, "TopScore", 10);
     EXPECT_TRUE(Call("GetLeaderboardAroundPlayer", {{"StatisticName", "TopScore"}}, b.ticket)
@@ -119,7 +119,7 @@ TEST_F(Ranks, PlayersWithoutAValueAndUnknownStatisticsGiveEmptyPages) {
             .empty());
 }
 
-TEST_F(Ranks, FriendLeaderboardRanksThePlayerAndTheFriendsOnly) {
+TEST_P(Ranks, FriendLeaderboardRanksThePlayerAndTheFriendsOnly) {
     Player a = Login("a"), b = Login("b"), c = Login("c"), stranger = Login("s");
     SetScore(a, "TopScore", 50);
     SetScore(b, "TopScore", 70);
@@ -139,7 +139,7 @@ TEST_F(Ranks, FriendLeaderboardRanksThePlayerAndTheFriendsOnly) {
               1u);
 }
 
-TEST_F(Ranks, BannedPlayersCannotPostScores) {
+TEST_P(Ranks, BannedPlayersCannotPostScores) {
     Player a = Login("a");
     ASSERT_TRUE(service().admin().Ban(a.id));
     Answer r = Call("UpdatePlayerStatistics",
@@ -154,7 +154,7 @@ TEST_F(Ranks, BannedPlayersCannotPostScores) {
     SetScore(a, "TopScore", 10);
 }
 
-TEST_F(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
+TEST_P(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
     std::vector<Player> players;
     for (int i = 0; i < 8; ++i) players.push_back(Login("p" + std::to_string(i)));
     std::vector<std::thread> threads;
@@ -232,6 +232,8 @@ TEST(LeaderboardStructure, AgreesWithASortedListUnderRandomChanges) {
     EXPECT_FALSE(board.Rank(999999).has_value());
     EXPECT_FALSE(board.Rank(0).has_value());
 }
+
+CORE_TEST_ON_BOTH_STORES(Ranks);
 
 }  // namespace
 }  // namespace core_test
