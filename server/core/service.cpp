@@ -502,8 +502,6 @@ private:
         if (title->banned.count(player))
             throw ApiError{400, 1002, "AccountBanned", "The account is banned"};
         auto id = ParsePlayerId(player);
-        // One writer at a time keeps the ranks in the order the store committed.
-        std::lock_guard lock(stats_mu_);
         for (auto& r : store_->UpdateStatistics(player, updates, NowMs()))
             if (r.changed && id) ranks_->Set(r.name, *id, r.value, r.seq);
         return json::object();
@@ -793,8 +791,6 @@ private:
     std::unique_ptr<RankIndex> ranks_;
     AdminImpl admin_;
     std::string title_id_;
-
-    std::mutex stats_mu_;
 
     std::array<TicketShard, 16> tickets_;
     std::array<NameShard, 16> names_;

@@ -7,6 +7,7 @@
 
 #include "server/core/core_fixture.h"
 #include "server/core/leaderboard.h"
+#include "server/core/rank_index.h"
 
 namespace core_test {
 namespace {
@@ -184,6 +185,17 @@ TEST_P(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
     Open();  // ranks rebuilt from what the store committed
     EXPECT_EQ(page("Coin"), coin);
     EXPECT_EQ(page("TopScore"), top);
+}
+
+// Writers hand rows over after their commits, in whatever order their threads run.
+TEST(RankIndex, IgnoresARowOlderThanTheOneItHolds) {
+    auto ranks = dorvik::server::MakeMemoryRanks();
+    ranks->Set("TopScore", 5, 100, 10);
+    ranks->Set("TopScore", 5, 50, 9);  // committed before the row above, arriving after it
+    ASSERT_EQ(ranks->Range("TopScore", 0, 10).size(), 1u);
+    EXPECT_EQ(ranks->Range("TopScore", 0, 10)[0].value, 100);
+    ranks->Set("TopScore", 5, 70, 11);
+    EXPECT_EQ(ranks->Range("TopScore", 0, 10)[0].value, 70);
 }
 
 // The rank structure against a sorted vector, over enough players to split and merge blocks.
