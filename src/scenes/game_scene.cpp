@@ -11,6 +11,7 @@
 #include "framework/menu_base.h"
 #include "scenes/game/game_screens.h"
 #include "scenes/scene_builders.h"
+#include "scenes/scene_registry.h"
 #include "ui/camera.h"
 
 namespace scenes {
@@ -58,6 +59,7 @@ void BuildGamePopups(GameObject* popup_root) {
 void BuildGame() {
     GameObject* scene = GameObject::Create("SceneGame");
     auto* root = scene->AddComponent<SceneGame>();
+    root->is_direct_start = Launch().start_scene == "SceneGame";
     GameObject* content = GameObject::Create("Root", scene);
     content->SetActive(false);
     root->root = content;
