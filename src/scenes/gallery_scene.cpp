@@ -179,14 +179,10 @@ void BuildPlanets(GameObject* ui_root) {
     MakeSprite(ui_root, "bg_planets", "panel_light", 0, kPlanetsY - 10, 700, 250, 1,
                ui::Sprite::Type::Sliced)
         ->alpha = 0.25f;
-    GameObject* sv_obj = Node("sv_planets", ui_root, 0, kPlanetsY);
-    auto* panel = sv_obj->AddComponent<ui::Panel>();
-    panel->depth = 2;
-    panel->clipping = true;
-    panel->clip_size = {680, 210};
-    auto* sv = sv_obj->AddComponent<ui::ScrollView>();
-    sv->movement = ui::ScrollView::Movement::Horizontal;
-    sv_obj->AddComponent<engine::BoxCollider2D>()->size = {680, 210};
+    ui::ScrollView* sv = AddScrollView(ui_root, "sv_planets", {0, kPlanetsY, 0}, 680, 210, 2,
+                                       ui::ScrollView::Movement::Horizontal);
+    GameObject* sv_obj = sv->gameObject();
+    AddCollider(sv_obj, 680, 210);
 
     GameObject* grid = Node("grid", sv_obj, 0, 70);
     auto* table = grid->AddComponent<ui::Table>();
@@ -279,14 +275,10 @@ void BuildList(GameObject* ui_root) {
     // A recycling list of many rows: only a handful of row objects exist.
     MakeSprite(ui_root, "bg_list", "panel_orange", 0, kListY, 640, 230, 1,
                ui::Sprite::Type::Sliced);
-    GameObject* sv_obj = Node("sv_list", ui_root, 0, kListY);
-    auto* panel = sv_obj->AddComponent<ui::Panel>();
-    panel->depth = 3;
-    panel->clipping = true;
-    panel->clip_size = {600, 200};
-    auto* sv = sv_obj->AddComponent<ui::ScrollView>();
-    sv->movement = ui::ScrollView::Movement::Vertical;
-    sv_obj->AddComponent<engine::BoxCollider2D>()->size = {600, 200};
+    ui::ScrollView* sv = AddScrollView(ui_root, "sv_list", {0, kListY, 0}, 600, 200, 3,
+                                       ui::ScrollView::Movement::Vertical);
+    GameObject* sv_obj = sv->gameObject();
+    AddCollider(sv_obj, 600, 200);
     GameObject* content = Node("rows", sv_obj, 0, 100);
     auto* list = content->AddComponent<ui::ListView>();
     list->itemSize = 50;

@@ -58,13 +58,10 @@ void BuildList(GameObject* go, CharacterList* list) {
     AddCollider(band, kListClipW, kListClipH);
     auto* band_drag = band->AddComponent<ui::DragScrollView>();
 
-    GameObject* sv_go = AddNode(go, "scroll_view", {0, kListY, 0});
-    ui::Panel* panel = AddPanel(sv_go, 1);
-    panel->clipping = true;
-    panel->clip_size = {kListClipW, kListClipH};
-    auto* sv = sv_go->AddComponent<ui::ScrollView>();
-    sv->movement = ui::ScrollView::Movement::Horizontal;
+    ui::ScrollView* sv = AddScrollView(go, "scroll_view", {0, kListY, 0}, kListClipW, kListClipH, 1,
+                                       ui::ScrollView::Movement::Horizontal);
     sv->restrictWithinPanel = false;
+    GameObject* sv_go = sv->gameObject();
     band_drag->scrollView = sv;
 
     // The table lays its row out downwards.
