@@ -7,6 +7,7 @@
 
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/physics.h"
 #include "framework/number_ui.h"
 #include "ui/anchor.h"
 #include "ui/button.h"
@@ -44,6 +45,11 @@ inline constexpr Color kLoaderBack = Color::RGBA(6, 8, 24);          // between 
 inline constexpr Color kBusyBack = Color::RGBA(20, 24, 56, 220);     // the busy indicator
 inline constexpr Color kClear = Color::RGBA(0, 0, 0, 0);
 }  // namespace palette
+
+// ---- Collision layers -------------------------------------------------------------------
+
+// Interface colliders (buttons, popup plates) meet only each other, never the course.
+inline constexpr uint32_t kCollisionUi = engine::CollisionBit(1);
 
 // ---- Objects and sprites ----------------------------------------------------------------
 
