@@ -147,6 +147,10 @@ void BuildCollection(GameObject* menu_root, ui::Camera* cam) {
     BuildList(go, list);
     list->lb_name = AddLabel(go, "lb_name", "", {.size = 64}, {0, kNameY, 0}, 600);
     BuildActions(go, list);
+    // Hidden until a character has the focus: an empty table shows no action at all.
+    for (GameObject* action :
+         {list->go_select, list->go_selected, list->go_buy, list->go_rescue, list->icon_select})
+        action->SetActive(false);
 
     menu->character_list = list;
     go->SetActive(false);
