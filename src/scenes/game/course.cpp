@@ -35,8 +35,12 @@ constexpr float kCeilingHeight = 64;
 constexpr float kViewTop = ui::Camera::kLayoutHeight / 2;
 constexpr float kTileWidth = 360;
 constexpr int kWallWidth = 120;
-constexpr float kFlyerColliderW = 80, kFlyerColliderH = 68;
-constexpr float kCoinSize = 56;
+// Colliders keep inside what is drawn: the flyer's fits every character's every flying frame
+// (the narrowest and flattest of them set it), the coin's the coin's disc, the cage's its
+// bars and floor.
+constexpr float kFlyerColliderW = 64, kFlyerColliderH = 56;
+constexpr engine::Vec2 kFlyerColliderOffset{-1, 2};
+constexpr float kCoinSize = 52;
 constexpr float kCageW = 150, kCageH = 160;
 
 // Draw depths inside the game camera.
@@ -172,7 +176,7 @@ void BuildEdges(GameObject* world, ui::Camera* camera) {
 Character* BuildFlyer(GameObject* world, ui::Camera* camera) {
     GameObject* go = AddNode(world, "Character", {0, kFlyerStartY, 0});
     go->AddComponent<engine::TriggerBody>();
-    AddCollider(go, kFlyerColliderW, kFlyerColliderH, {}, "Character");
+    AddCollider(go, kFlyerColliderW, kFlyerColliderH, kFlyerColliderOffset, "Character");
     auto* c = go->AddComponent<Character>();
     c->hit_checker = go->AddComponent<HitChecker>();
     c->camera_game = camera->gameObject();
