@@ -12,7 +12,6 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/trace.h"
-#include "framework/zelm_scene.h"
 
 namespace {
 
@@ -22,6 +21,12 @@ constexpr const char* kLocalOnlyPoint = "empty";
 std::function<void()>& InterstitialPresenter() {
     static std::function<void()> presenter;
     return presenter;
+}
+
+using SaveGateFn = bool (*)();
+SaveGateFn& SaveGate() {
+    static SaveGateFn open = nullptr;
+    return open;
 }
 
 // "MM/dd/yyyy H:mm:ss" in local time: the format every stored record already uses.
@@ -197,7 +202,7 @@ void UserData::SetAsideUnreadable(const std::string& text, const std::string& re
 }
 
 void UserData::Save(const std::string& save_point, bool is_last_save) {
-    if (is_ban || Zelm_Scene::Instance() == nullptr) return;
+    if (is_ban || !SaveGate() || !SaveGate()()) return;
     ++save_version;
     locale = engine::Application::SystemLanguage();
     device = engine::Application::PlatformName();
@@ -259,6 +264,10 @@ void UserData::ShowInterstitial(float time) {
     interstitial_time = 0;
     Save("ClientSave", true);
     if (const auto& presenter = InterstitialPresenter()) presenter();
+}
+
+void UserData::SetSaveGate(bool (*open)()) {
+    SaveGate() = open;
 }
 
 void UserData::SetInterstitialPresenter(std::function<void()> presenter) {

@@ -77,6 +77,9 @@ public:
     void ShowInterstitial(float time);
     // The advertising component registers how to show (or request) an interstitial.
     static void SetInterstitialPresenter(std::function<void()> presenter);
+    // The record saves only while the scene loader is up; the loader registers how to tell
+    // (until it does, nothing is saved).
+    static void SetSaveGate(bool (*open)());
 
     static constexpr int32_t kMaxUploadScore = 2'000'000'000;
     // A balance beyond this is no balance a player earned; a stored one is brought back to it.

@@ -1,5 +1,6 @@
 #include "framework/zelm_scene.h"
 
+#include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -14,6 +15,7 @@
 void Zelm_Scene::Awake() {
     if (instance) return;  // the first loader stays the one in charge
     instance = this;
+    UserData::SetSaveGate([] { return Instance() != nullptr; });
     engine::GameObject::DontDestroyOnLoad(gameObject()->Root());
     engine::Application::SetTargetFrameRate(60);
     isLoaded = true;

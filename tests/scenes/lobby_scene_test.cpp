@@ -25,7 +25,9 @@ TEST_F(LobbySceneTest, CoinPillsShrinkLongBalancesOntoOneLine) {
             EXPECT_EQ(l->lineCount(), 1) << l->text();
             EXPECT_LE(l->printedSize().x, l->width);
             EXPECT_LE(l->printedSize().y, l->height);
-            if (coin == 0) EXPECT_EQ(l->finalFontSize(), static_cast<float>(l->fontSize));
+            if (coin == 0) {
+                EXPECT_EQ(l->finalFontSize(), static_cast<float>(l->fontSize));
+            }
         }
     }
 }
