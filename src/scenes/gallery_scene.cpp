@@ -130,10 +130,7 @@ void BuildGreetings(GameObject* ui_root) {
     title->bold = true;
     title->effect = ui::Label::Effect::Outline;
     title->effectColor = Color::RGBA(40, 20, 90, 220);
-    auto* anchor = title->gameObject()->AddComponent<ui::Anchor>();
-    anchor->stretch = false;
-    anchor->side = ui::Anchor::Side::Top;
-    anchor->pixelOffset = {0, kTitleY - 640};
+    AnchorTo(title->gameObject(), nullptr, ui::Anchor::Side::Top, 0, kTitleY - 640);
 
     MakeSprite(ui_root, "bg_greetings", "panel_purple", 0, kGreetingsY - 25, 660, 180, 1,
                ui::Sprite::Type::Sliced);
@@ -193,7 +190,7 @@ void BuildPlanets(GameObject* ui_root) {
         std::string name = "dorvik_planet0" + std::to_string(i);
         auto* s = MakeSprite(grid, "planet_" + std::to_string(i), name, 0, 0, 0, 0, 1);
         s->MakePixelPerfect();
-        s->gameObject()->AddComponent<engine::BoxCollider2D>()->size = {200, 140};
+        AddCollider(s->gameObject(), 200, 140);
         s->gameObject()->AddComponent<ui::DragScrollView>();
     }
     ui::Label* centred =
@@ -251,7 +248,7 @@ void BuildControls(GameObject* ui_root) {
     MakeSprite(ui_root, "input_name", "panel_light", -60, kInputY, 460, 76, 5,
                ui::Sprite::Type::Sliced);
     GameObject* field = ui_root->FindChild("input_name");
-    field->AddComponent<engine::BoxCollider2D>()->size = {460, 76};
+    AddCollider(field, 460, 76);
     auto* text = MakeLabel(field, "Label", "", 0, 0, 420, 50, 34, 6, Color::RGBA(40, 40, 70));
     text->alignment = ui::Label::Alignment::Left;
     auto* input = field->AddComponent<ui::Input>();
@@ -289,7 +286,7 @@ void BuildList(GameObject* ui_root) {
         l->fontSize = 30;
         l->alignment = ui::Label::Alignment::Left;
         l->depth = 2;
-        row->AddComponent<engine::BoxCollider2D>()->size = {560, 48};
+        AddCollider(row, 560, 48);
         row->AddComponent<ui::DragScrollView>();
         return row;
     };
@@ -325,7 +322,7 @@ void BuildGallery() {
     GameObject* ui_root = Node("UI Root", root, 0, 0);
     ui_root->layer = ui::kLayerUI;
     ui_root->AddComponent<ui::Root>();
-    ui_root->AddComponent<ui::Panel>();
+    AddPanel(ui_root, 0);
     BuildGreetings(ui_root);
     BuildCrew(ui_root);
     BuildPlanets(ui_root);
@@ -335,7 +332,7 @@ void BuildGallery() {
               660, 36, 26, 10, kSoft);
     // The confetti of the Play button (shown in high graphics quality, as in the lobby).
     GameObject* effects = Node("EffectManager", ui_root, 0, 0);
-    effects->AddComponent<ui::Panel>()->depth = 60;
+    AddPanel(effects, 60);
     effects->AddComponent<EffectManager>();
     ui::SetLayerRecursively(ui_root, ui::kLayerUI);
     ui::SetLayerRecursively(world, ui::kLayerGame);
