@@ -177,9 +177,8 @@ void BuildPlanets(GameObject* ui_root) {
                ui::Sprite::Type::Sliced)
         ->alpha = 0.25f;
     ui::ScrollView* sv = AddScrollView(ui_root, "sv_planets", {0, kPlanetsY, 0}, 680, 210, 2,
-                                       ui::ScrollView::Movement::Horizontal);
+                                       ui::ScrollView::Movement::Horizontal, true);
     GameObject* sv_obj = sv->gameObject();
-    AddCollider(sv_obj, 680, 210);
 
     GameObject* grid = Node("grid", sv_obj, 0, 70);
     auto* table = grid->AddComponent<ui::Table>();
@@ -273,9 +272,8 @@ void BuildList(GameObject* ui_root) {
     MakeSprite(ui_root, "bg_list", "panel_orange", 0, kListY, 640, 230, 1,
                ui::Sprite::Type::Sliced);
     ui::ScrollView* sv = AddScrollView(ui_root, "sv_list", {0, kListY, 0}, 600, 200, 3,
-                                       ui::ScrollView::Movement::Vertical);
+                                       ui::ScrollView::Movement::Vertical, true);
     GameObject* sv_obj = sv->gameObject();
-    AddCollider(sv_obj, 600, 200);
     GameObject* content = Node("rows", sv_obj, 0, 100);
     auto* list = content->AddComponent<ui::ListView>();
     list->itemSize = 50;

@@ -89,13 +89,14 @@ ui::Panel* AddPanel(GameObject* go, int depth) {
 }
 
 ui::ScrollView* AddScrollView(GameObject* parent, const std::string& name, Vec3 pos, int w, int h,
-                              int depth, ui::ScrollView::Movement movement) {
+                              int depth, ui::ScrollView::Movement movement, bool drag_anywhere) {
     GameObject* go = AddNode(parent, name, pos);
     ui::Panel* panel = AddPanel(go, depth);
     panel->clipping = true;
     panel->clip_size = {static_cast<float>(w), static_cast<float>(h)};
     auto* sv = go->AddComponent<ui::ScrollView>();
     sv->movement = movement;
+    if (drag_anywhere) AddCollider(go, static_cast<float>(w), static_cast<float>(h));
     return sv;
 }
 

@@ -64,9 +64,11 @@ ui::Sprite* AddSliced(engine::GameObject* parent, const std::string& name,
                       const std::string& sprite, int w, int h, int depth, engine::Vec3 pos = {});
 // A panel (a draw-order group) on an object.
 ui::Panel* AddPanel(engine::GameObject* go, int depth);
-// A scroll view clipped to w x h on a panel of its own; content goes under it.
+// A scroll view clipped to w x h on a panel of its own; content goes under it. With
+// drag_anywhere it takes drags over its whole area, between its entries too.
 ui::ScrollView* AddScrollView(engine::GameObject* parent, const std::string& name, engine::Vec3 pos,
-                              int w, int h, int depth, ui::ScrollView::Movement movement);
+                              int w, int h, int depth, ui::ScrollView::Movement movement,
+                              bool drag_anywhere = false);
 // A box collider of w x h on an object (with a tag when one is given).
 void AddCollider(engine::GameObject* go, float w, float h, engine::Vec2 offset = {},
                  const std::string& tag = {});
