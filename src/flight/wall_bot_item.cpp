@@ -7,7 +7,8 @@
 #include "engine/physics.h"
 #include "ui/widget.h"
 
-void wall_detail::SetWallHeight(engine::GameObject* wall, ui::Widget* widget, float height) {
+void wall_detail::SetWallHeight(engine::GameObject* wall, ui::Widget* widget, float height,
+                                GapEnd gap) {
     height = std::max(height, 0.0f);
     float w = 100;
     if (widget) {
@@ -15,11 +16,12 @@ void wall_detail::SetWallHeight(engine::GameObject* wall, ui::Widget* widget, fl
         w = static_cast<float>(widget->width);
     }
     if (auto* col = wall->GetComponent<engine::BoxCollider2D>()) {
-        col->size = {w, height};
-        col->offset = {0, height / 2};
+        const float hit = std::max(height - kCapInset, 0.0f);
+        col->size = {w * kPillarShare, hit};
+        col->offset = {0, (gap == GapEnd::Bottom ? height - hit : 0) + hit / 2};
     }
 }
 
 void wall_bot_item::SetHeight(float height) {
-    wall_detail::SetWallHeight(gameObject(), widget, height);
+    wall_detail::SetWallHeight(gameObject(), widget, height, wall_detail::GapEnd::Top);
 }

@@ -10,5 +10,6 @@ void wall_top_item::UpdateAnchor() {
     const float view_top = cam->gameObject()->position().y + ui::Camera::ViewSize().y / 2;
     const engine::GameObject* go = gameObject();
     const float scale_y = go->lossyScale().y != 0 ? go->lossyScale().y : 1;
-    wall_detail::SetWallHeight(gameObject(), widget, (view_top - go->position().y) / scale_y);
+    wall_detail::SetWallHeight(gameObject(), widget, (view_top - go->position().y) / scale_y,
+                               wall_detail::GapEnd::Bottom);
 }

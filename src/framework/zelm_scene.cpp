@@ -1,5 +1,6 @@
 #include "framework/zelm_scene.h"
 
+#include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/input.h"
 #include "engine/log.h"

@@ -6,6 +6,7 @@
 #include "engine/physics.h"
 #include "flight/prison_item.h"
 #include "flight_fixture.h"
+#include "ui/sprite.h"
 
 namespace {
 std::string ReadFile(const std::filesystem::path& p) {
@@ -58,8 +59,9 @@ TEST_F(CourseTest, WallsFollowTheGapAndSpacingRules) {
         for (auto* go : InUse(field().pool_wall_bot))
             if (!bot || go->localPosition().x > bot->localPosition().x) bot = go;
         ASSERT_TRUE(top && bot);
+        // The gap lies between the pictures (the colliders keep a little inside them).
         const float bot_top =
-            bot->localPosition().y + bot->GetComponent<engine::Collider2D>()->size.y;
+            bot->localPosition().y + static_cast<float>(bot->GetComponent<ui::Sprite>()->height);
         const float gap = top->localPosition().y - bot_top;
         EXPECT_FLOAT_EQ(gap, n <= 50 ? 470.0f - 2 * (n - 1) : 370.0f) << "wall " << n;
         EXPECT_EQ(bot->localPosition().y, FieldManager::kGroundY);
