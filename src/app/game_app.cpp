@@ -25,6 +25,8 @@
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "framework/effect_manager.h"
+#include "framework/zelm_defines.h"
+#include "framework/zelm_scene.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_platform.h"
@@ -78,6 +80,20 @@ std::string LanguageFromEnvironment() {
     return "English";
 }
 
+// Editors may start a text file with a UTF-8 byte-order mark; it is no part of the text.
+std::string WithoutByteOrderMark(std::string text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    return text;
+}
+
+// The data layer knows nothing of the framework; it is told here how to ask and to show.
+void InjectIntoData() {
+    UserData::SetSaveGate([] { return Zelm_Scene::Instance() != nullptr; });
+    UserData::SetNoticePresenter([](const std::string& key) {
+        ZelmDefines::Popup(NoticePopup::TYPE::Confirm, ZelmDefines::GetLocalization(key));
+    });
+}
+
 struct FrameStats {
     std::vector<float> update_ms, draw_ms;
     void Add(const engine::World::FrameCost& c) {
@@ -107,13 +123,22 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     if (!parsed) return exit_code;
     Options opt = *parsed;
 
+    // Scenes are known before anything starts, so a misspelt start scene is a usage error.
+    scenes::RegisterAll();
+    if (!opt.start_scene.empty() && !engine::SceneManager::Has(opt.start_scene)) {
+        std::fprintf(stderr, "--start-scene: no scene named '%s'; known: %s\n",
+                     opt.start_scene.c_str(),
+                     fmt::format("{}", fmt::join(engine::SceneManager::Names(), ", ")).c_str());
+        return 2;
+    }
+
     // Script first: a bad line is reported before anything starts.
     std::unique_ptr<ScriptRunner> script;
     if (!opt.script.empty()) {
-        std::ifstream in(opt.script);
+        std::ifstream in(opt.script, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        auto parse = engine::ParseScript(text.str());
+        auto parse = engine::ParseScript(WithoutByteOrderMark(text.str()));
         if (!parse.error.empty()) {
             std::fprintf(stderr, "dorvik: %s: %s\n", opt.script.c_str(), parse.error.c_str());
             return 2;
@@ -131,8 +156,17 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     }
     engine::LogToFile((data_dir / "dorvik.log").string());
     engine::Application::SetDataDir(data_dir);
-    if (!engine::Prefs::Open(data_dir / "prefs.json").empty())
-        UserData::NoteRecovery("preferences");
+    switch (engine::Prefs::Open(data_dir / "prefs.json").outcome) {
+        case engine::Prefs::OpenOutcome::Read:
+            break;
+        case engine::Prefs::OpenOutcome::SetAside:
+            UserData::NoteRecovery(UserData::Recovery::RecordReplaced);
+            break;
+        case engine::Prefs::OpenOutcome::LeftAlone:
+            UserData::NoteRecovery(UserData::Recovery::FileLeftAlone);
+            break;
+    }
+    InjectIntoData();
 
     if (!opt.trace.empty() && !engine::Trace::Open(opt.trace)) {
         std::fprintf(stderr, "dorvik: cannot write trace file %s\n", opt.trace.c_str());
@@ -172,12 +206,8 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     engine::World& world = engine::World::Get();
     world.SetRenderer(platform->Renderer());
 
-    scenes::RegisterAll();
     RegisterEffectTemplates();
     scenes::Launch().start_scene = opt.start_scene;
-    if (!opt.start_scene.empty() && !engine::SceneManager::Has(opt.start_scene))
-        engine::LogWarning("--start-scene {}: no scene of that name; known: {}", opt.start_scene,
-                           fmt::format("{}", fmt::join(engine::SceneManager::Names(), ", ")));
     engine::SceneManager::LoadAsync(scenes::Launch().first_scene);
 
     bool shot_taken = false;

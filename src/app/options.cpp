@@ -1,11 +1,40 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
 
 #include "backend/client/transport.h"
 
 namespace dorvik {
+
+namespace {
+// A span of game time: a plain number of seconds, 0 or more. NaN and infinity are refused
+// (no run would ever reach them).
+const CLI::Validator kSeconds(
+    [](std::string& text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value < 0)
+            return "expected a number of seconds (0 or more), got '" + text + "'";
+        return {};
+    },
+    "SECONDS");
+
+// A seed that does not fit would be taken as the largest one, so two different command lines
+// would give the same run.
+const CLI::Validator kSeed(
+    [](std::string& text) -> std::string {
+        const bool digits =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool fits = ec == std::errc() && end == text.data() + text.size();
+        if (text.rfind('-', 0) == 0 || (digits && !fits))
+            return "expected a whole number from 0 to 18446744073709551615, got '" + text + "'";
+        return {};
+    },
+    "N");
+}  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     Options o;
@@ -16,13 +45,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     app.add_option("--data-dir", o.data_dir,
                    "Folder for preferences, save and logs (default: XDG data folder)");
     app.add_option("--seed", o.seed,
-                   "Seed for every random stream (same seed and script, same trace)");
+                   "Seed for every random stream (same seed and script, same trace)")
+        ->check(kSeed);
     app.add_option("--script", o.script, "Automation script: lines of 'SECONDS VERB [ARG]'")
         ->check(CLI::ExistingFile);
     app.add_option("--trace", o.trace, "Write a JSON Lines trace of game events to this file");
     app.add_option("--quit-after", o.quit_after,
                    "Quit after this many seconds (unscaled game time)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(kSeconds);
     app.add_option("--start-scene", o.start_scene,
                    "Scene the scene loader starts (SceneLobby, SceneGame, ...)");
     app.add_option("--fps", o.fps,

@@ -1,5 +1,6 @@
 #include "data/csv_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -107,6 +108,11 @@ std::vector<ShopCashTable> LoadShopCash(const std::string& file) {
         if (!fill.ok()) break;
         list.push_back(std::move(rec));
     }
+    const bool has_video_reward = std::any_of(list.begin(), list.end(), [](const auto& rec) {
+        return rec.GetID() == ShopCashTable::ID_KIND::COIN_V1;
+    });
+    if (!has_video_reward)
+        engine::LogWarning("table '{}': no COIN_V1 row; a watched video will give no coins", file);
     return list;
 }
 
@@ -122,6 +128,12 @@ std::vector<CharacterTable> LoadCharacters(const std::string& file) {
         fill.Text("Name", rec.Name);
         fill.Text("Price_Kind", rec.PriceKind);
         fill.Int("Price", rec.Price);
+        if (fill.ok() && rec.Price < 0) {
+            // A negative price would pay the buyer.
+            engine::LogWarning("table '{}' line {}: Price {} is negative; using 0", file, row.line,
+                               rec.Price);
+            rec.Price = 0;
+        }
         if (fill.ok() && !CharacterTable::ParseUnlock(rec.Unlock)) {
             fill.Fail(fmt::format("Unlock '{}' names no unlock kind", rec.Unlock));
         }

@@ -17,6 +17,8 @@ std::optional<std::string> LoadTable(const std::string& file) {
 // Calls row(line_number, cells, values) for every data line that counts as a row.
 template <typename F>
 void ForEachRow(std::string_view text, F&& row) {
+    // Editors save a byte-order mark; left in, it would become part of the first column's name.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     const auto lines = CSVReader::SplitLines(text);
     if (lines.size() <= 1) return;
     const auto header = CSVReader::SplitCells(lines[0]);
@@ -106,12 +108,20 @@ std::vector<CSVReader::KeyedRow> CSVReader::ParseForDictionary(std::string_view 
     return rows;
 }
 
+namespace {
+template <typename Rows>
+Rows NoteEmpty(Rows rows, const std::string& file) {
+    if (rows.empty()) engine::LogWarning("table '{}': no data rows (empty or header only)", file);
+    return rows;
+}
+}  // namespace
+
 std::vector<CSVReader::Row> CSVReader::Read(const std::string& file) {
     const auto text = LoadTable(file);
-    return text ? Parse(*text) : std::vector<Row>{};
+    return text ? NoteEmpty(Parse(*text), file) : std::vector<Row>{};
 }
 
 std::vector<CSVReader::KeyedRow> CSVReader::ReadForDictionary(const std::string& file) {
     const auto text = LoadTable(file);
-    return text ? ParseForDictionary(*text) : std::vector<KeyedRow>{};
+    return text ? NoteEmpty(ParseForDictionary(*text), file) : std::vector<KeyedRow>{};
 }

@@ -7,6 +7,7 @@
 
 #include "data/user_data.h"
 #include "engine/log.h"
+#include "engine/prefs.h"
 
 namespace {
 
@@ -101,8 +102,13 @@ bool ReadValue(const Json& v, double& out) {
 bool ReadValue(const Json& v, float& out) {
     if (!v.is_number()) return false;
     const double d = v.get<double>();
-    if (std::fabs(d) > std::numeric_limits<float>::max()) return false;
-    out = static_cast<float>(d);
+    // Everything that rounds to a finite float reads, the largest float's shortest text
+    // (3.4028235e+38, a little above it) included; beyond that the value is refused.
+    constexpr double kMax = std::numeric_limits<float>::max();
+    constexpr double kRoundsToInfinity = kMax + 0x1p103;  // half a unit above the largest float
+    if (!(std::fabs(d) < kRoundsToInfinity)) return false;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    out = d > kMax ? kLargest : d < -kMax ? -kLargest : static_cast<float>(d);
     return true;
 }
 
@@ -119,7 +125,10 @@ std::string Preview(const Json& v) {
 
 // Floats go out as their shortest text (0.1, not 0.10000000149011612) so the record stays readable.
 double ShortestDouble(float f) {
-    return std::strtod(fmt::format("{}", f).c_str(), nullptr);
+    const double d = std::strtod(fmt::format("{}", f).c_str(), nullptr);
+    // The shortest text of the largest float reads back a little above it: write the float
+    // itself, so no reader finds a value out of a float's range.
+    return std::fabs(d) > std::numeric_limits<float>::max() ? static_cast<double>(f) : d;
 }
 
 // Lists keep every element that reads; one bad entry must not cost the player the others.
@@ -184,6 +193,10 @@ std::string SaveData::ToJson() const {
 std::optional<SaveData> SaveData::FromJson(const std::string& text, std::string* error,
                                            bool* repaired) {
     if (repaired) *repaired = false;
+    if (!engine::JsonNestingWithin(text, engine::Prefs::kMaxDepth)) {
+        if (error) *error = fmt::format("nested deeper than {} levels", engine::Prefs::kMaxDepth);
+        return std::nullopt;
+    }
     Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) {
         if (error) *error = "not valid JSON";

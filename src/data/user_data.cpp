@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <utility>
 
 #include "backend/play_fab_base.h"
 #include "data/save_data.h"
@@ -12,7 +13,6 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/trace.h"
-#include "framework/zelm_scene.h"
 
 namespace {
 
@@ -22,6 +22,19 @@ constexpr const char* kLocalOnlyPoint = "empty";
 std::function<void()>& InterstitialPresenter() {
     static std::function<void()> presenter;
     return presenter;
+}
+std::function<bool()>& SaveGate() {
+    static std::function<bool()> gate;
+    return gate;
+}
+std::function<void(const std::string&)>& NoticePresenter() {
+    static std::function<void(const std::string&)> presenter;
+    return presenter;
+}
+// The player hears of a failed save once a session, not at every save point.
+bool& SaveFailureTold() {
+    static bool told = false;
+    return told;
 }
 
 // "MM/dd/yyyy H:mm:ss" in local time: the format every stored record already uses.
@@ -35,6 +48,7 @@ std::string NowText() {
 
 // The version a ready text carries, for the trace; 0 when it has none.
 int32_t VersionOf(const std::string& text) {
+    if (!engine::JsonNestingWithin(text, engine::Prefs::kMaxDepth)) return 0;
     const auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!j.is_object()) return 0;
     const auto it = j.find("save_version");
@@ -62,6 +76,9 @@ void UserData::ResetForTests() {
     record->ResetFields();
     record->is_init_ = false;
     InterstitialPresenter() = nullptr;
+    SaveGate() = nullptr;
+    NoticePresenter() = nullptr;
+    SaveFailureTold() = false;
     TakeRecoveryNotice();
 }
 
@@ -78,15 +95,22 @@ void UserData::ResetFields() {
 }
 
 std::string UserData::GetSaveData() const {
-    return engine::Prefs::GetString(SaveKey(), "");
+    const std::string key = SaveKey();
+    if (engine::Prefs::HasString(key)) return engine::Prefs::GetString(key);
+    const std::string json = engine::Prefs::GetJson(key);
+    return !json.empty() && json.front() == '{' ? json : std::string();
 }
 
 void UserData::Load() {
+    const std::string key = SaveKey();
     std::string text = GetSaveData();
     ResetFields();
 
     std::optional<SaveData> stored;
-    if (!text.empty()) {
+    if (text.empty() && engine::Prefs::HasKey(key) && !engine::Prefs::HasString(key)) {
+        // A number, list, flag or null where the record belongs: not to be written over unseen.
+        SetAsideUnreadable(engine::Prefs::GetJson(key), "a JSON value that is not a text");
+    } else if (!text.empty()) {
         std::string reason;
         bool repaired = false;
         stored = SaveData::FromJson(text, &reason, &repaired);
@@ -98,7 +122,7 @@ void UserData::Load() {
             engine::LogWarning(
                 "save record under '{}' had unusable members; kept the original as '{}'", SaveKey(),
                 aside);
-            NoteRecovery("members");
+            NoteRecovery(Recovery::MembersKept);
         }
     }
     if (!stored) {
@@ -135,9 +159,9 @@ bool CleanKinds(std::vector<int32_t>& kinds) {
     return changed;
 }
 
-std::string& RecoveryNotice() {
-    static std::string notice;
-    return notice;
+UserData::Recovery& RecoveryNoted() {
+    static UserData::Recovery noted = UserData::Recovery::None;
+    return noted;
 }
 }  // namespace
 
@@ -164,14 +188,33 @@ void UserData::RepairValues() {
     }
 }
 
-void UserData::NoteRecovery(const std::string& what) {
-    RecoveryNotice() = what;
+void UserData::NoteRecovery(Recovery what) {
+    RecoveryNoted() = std::max(RecoveryNoted(), what);
+    // Told that nothing can be saved, the player needs no second message when a save fails.
+    if (what == Recovery::FileLeftAlone) SaveFailureTold() = true;
 }
 
 std::string UserData::TakeRecoveryNotice() {
-    std::string notice = std::move(RecoveryNotice());
-    RecoveryNotice().clear();
-    return notice;
+    const Recovery noted = std::exchange(RecoveryNoted(), Recovery::None);
+    switch (noted) {
+        case Recovery::None:
+            return {};
+        case Recovery::MembersKept:
+            return "Base_SaveRecovered";
+        case Recovery::RecordReplaced:
+            return "Base_SaveReplaced";
+        case Recovery::FileLeftAlone:
+            return "Base_SaveLeftAlone";
+    }
+    return {};
+}
+
+void UserData::SetSaveGate(std::function<bool()> gate) {
+    SaveGate() = std::move(gate);
+}
+
+void UserData::SetNoticePresenter(std::function<void(const std::string& key)> presenter) {
+    NoticePresenter() = std::move(presenter);
 }
 
 std::string UserData::KeepCopyAside(const std::string& text) {
@@ -190,15 +233,21 @@ void UserData::SetAsideUnreadable(const std::string& text, const std::string& re
     const std::string aside = KeepCopyAside(text);
     engine::Prefs::DeleteKey(key);
     engine::Prefs::Save();
-    NoteRecovery("record");
+    NoteRecovery(Recovery::RecordReplaced);
     engine::LogError(
         "save record under '{}' is unreadable ({}); kept it as '{}' and started a fresh record",
         key, reason, aside);
 }
 
 void UserData::Save(const std::string& save_point, bool is_last_save) {
-    if (is_ban || Zelm_Scene::Instance() == nullptr) return;
-    ++save_version;
+    if (is_ban) return;
+    if (const auto& gate = SaveGate(); gate && !gate()) return;
+    if (save_version < INT32_MAX) {
+        ++save_version;
+    } else {
+        // Wrapping would make every cloud copy look newer than this one.
+        engine::LogWarning("save record: save_version is at its largest value and stays there");
+    }
     locale = engine::Application::SystemLanguage();
     device = engine::Application::PlatformName();
     last_save = NowText();
@@ -216,8 +265,12 @@ void UserData::Store(const std::string& data, int32_t version, const std::string
                      bool is_last_save) {
     const std::string key = SaveKey();
     engine::Prefs::SetString(key, data);
-    engine::Prefs::Save();
-    engine::Trace::Emit("save", {{"point", save_point}, {"version", version}});
+    if (engine::Prefs::Save()) {
+        engine::Trace::Emit("save", {{"point", save_point}, {"version", version}});
+    } else {
+        engine::Trace::Emit("save", {{"point", save_point}, {"version", version}, {"ok", false}});
+        TellSaveFailed();
+    }
 
     if (save_point == kLocalOnlyPoint) return;
     if (engine::Application::InternetReachability() == engine::Reachability::NotReachable) return;
@@ -229,6 +282,16 @@ void UserData::Store(const std::string& data, int32_t version, const std::string
     } else {
         backend->RequestUpdateUserData(PlayFabUserData("", key, data));
     }
+}
+
+void UserData::TellSaveFailed() {
+    engine::LogError(
+        "save '{}' could not be written to the device; the record stays in memory and "
+        "the next save tries again",
+        SaveKey());
+    if (SaveFailureTold()) return;
+    SaveFailureTold() = true;
+    if (const auto& presenter = NoticePresenter()) presenter("Base_SaveFailed");
 }
 
 void UserData::UploadScore(const std::string& key, int64_t score) {

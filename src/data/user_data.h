@@ -54,15 +54,18 @@ public:
 
     void Init();
 
-    // Replaces the in-memory record by the stored one; with nothing stored (or a stored text
+    // Replaces the in-memory record by the stored one; with nothing stored (or a stored value
     // that cannot be read, which is kept aside first) a fresh record is made and stored.
     void Load();
-    // Saves the in-memory record: version + 1, locale, device and last_save refreshed.
-    // Does nothing while banned or before the scene manager exists.
+    // Saves the in-memory record: version + 1 (held at the largest version rather than
+    // wrapping), locale, device and last_save refreshed. Does nothing while banned or before
+    // the scene manager exists. A failed write keeps the record in memory, is traced with
+    // ok:false and told to the player once a session; the next save tries again.
     void Save(const std::string& save_point, bool is_last_save);
     // Stores a ready save text unchanged (a cloud copy being taken over).
     void Save(const std::string& data, const std::string& save_point, bool is_last_save);
-    // The stored text, or "" when there is none.
+    // The stored text, or "" when there is none. A record stored as a JSON object (another
+    // writer) comes back as its text.
     std::string GetSaveData() const;
 
     // Posts a score to the leaderboard named key; scores are capped at 2,000,000,000.
@@ -82,10 +85,25 @@ public:
     // A balance beyond this is no balance a player earned; a stored one is brought back to it.
     static constexpr int64_t kMaxCoin = 1'000'000'000'000'000;
 
-    // Something the player should be told about their save (a damaged record was kept aside).
-    // The lobby shows it once; empty when all is well.
-    static void NoteRecovery(const std::string& what);
+    // What the player should be told about their save, most serious last. The lobby shows
+    // the worst one noted since start-up, once.
+    enum class Recovery {
+        None,
+        MembersKept,     // some members were unusable; the rest is used, the text kept aside
+        RecordReplaced,  // nothing was readable; a fresh record, the old text kept aside
+        FileLeftAlone,   // the preferences file cannot be read; left as it is, nothing saved
+    };
+    static void NoteRecovery(Recovery what);
+    // The localisation key of the message for the worst recovery noted, "" when all is well;
+    // forgets it.
     static std::string TakeRecoveryNotice();
+
+    // Set at start-up by the layers above. Saves of the in-memory record go ahead only while
+    // `gate` says so (the scene manager exists); with no gate they always do.
+    static void SetSaveGate(std::function<bool()> gate);
+    // Shows a message box with the text of a localisation key; used once a session, when a
+    // save fails to reach the disk.
+    static void SetNoticePresenter(std::function<void(const std::string& key)> presenter);
 
 private:
     UserData() = default;
@@ -93,6 +111,7 @@ private:
     void ResetFields();
     void Store(const std::string& data, int32_t version, const std::string& save_point,
                bool is_last_save);
+    void TellSaveFailed();
     void SetAsideUnreadable(const std::string& text, const std::string& reason);
     std::string KeepCopyAside(const std::string& text);
     void RepairValues();

@@ -58,6 +58,9 @@ public:
     void Register(Component* c);
     void OnComponentActivated(Component* c);  // object became active / component enabled
     void OnComponentDeactivated(Component* c);
+    // Grows whenever an object is marked for destruction or goes: whoever keeps lists of
+    // objects can skip checking them while it stays the same. Never reset, not even by Reset().
+    static uint64_t DestructionEpoch();
     void MarkDestroyed(GameObject* o);
     void MarkDestroyed(Component* c);
     void AddCollider(Collider2D* c);
@@ -77,6 +80,7 @@ private:
     World();
     struct Running;
     struct Contact;
+    struct Shape;
     void FinishSceneLoad();
     void RunStarts();
     void RunFixedSteps();
@@ -84,16 +88,23 @@ private:
     void ResumeCoroutines(bool end_of_frame);
     void Draw();
     void DestroyPending();
-    void AwakeTree(GameObject* o);
+    static bool ActiveAndEnabled(const Component* c);
+    static bool Runs(const Component* c);
+    void TeardownDisable(Component* c);
+    void TeardownFinish(Component* c);
+    void TeardownTree(GameObject* o);
     void FlushBuildQueue();
 
     std::unique_ptr<GameObject> scene_root_;
     std::unique_ptr<GameObject> persistent_root_;
     std::vector<Component*> components_;  // creation order; compacted at frame end
+    // The components of each loop, in creation order: those whose class has the callback.
+    std::vector<Component*> updaters_, late_updaters_, fixed_updaters_, gui_components_;
     std::vector<Component*> pending_start_;
     std::vector<Collider2D*> colliders_;
     std::vector<std::unique_ptr<Running>> coroutines_;
     std::vector<Contact> contacts_, next_contacts_;
+    std::vector<Shape> shapes_;  // per fixed step: each collider's bounds and body flag
     std::vector<GameObject*> destroy_objects_;
     std::vector<Component*> destroy_components_;
     std::vector<FrameHook> hooks_;
@@ -106,7 +117,6 @@ private:
     Color clear_color_{0.02f, 0.02f, 0.06f, 1};
     double fixed_accumulator_ = 0;
     int building_ = 0;
-    bool compact_needed_ = false;
     FrameCost cost_;
 };
 

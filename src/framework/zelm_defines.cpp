@@ -46,9 +46,10 @@ const char* SfxName(ZelmDefines::SFX_NAME name) {
     return "";
 }
 
-// The switches read as on until the player turns them off; the first read stores that.
+// The switches read as on until the player turns them off; the first read stores that. A
+// value that is no whole number (0.5, a text) counts as never set.
 int ReadSwitch(const char* key) {
-    if (!engine::Prefs::HasKey(key)) engine::Prefs::SetInt(key, 1);
+    if (!engine::Prefs::HasInt(key)) engine::Prefs::SetInt(key, 1);
     return static_cast<int>(engine::Prefs::GetInt(key, 1));
 }
 

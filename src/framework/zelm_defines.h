@@ -6,7 +6,7 @@
 //   Go, HaveManager                       -> framework/zelm_defines_scene.cpp
 //   SaveKey                               -> data/user_data.cpp
 //   Popup, ShareText, news, notices       -> framework/zelm_defines_notice.cpp
-//   GetLocalization, LocalizeLabel, CSVFormat -> data/localization.cpp
+//   GetLocalization, LocalizeLabel, CSVFormat -> framework/zelm_defines_localization.cpp
 #include <any>
 #include <memory>
 #include <string>

@@ -181,10 +181,12 @@ void CharacterList::ClickBuy() {
     select_table = *row;
     CharacterItem* item = FindItem(focus_kind);
     UserData& record = *UserData::Instance();
-    if (record.coin < row->Price) {
+    // A negative price (a damaged table) costs nothing rather than paying the buyer.
+    const int64_t price = std::max<int32_t>(row->Price, 0);
+    if (record.coin < price) {
         ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Error);
     } else {
-        record.coin -= row->Price;
+        record.coin -= price;
         record.character_list.push_back(focus_kind);
         record.character_select = focus_kind;
         SetCharacter(focus_kind);

@@ -58,9 +58,8 @@ void LobbyManager::Awake() {
     UserData::Instance()->Load();
     if (engine::Application::IsAndroid()) UserData::Instance()->is_privacy = true;
     // A damaged save was kept aside and the game carries on: the player hears it from us.
-    if (!UserData::TakeRecoveryNotice().empty())
-        ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
-                           ZelmDefines::GetLocalization("Base_SaveRecovered"));
+    if (const std::string notice = UserData::TakeRecoveryNotice(); !notice.empty())
+        ZelmDefines::Popup(NoticePopup::TYPE::Confirm, ZelmDefines::GetLocalization(notice));
 
     EventManager::AddListener(Zelm_Scene::EVENT::AskQuit, this, &LobbyManager::OnAskQuit);
     EventManager::AddListener(Zelm_Scene::EVENT::CancelQuit, this, &LobbyManager::OnCancelQuit);

@@ -223,4 +223,49 @@ TEST_F(CSVDataLoad, MalformedRowStopsItsTableAndSaysWhere) {
     }
 }
 
+// Tables that load but give the game little to work with say so, so a bad build is noticed.
+TEST_F(CSVDataLoad, ThinTablesAreReported) {
+    const std::string char_header = "Index,Kind,Sort,Unlock,Name,Price_Kind,Price\n";
+    const std::string shop_header =
+        "Index,ID,Kind,ItemCount,ItemCount_Default,Price,Android_ID,iOS_ID\n";
+    struct Case {
+        const char* name;
+        std::string character, shop;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty character table", "", shop_header + "0,COIN_V1,Video,30,30,Free,a,i\n",
+         "table 'CSV/Table/Dorvik Table - Character': no data rows"},
+        {"header only", char_header, shop_header + "0,COIN_V1,Video,30,30,Free,a,i\n",
+         "table 'CSV/Table/Dorvik Table - Character': no data rows"},
+        {"no video reward", char_header + "0,0,0,None,Cat,Coin,0\n",
+         shop_header + "0,NO_ADS,NoAds,1,1,1,a,i\n", "no COIN_V1 row"},
+        {"negative price", char_header + "0,0,0,None,Cat,Coin,0\n1,1,1,None,Bot,Coin,-50\n",
+         shop_header + "0,COIN_V1,Video,30,30,Free,a,i\n",
+         "line 3: Price -50 is negative; using 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSVData::ResetForTests();
+        fs::remove(dir_ / "test.log");
+        engine::LogToFile((dir_ / "test.log").string());
+        WriteTable("Character", c.character);
+        WriteTable("ShopCash", c.shop);
+        CSVData::LoadDataAll();
+        EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
+        for (const CharacterTable& row : CSVData::CharacterList) EXPECT_GE(row.Price, 0);
+    }
+}
+
+TEST_F(CSVDataLoad, ByteOrderMarkCostsNoRows) {
+    CopyShippedTables();
+    const fs::path file = dir_ / "CSV/Table/Dorvik Table - Character.csv";
+    std::stringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    WriteTable("Character", "\xEF\xBB\xBF" + text.str());
+    CSVData::LoadDataAll();
+    EXPECT_EQ(CSVData::CharacterList.size(), 20u);
+    EXPECT_EQ(Log(), "");
+}
+
 }  // namespace

@@ -109,6 +109,15 @@ TEST(CSVReaderParse, HeaderNamesAreTakenAsSplit) {
     EXPECT_EQ(rows[0].at(" B"), "2");
 }
 
+TEST(CSVReaderParse, ByteOrderMarkIsNoPartOfTheFirstColumn) {
+    const auto rows = CSVReader::Parse("\xEF\xBB\xBFIndex,Name\n1,Cat\n");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].count("Index"), 1u);
+    const auto keyed = CSVReader::ParseForDictionary("\xEF\xBB\xBFIndex,Name\n1,Cat\n");
+    ASSERT_EQ(keyed.size(), 1u);
+    EXPECT_EQ(keyed[0].row.count("Index"), 1u);
+}
+
 TEST(CSVReaderParse, OneLineOrLessGivesNoRows) {
     EXPECT_TRUE(CSVReader::Parse("").empty());
     EXPECT_TRUE(CSVReader::Parse("A,B,C").empty());

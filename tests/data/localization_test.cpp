@@ -163,6 +163,11 @@ TEST_F(LocalizationTest, ShippedTableSpeaksEveryKeyInAllThreeLanguages) {
         for (const char* lang : {"English", "Korean", "Spanish"})
             EXPECT_NE(Localization::Raw(key, lang), "") << key << " in " << lang;
     }
+    // The save messages, asked for by name.
+    for (const char* key :
+         {"Base_SaveRecovered", "Base_SaveReplaced", "Base_SaveLeftAlone", "Base_SaveFailed"})
+        for (const char* lang : {"English", "Korean", "Spanish"})
+            EXPECT_NE(Localization::Raw(key, lang), "") << key << " in " << lang;
     Localization::SetLanguage("Korean");
     EXPECT_EQ(ZelmDefines::CSVFormat(CSV::Lobby_Reward, "120"), "코인 120개를 받았어요!");
     Localization::SetLanguage("English");

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
 #include "data/user_data.h"
+#include "engine/prefs.h"
 
 namespace {
 
@@ -99,6 +101,29 @@ TEST(SaveDataJson, ToleratesMissingUnknownAndMistypedMembers) {
     EXPECT_EQ(d->display_name, "");
 }
 
+// The largest float's shortest text lies a little above it; older saves hold it.
+TEST(SaveDataJson, FloatsReadWhenTheyRoundToAFiniteFloat) {
+    struct Case {
+        const char* value;
+        float read;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"3.4028235e+38", FLT_MAX, false},
+        {"-3.4028235e+38", -FLT_MAX, false},
+        {"3.5e38", 0, true},
+        {"1e300", 0, true},
+    };
+    for (const Case& c : cases) {
+        bool repaired = false;
+        const auto d = SaveData::FromJson(std::string(R"({"video_time":)") + c.value + "}", nullptr,
+                                          &repaired);
+        ASSERT_TRUE(d) << c.value;
+        EXPECT_EQ(d->video_time, c.read) << c.value;
+        EXPECT_EQ(repaired, c.repaired) << c.value;
+    }
+}
+
 TEST(SaveDataJson, RefusesTextsThatAreNoObject) {
     for (const char* text :
          {"", "{", "not json", "[1,2]", "\"text\"", "42", "{\"coin\":1} trailing"}) {
@@ -106,6 +131,14 @@ TEST(SaveDataJson, RefusesTextsThatAreNoObject) {
         EXPECT_FALSE(SaveData::FromJson(text, &why)) << text;
         EXPECT_FALSE(why.empty()) << text;
     }
+    // Nesting: refused past the store's limit, before anything is built.
+    auto nested = [](int lists) {
+        return "{\"character_list\":" + std::string(lists, '[') + std::string(lists, ']') + "}";
+    };
+    std::string why;
+    EXPECT_FALSE(SaveData::FromJson(nested(engine::Prefs::kMaxDepth), &why));
+    EXPECT_NE(why.find("nested"), std::string::npos) << why;
+    EXPECT_TRUE(SaveData::FromJson(nested(engine::Prefs::kMaxDepth - 1)));
 }
 
 }  // namespace

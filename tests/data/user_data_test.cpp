@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 // GCC 12 reports a false maybe-uninitialized inside <regex> at -O2.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -73,6 +76,8 @@ protected:
         engine::World::Reset();
         engine::GameObject::Create("mgr")->AddComponent<Zelm_Scene>();
         UserData::ResetForTests();
+        UserData::SetSaveGate(
+            [] { return Zelm_Scene::Instance() != nullptr; });  // as start-up does
     }
     void TearDown() override {
         UserData::ResetForTests();
@@ -96,6 +101,35 @@ protected:
             if (j["ev"] == "save") events.emplace_back(j["point"], j["version"]);
         }
         return events;
+    }
+    // The trace's save events as they were written.
+    std::vector<Json> SaveLines() const {
+        std::vector<Json> lines;
+        std::istringstream text(ReadFile(dir_ / "trace.jsonl"));
+        for (std::string line; std::getline(text, line);) {
+            Json j = Json::parse(line);
+            if (j["ev"] == "save") {
+                j.erase("t");
+                j.erase("frame");
+                j.erase("ev");
+                lines.push_back(std::move(j));
+            }
+        }
+        return lines;
+    }
+    // The kept copies of the record in the store, by key.
+    static std::map<std::string, std::string> KeptRecords() {
+        std::map<std::string, std::string> kept;
+        const Json all = Json::parse(ReadFile(engine::Prefs::File()));
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it.key().rfind("REAL_SAVE_corrupt_", 0) == 0) kept[it.key()] = it.value();
+        return kept;
+    }
+    // Opens the store from a prefs.json with this text.
+    void OpenStoreWith(const std::string& text) {
+        engine::Prefs::Close();
+        std::ofstream(dir_ / "prefs.json", std::ios::binary) << text;
+        ASSERT_TRUE(engine::Prefs::Open(dir_ / "prefs.json").ok());
     }
     std::string Log() const { return ReadFile(dir_ / "test.log"); }
 
@@ -171,6 +205,139 @@ TEST_F(UserDataTest, UnreadableRecordIsKeptAsideNotLost) {
     for (auto it = disk2.begin(); it != disk2.end(); ++it)
         aside += it.key().rfind("REAL_SAVE_corrupt_", 0) == 0;
     EXPECT_EQ(aside, 2);
+}
+
+// The player is told what really happened: some members kept, or the whole record replaced.
+TEST_F(UserDataTest, RecoveryNoticeSaysWhatWasKept) {
+    struct Case {
+        const char* stored;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {R"({"coin":5})", ""},
+        {R"({"coin":"lots","best_score":4})", "Base_SaveRecovered"},
+        {R"({"coin":)", "Base_SaveReplaced"},
+        {"[1]", "Base_SaveReplaced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        engine::Prefs::DeleteAll();
+        engine::Prefs::SetString("REAL_SAVE", c.stored);
+        Record().Load();
+        EXPECT_EQ(UserData::TakeRecoveryNotice(), c.notice);
+    }
+    // Several things at once: the worst is told, once.
+    UserData::NoteRecovery(UserData::Recovery::FileLeftAlone);
+    UserData::NoteRecovery(UserData::Recovery::MembersKept);
+    EXPECT_EQ(UserData::TakeRecoveryNotice(), "Base_SaveLeftAlone");
+    EXPECT_EQ(UserData::TakeRecoveryNotice(), "");
+}
+
+// A record stored as something other than a text is no missing record: it is kept, unless it
+// is an object holding the record, which is simply read.
+TEST_F(UserDataTest, RecordOfAnotherJsonTypeIsKeptAsideOrRead) {
+    struct Case {
+        const char* value;
+        bool kept_aside;
+    };
+    const Case cases[] = {{"12345", true}, {"[1,2]", true}, {"null", true}, {"true", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        OpenStoreWith(std::string(R"({"REAL_SAVE": )") + c.value + "}");
+        Record().Load();
+        EXPECT_EQ(Record().save_version, 1) << "a fresh record";
+        const auto kept = KeptRecords();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept.begin()->second, c.value);
+        EXPECT_EQ(UserData::TakeRecoveryNotice(), "Base_SaveReplaced");
+    }
+
+    OpenStoreWith(R"({"REAL_SAVE": {"save_version": 7, "coin": 40}})");
+    Record().Load();
+    EXPECT_EQ(Record().save_version, 7);
+    EXPECT_EQ(Record().coin, 40);
+    EXPECT_EQ(UserData::TakeRecoveryNotice(), "");
+    Record().Save("SaveScore", true);
+    EXPECT_EQ(Stored()["coin"], 40) << "written back as the usual text";
+}
+
+TEST_F(UserDataTest, DeeplyNestedRecordIsKeptAsideNotBuilt) {
+    const std::string deep =
+        R"({"coin": )" + std::string(80000, '[') + std::string(80000, ']') + "}";
+    engine::Prefs::SetString("REAL_SAVE", deep);
+    Record().Load();
+    EXPECT_EQ(Record().save_version, 1);
+    const auto kept = KeptRecords();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.begin()->second, deep);
+    EXPECT_EQ(UserData::TakeRecoveryNotice(), "Base_SaveReplaced");
+
+    Record().Save(deep, "LoadGame", false);  // a cloud text this deep: stored, version unknown
+    EXPECT_EQ(SaveEvents().back(), (std::pair<std::string, int>{"LoadGame", 0}));
+}
+
+// A full disk or a read-only folder: the trace and the player hear of it, the record stays in
+// memory and the next save tries again.
+TEST_F(UserDataTest, FailedSaveIsReportedOnceAndTriedAgain) {
+    std::vector<std::string> shown;
+    UserData::SetNoticePresenter([&shown](const std::string& key) { shown.push_back(key); });
+    engine::Prefs::Close();
+    std::ofstream(dir_ / "blocker") << "a file where the folder should be";
+    ASSERT_TRUE(engine::Prefs::Open(dir_ / "blocker" / "prefs.json").ok());
+
+    Record().Load();
+    Record().coin = 30;
+    Record().Save("SaveScore", true);
+    EXPECT_EQ(Record().save_version, 2);
+    EXPECT_EQ(Record().coin, 30);
+    EXPECT_EQ(shown, std::vector<std::string>{"Base_SaveFailed"}) << "once a session";
+
+    fs::remove(dir_ / "blocker");
+    Record().Save("Buy", true);
+    EXPECT_EQ(SaveLines(),
+              (std::vector<Json>{{{"point", "Load"}, {"version", 1}, {"ok", false}},
+                                 {{"point", "SaveScore"}, {"version", 2}, {"ok", false}},
+                                 {{"point", "Buy"}, {"version", 3}}}));
+    const Json disk = Json::parse(ReadFile(dir_ / "blocker" / "prefs.json"));
+    EXPECT_EQ(Json::parse(disk["REAL_SAVE"].get<std::string>())["coin"], 30);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(UserDataTest, FileLeftAloneIsToldOnceNotAtEverySave) {
+    std::vector<std::string> shown;
+    UserData::SetNoticePresenter([&shown](const std::string& key) { shown.push_back(key); });
+    engine::Prefs::Close();
+    ASSERT_EQ(::mkfifo((dir_ / "prefs.json").c_str(), 0600), 0);
+    ASSERT_EQ(engine::Prefs::Open(dir_ / "prefs.json").outcome,
+              engine::Prefs::OpenOutcome::LeftAlone);
+    UserData::NoteRecovery(UserData::Recovery::FileLeftAlone);  // as start-up does
+
+    Record().Load();
+    Record().Save("SaveScore", true);
+    EXPECT_TRUE(shown.empty()) << "the lobby's message already says nothing is saved";
+    EXPECT_EQ(SaveLines().back()["ok"], false);
+    EXPECT_EQ(UserData::TakeRecoveryNotice(), "Base_SaveLeftAlone");
+    EXPECT_EQ(fs::status(dir_ / "prefs.json").type(), fs::file_type::fifo);
+}
+
+// Wrapping to a negative version would let any cloud copy win.
+TEST_F(UserDataTest, SaveVersionHoldsAtItsLargestValue) {
+    Record().Load();
+    Record().save_version = INT32_MAX;
+    Record().Save("SaveScore", true);
+    EXPECT_EQ(Record().save_version, INT32_MAX);
+    EXPECT_EQ(Stored()["save_version"], INT32_MAX);
+}
+
+TEST_F(UserDataTest, LargestFloatSurvivesASaveAndTheNextLoad) {
+    Record().Load();
+    Record().video_time = FLT_MAX;
+    Record().interstitial_time = -FLT_MAX;
+    Record().Save("SaveScore", true);
+    Record().Load();
+    EXPECT_EQ(Record().video_time, FLT_MAX);
+    EXPECT_EQ(Record().interstitial_time, -FLT_MAX);
+    EXPECT_EQ(UserData::TakeRecoveryNotice(), "") << "read as written, nothing repaired";
 }
 
 TEST_F(UserDataTest, SavesCountAndRespectTheBanAndTheSceneManager) {

@@ -28,6 +28,20 @@ echo "$out" | grep -q "line 2" || fail "bad script message does not name the lin
 out=$("$bin" --headless --screenshot-at nonsense --data-dir "$work/d4" 2>&1); rc=$?
 [ $rc -eq 2 ] || fail "bad --screenshot-at exited $rc"
 
+# Values no run can use, and scenes that do not exist, are usage errors naming the flag.
+for value in nan inf -1; do
+  out=$(timeout 20 "$bin" --headless --quit-after "$value" --data-dir "$work/d8" 2>&1); rc=$?
+  [ $rc -eq 2 ] || fail "--quit-after $value exited $rc"
+  echo "$out" | grep -q -- "--quit-after" || fail "--quit-after $value message does not name the flag: $out"
+done
+out=$(timeout 20 "$bin" --headless --quit-after 1 --start-scene SceneNowhere --data-dir "$work/d9" 2>&1); rc=$?
+[ $rc -eq 2 ] || fail "unknown --start-scene exited $rc"
+echo "$out" | grep -q -- "--start-scene" || fail "unknown --start-scene message does not name the flag: $out"
+
+# A script saved with a byte-order mark reads like any other.
+printf '\xEF\xBB\xBF0.5 quit\n' > "$work/bom.script"
+timeout 20 "$bin" --headless --script "$work/bom.script" --data-dir "$work/d10" 2>/dev/null || fail "script with a byte-order mark exited $?"
+
 "$bin" --headless --quit-after 2 --screenshot-at 1:"$work/shot.png" --data-dir "$work/d5" || fail "headless screenshot run failed"
 [ -s "$work/shot.png" ] || fail "headless screenshot not written"
 head -c 8 "$work/shot.png" | od -An -c | grep -q 'P   N   G' || fail "screenshot is not a PNG"

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,80 @@ TEST_F(WorldTest, ParentDeactivationReachesChildren) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"c.OnDisable"}));
 }
 
+TEST_F(WorldTest, ActiveInHierarchyFollowsEveryChange) {
+    auto* a = engine::GameObject::Create("A");
+    auto* b = engine::GameObject::Create("B", a);
+    auto* c = engine::GameObject::Create("C", b);
+    auto* other = engine::GameObject::Create("Other");
+    other->SetActive(false);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool b_active, c_active;
+    };
+    const Step steps[] = {
+        {"grandparent off", [&] { a->SetActive(false); }, false, false},
+        {"child off under an inactive parent", [&] { c->SetActive(false); }, false, false},
+        {"grandparent on, child still off", [&] { a->SetActive(true); }, true, false},
+        {"child on", [&] { c->SetActive(true); }, true, true},
+        {"moved under an inactive parent", [&] { b->SetParent(other); }, false, false},
+        {"created under an inactive parent", [&] { c = engine::GameObject::Create("C2", b); },
+         false, false},
+        {"moved back", [&] { b->SetParent(a); }, true, true},
+        {"parent marked for destruction", [&] { engine::GameObject::Destroy(a); }, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(b->activeInHierarchy(), step.b_active);
+        EXPECT_EQ(c->activeInHierarchy(), step.c_active);
+    }
+}
+
+TEST_F(WorldTest, CallbacksSeeTheNewStateOfTheWholeSubtree) {
+    // A child's OnDisable looking at a sibling must already see it inactive.
+    struct Peek : engine::Component {
+        engine::GameObject* sibling = nullptr;
+        int seen_active = -1;
+        void OnDisable() override { seen_active = sibling->activeInHierarchy(); }
+    };
+    auto* p = engine::GameObject::Create("P");
+    auto* first = engine::GameObject::Create("First", p);
+    auto* second = engine::GameObject::Create("Second", p);
+    auto* peek = first->AddComponent<Peek>();
+    peek->sibling = second;
+    p->SetActive(false);
+    EXPECT_EQ(peek->seen_active, 0);
+}
+
+struct Shape : engine::Component {};
+struct Round : Shape {};
+struct Tagged {
+    virtual ~Tagged() = default;
+    int mark = 7;
+};
+struct Ball : Round, Tagged {};
+struct Plain : engine::Component {};
+
+TEST_F(WorldTest, LookUpsByTypeFindBasesExactTypesAndInterfaces) {
+    auto* o = engine::GameObject::Create("O");
+    auto* plain = o->AddComponent<Plain>();
+    auto* ball = o->AddComponent<Ball>();
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass answers from what it remembered
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(o->GetComponent<Plain>(), plain);
+        EXPECT_EQ(o->GetComponent<Ball>(), ball);
+        EXPECT_EQ(o->GetComponent<Round>(), static_cast<Round*>(ball));
+        EXPECT_EQ(o->GetComponent<Shape>(), static_cast<Shape*>(ball));
+        Tagged* tagged = o->GetComponent<Tagged>();
+        ASSERT_EQ(tagged, static_cast<Tagged*>(ball));
+        EXPECT_EQ(tagged->mark, 7);
+        EXPECT_EQ(o->GetComponent<engine::Collider2D>(), nullptr);
+    }
+    o->DestroyComponent(ball);
+    EXPECT_EQ(o->GetComponent<Shape>(), nullptr);  // marked components are not found
+}
+
 TEST_F(WorldTest, DestructionIsDeferredToTheEndOfTheFrame) {
     auto* o = engine::GameObject::Create("A");
     auto* r = o->AddComponent<Recorder>("a");
@@ -80,6 +156,96 @@ TEST_F(WorldTest, DestructionIsDeferredToTheEndOfTheFrame) {
     Frames(1);
     EXPECT_FALSE(watch.Alive());
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
+}
+
+// Teardown in odd orders: every component is destroyed exactly once and nothing touches
+// freed memory (ASan checks the latter).
+struct TeardownCase {
+    const char* name;
+    void (*destroy)(engine::GameObject* parent, engine::GameObject* child);
+};
+class TeardownOrderTest : public WorldTest, public ::testing::WithParamInterface<TeardownCase> {};
+
+TEST_P(TeardownOrderTest, RunsOncePerComponentWhateverTheOrder) {
+    auto* p = engine::GameObject::Create("P");
+    p->AddComponent<Recorder>("p");
+    auto* c = engine::GameObject::Create("C", p);
+    c->AddComponent<Recorder>("c");
+    Frames(1);
+    g_log.clear();
+    GetParam().destroy(p, c);
+    Frames(1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "p.OnDestroy"), 1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "c.OnDestroy"), 1);
+    EXPECT_EQ(world().SceneRoot().ChildCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, TeardownOrderTest,
+    ::testing::Values(TeardownCase{"ChildThenParent",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       engine::GameObject::Destroy(c);
+                                       engine::GameObject::Destroy(p);
+                                   }},
+                      TeardownCase{"ParentThenChild",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       engine::GameObject::Destroy(p);
+                                       engine::GameObject::Destroy(c);
+                                   }},
+                      TeardownCase{"AComponentTwiceThenItsObject",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       auto* r = c->GetComponent<Recorder>();
+                                       c->DestroyComponent(r);
+                                       c->DestroyComponent(r);
+                                       engine::GameObject::Destroy(p);
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WorldTest, OnDestroyMayDestroyAndAddOnItsDyingObject) {
+    struct Killer : engine::Component {
+        engine::Component* victim = nullptr;
+        void OnDestroy() override {
+            g_log.push_back("killer.OnDestroy");
+            gameObject()->DestroyComponent(victim);
+            gameObject()->AddComponent<Recorder>("late");
+        }
+    };
+    auto* o = engine::GameObject::Create("O");
+    auto* killer = o->AddComponent<Killer>();
+    killer->victim = o->AddComponent<Recorder>("victim");
+    Frames(1);
+    g_log.clear();
+    engine::GameObject::Destroy(o);
+    Frames(2);
+    // The late one was never active, but like every component of the object it is told.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"victim.OnDisable", "killer.OnDestroy",
+                                               "victim.OnDestroy", "late.OnDestroy"}));
+}
+
+TEST_F(WorldTest, LoopsCallOnlyTheCallbacksAClassHasAndWants) {
+    struct Ticker : engine::Component {
+        int updates = 0, late = 0, fixed = 0;
+        void Update() override { ++updates; }
+        void LateUpdate() override { ++late; }
+        void FixedUpdate() override { ++fixed; }
+    };
+    // Inherits Update and LateUpdate it has no use for; still steps in fixed time.
+    struct Quiet : Ticker {
+        bool WantsUpdate() const override { return false; }
+    };
+    auto* o = engine::GameObject::Create("O");
+    auto* ticker = o->AddComponent<Ticker>();
+    auto* quiet = o->AddComponent<Quiet>();
+    Frames(3, 0.02f);
+    EXPECT_EQ(ticker->updates, 3);
+    EXPECT_EQ(ticker->late, 3);
+    EXPECT_EQ(quiet->updates, 0);
+    EXPECT_EQ(quiet->late, 0);
+    EXPECT_EQ(quiet->fixed, 3);
+    EXPECT_EQ(engine::Component::OverriddenCallbacks<Recorder>(),
+              engine::Component::kHasUpdate | engine::Component::kHasLateUpdate |
+                  engine::Component::kHasFixedUpdate);
+    EXPECT_EQ(engine::Component::OverriddenCallbacks<engine::TriggerBody>(), 0);
 }
 
 class Seq : public engine::Component {
@@ -240,6 +406,43 @@ TEST_F(WorldTest, ContactsReachBothSides) {
     EXPECT_EQ(flyer_events, (std::vector<std::string>{"begin Coin"}));
     EXPECT_EQ(coin_events, (std::vector<std::string>{"begin Flyer"}));
 }
+
+struct FilterCase {
+    const char* name;
+    uint32_t body_layers, body_mask, other_layers, other_mask;
+    bool touches;
+};
+class CollisionFilterTest : public WorldTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(CollisionFilterTest, DecidesWhichPairsTouch) {
+    const FilterCase& c = GetParam();
+    std::vector<std::string> events;
+    auto* flyer = engine::GameObject::Create("Flyer");
+    flyer->AddComponent<engine::TriggerBody>();
+    auto* fc = flyer->AddComponent<engine::BoxCollider2D>();
+    fc->layers = c.body_layers;
+    fc->mask = c.body_mask;
+    flyer->AddComponent<Toucher>()->out = &events;
+    auto* button = engine::GameObject::Create("Button");
+    button->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
+    engine::SetCollisionFilter(button, c.other_layers, c.other_mask);
+    Frames(1, 0.02f);
+    EXPECT_EQ(events,
+              c.touches ? std::vector<std::string>{"begin Button"} : std::vector<std::string>{});
+}
+
+constexpr uint32_t kUiLayer = engine::CollisionBit(5);
+INSTANTIATE_TEST_SUITE_P(
+    Filters, CollisionFilterTest,
+    ::testing::Values(FilterCase{"DefaultsMeet", engine::kCollisionDefault, engine::kCollisionAll,
+                                 engine::kCollisionDefault, engine::kCollisionAll, true},
+                      FilterCase{"BodyMaskLeavesTheLayerOut", engine::kCollisionDefault,
+                                 engine::kCollisionDefault, kUiLayer, engine::kCollisionAll, false},
+                      FilterCase{"OtherMaskLeavesTheBodyOut", engine::kCollisionDefault,
+                                 engine::kCollisionAll, kUiLayer, kUiLayer, false},
+                      FilterCase{"OnTwoLayersOneMet", engine::kCollisionDefault | kUiLayer,
+                                 kUiLayer, kUiLayer, engine::kCollisionAll, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {
     engine::SceneManager::Register(

@@ -11,6 +11,7 @@
 #include "framework/render_queue_modifier.h"
 #include "framework_fixture.h"
 #include "ui/sprite.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(EffectTest, LowQualityPlaysNothing) {
     EXPECT_TRUE(m->pool.empty());  // not even the warm-up
     EXPECT_EQ(m->Play(NAME::Confetti3DBlast2, {}, background_, RT::front, false), nullptr);
     EXPECT_TRUE(m->pool.empty());
-    EXPECT_EQ(m->Object().ChildCount(), 0u);
+    EXPECT_EQ(m->gameObject()->ChildCount(), 0u);
 }
 
 TEST_F(EffectTest, WarmUpEndsOnItsOwnAndIsReused) {
@@ -107,11 +108,11 @@ TEST_F(EffectTest, WarmUpEndsOnItsOwnAndIsReused) {
     EXPECT_EQ(warm_eff->pss[0]->alpha, 0.0f);  // never seen
     Frames(240);                               // every particle has landed
     EXPECT_FALSE(warm->activeSelf());
-    EXPECT_EQ(warm->parent(), &m->Object());
+    EXPECT_EQ(warm->parent(), m->gameObject());
 
     auto* eff = m->Play(NAME::Confetti3DBlast2, {10, 20, 0}, background_, RT::front, false);
     ASSERT_NE(eff, nullptr);
-    EXPECT_EQ(&eff->Object(), warm);
+    EXPECT_EQ(eff->gameObject(), warm);
     EXPECT_EQ(m->pool.size(), 1u);
     EXPECT_EQ(eff->pss[0]->alpha, 1.0f);
 }
@@ -126,20 +127,20 @@ TEST_F(EffectTest, OverlappingPlaysMakeASecondObjectThenReuseInPoolOrder) {
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(m->pool.size(), 2u);
-    EXPECT_FLOAT_EQ(b->Object().position().x, 50);
+    EXPECT_FLOAT_EQ(b->gameObject()->position().x, 50);
     b->Finish = [&, inner = b->Finish](EffectObject* e) {
         ++finished;
         inner(e);
     };
     Frames(240);
     EXPECT_EQ(finished, 1);
-    EXPECT_FALSE(a->Object().activeSelf());
-    EXPECT_FALSE(b->Object().activeSelf());
+    EXPECT_FALSE(a->gameObject()->activeSelf());
+    EXPECT_FALSE(b->gameObject()->activeSelf());
 
     EXPECT_EQ(m->Play(NAME::Confetti3DBlast2, {}, background_, RT::front, false), a);
     EXPECT_EQ(m->Play(NAME::Confetti3DBlast2, {}, background_, RT::front, false), b);
     m->StopAll();
-    EXPECT_FALSE(a->Object().activeSelf());
+    EXPECT_FALSE(a->gameObject()->activeSelf());
     EXPECT_EQ(a->liveTime > 0, true);  // hidden: a later play emits only its burst
 }
 
@@ -152,7 +153,7 @@ TEST_F(EffectTest, FrontEffectStaysOneAboveItsWidget) {
     ASSERT_NE(eff, nullptr);
     Frames(1);
     std::vector<ParticleSystem*> systems;
-    eff->Object().GetComponentsInChildren(systems, true);
+    eff->gameObject()->GetComponentsInChildren(systems, true);
     ASSERT_FALSE(systems.empty());
     for (auto* ps : systems) EXPECT_EQ(ps->depth, 11);
 
@@ -163,8 +164,43 @@ TEST_F(EffectTest, FrontEffectStaysOneAboveItsWidget) {
     auto* back = m->Play(NAME::Confetti3DBlast2, {}, button, RT::back, false);
     Frames(1);
     systems.clear();
-    back->Object().GetComponentsInChildren(systems, true);
+    back->gameObject()->GetComponentsInChildren(systems, true);
     for (auto* ps : systems) EXPECT_EQ(ps->depth, 29);
+}
+
+// The modifier keeps only weak references: what it follows, and its own particle systems,
+// may be destroyed before it.
+TEST_F(EffectTest, RenderOrderOutlivesWhatItFollows) {
+    auto* m = MakeManager();
+    auto* button = engine::GameObject::Create("btn_buy");
+    auto* label = engine::GameObject::Create("label", button);
+    auto* sprite = label->AddComponent<ui::Sprite>();
+    sprite->depth = 10;
+    auto* eff = m->Play(NAME::Confetti3DBlast2, {}, button, RT::front, false);
+    ASSERT_NE(eff, nullptr);
+    Frames(1);
+    auto* rq = eff->gameObject()->GetComponent<RenderQueueModifier>();
+    ASSERT_NE(rq, nullptr);
+    EXPECT_EQ(rq->lastQueue(), 11);
+
+    // One of its own particle systems goes, then the widget moves: the rest follow.
+    std::vector<ParticleSystem*> systems;
+    eff->gameObject()->GetComponentsInChildren(systems, true);
+    ASSERT_GE(systems.size(), 2u);
+    engine::GameObject::Destroy(systems.back()->gameObject());
+    Frames(1);
+    sprite->depth = 20;
+    Frames(1);
+    EXPECT_EQ(systems.front()->depth, 21);
+
+    // The followed widget goes, then its object.
+    engine::GameObject::Destroy(label);
+    Frames(2);
+    EXPECT_FALSE(rq->widget);
+    engine::GameObject::Destroy(button);
+    Frames(2);
+    EXPECT_FALSE(rq->target);
+    EXPECT_EQ(systems.front()->depth, 21);
 }
 
 }  // namespace
