@@ -1,4 +1,4 @@
-#include "http/front.h"
+#include "server/http/front.h"
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
@@ -63,7 +63,13 @@ bool ValidCallName(std::string_view name) {
     return true;
 }
 
-// Content keys: letters, digits and "._-/", no empty or dot-only segment.
+std::string_view PathOf(std::string_view target) {
+    auto q = target.find('?');
+    return q == std::string_view::npos ? target : target.substr(0, q);
+}
+
+}  // namespace
+
 bool ValidContentKey(std::string_view key) {
     if (key.empty() || key.size() > 256) return false;
     std::size_t segment_start = 0;
@@ -81,13 +87,6 @@ bool ValidContentKey(std::string_view key) {
     }
     return true;
 }
-
-std::string_view PathOf(std::string_view target) {
-    auto q = target.find('?');
-    return q == std::string_view::npos ? target : target.substr(0, q);
-}
-
-}  // namespace
 
 bool JsonDepthWithin(std::string_view text, int limit) {
     int depth = 0;
@@ -174,7 +173,7 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
             if (ValidContentKey(key) && content) found = content(key);
             if (!found) return ErrorResponse(404, "ContentNotFound", 1131, "No such content");
             HttpResponse response;
-            response.body = std::move(found->bytes);
+            response.body = std::move(found->data);
             response.content_type =
                 found->content_type.empty() ? ContentTypeOf(key) : found->content_type;
             response.cache = true;

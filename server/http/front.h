@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/service.h"
+#include "server/core/admin.h"
+#include "server/core/service.h"
 
 namespace dorvik::server::http {
 
@@ -30,11 +31,8 @@ struct FrontOptions {
     std::string trusted_proxy;
 };
 
-// A stored content file, served under GET /content/{KEY}.
-struct Content {
-    std::string bytes;
-    std::string content_type;  // empty: guessed from the key's extension
-};
+// Finds a stored content file for GET /content/{KEY}; an empty content type is guessed from the
+// key's extension.
 using ContentLookup = std::function<std::optional<Content>(const std::string& key)>;
 
 // What a request asks of the front, already parsed; kept separate from the sockets so the
@@ -66,6 +64,9 @@ HttpResponse ErrorResponse(int status, const std::string& error, int error_code,
 // True when the JSON text nests objects and arrays no deeper than `limit`. Only brackets
 // outside strings count; the text need not be valid JSON (the service rejects that itself).
 bool JsonDepthWithin(std::string_view text, int limit);
+
+// Content keys: letters, digits and "._-/", no empty or dot-only part.
+bool ValidContentKey(std::string_view key);
 
 // The content type of a content key, from its extension.
 std::string ContentTypeOf(std::string_view key);

@@ -1,4 +1,4 @@
-#include "http/front.h"
+#include "server/http/front.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,7 @@ public:
     }
     bool Healthy() override { return healthy; }
     const std::string& TitleId() const override { return title; }
+    Admin& admin() override { throw std::logic_error("the front never asks for admin()"); }
 
     std::size_t Calls() {
         std::lock_guard lock(mutex);
