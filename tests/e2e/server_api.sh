@@ -36,7 +36,7 @@ around = players[1].ok("GetLeaderboardAroundPlayer", {"StatisticName": "TopScore
 check([r["Position"] for r in around] == [0, 1, 2] and around[2]["PlayFabId"] == players[1].id,
       f"around page: {around}")
 
-# The hostile table. Alice and Bob each keep one key; Alice owns a name; WELCOME is a coupon
+# The hostile table. Alice and Bob each keep one key; Alice owns a name; WELCOME500 is a coupon
 # of the fresh store's title content.
 alice = Client().login("alice")
 bob = Client().login("bob")
@@ -109,9 +109,9 @@ check("secret" not in shown, f"another player's private key shown: {shown}")
 
 # A coupon redeems once per player.
 coupons = alice.ok("GetTitleData", {"Keys": ["Coupon"]})
-first_status, first = alice.call("RedeemCoupon", {"CouponCode": "WELCOME"})
+first_status, first = alice.call("RedeemCoupon", {"CouponCode": "WELCOME500"})
 check(first_status == 200 and first["data"]["GrantedItems"], f"first redemption: {first}")
-second_status, second = alice.call("RedeemCoupon", {"CouponCode": "WELCOME"})
+second_status, second = alice.call("RedeemCoupon", {"CouponCode": "WELCOME500"})
 check(second_status == 400 and second.get("errorCode") == 1226, f"second redemption: {second}")
 
 # Logs never carry tickets, custom ids or data values.
@@ -119,7 +119,30 @@ import os
 log = open(os.path.join(os.environ["WORK"], "api.err")).read()
 for secret in (alice.ticket, bob.ticket, "alice-value", "bob-value", "rank-0"):
     check(secret not in log, "a secret reached the log")
+open(os.path.join(os.environ["WORK"], "alice.ticket"), "w").write(alice.ticket)
 print("api checks passed")
+EOF
+stop_server
+
+# An expired ticket: the store's copy is aged while the server is down (a running server
+# keeps tickets it has seen in memory), then the ticket is refused and writes nothing.
+python3 - "$work/api.sqlite" <<'EOF' || fail "could not age the tickets"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE tickets SET expires = 1")
+db.commit()
+EOF
+start_server api2 "sqlite:$work/api.sqlite"
+timeout 60 python3 - <<'EOF' || fail "expired ticket"
+import os
+from server_client import Client, check
+ticket = open(os.path.join(os.environ["WORK"], "alice.ticket")).read()
+c = Client()
+status, answer = c.call("UpdateUserData", {"Data": {"k": "late"}}, ticket=ticket)
+check(status == 401 and answer.get("errorCode") == 1153, f"expired ticket: {status} {answer}")
+alice = Client().login("alice")
+value = alice.ok("GetUserData", {"Keys": ["k"]})["Data"]["k"]["Value"]
+check(value != "late", "an expired ticket wrote")
 EOF
 stop_server
 echo "server_api: all checks passed"
