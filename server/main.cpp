@@ -1,4 +1,5 @@
 // dorvik-server: the backend service over HTTP, and its operator's commands (`admin`).
+#include <signal.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -147,6 +148,9 @@ int main(int argc, char** argv) {
     }
     front_options.host = host;
     front_options.port = static_cast<std::uint16_t>(port);
+
+    // Past a file-size limit a write must fail (and be answered 503), not kill the server.
+    signal(SIGXFSZ, SIG_IGN);
 
     OpenedLater service;
     dorvik::server::http::ContentLookup content =
