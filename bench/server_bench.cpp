@@ -349,6 +349,55 @@ void Print(const char* title, PhaseResult& r, const Config& config) {
                 Percentile(all, 0.5) / 1000, Percentile(all, 0.99) / 1000);
 }
 
+// One call with no store work (GetTime) as fast as the connections go: what the front and the
+// core's request path cost by themselves, without the store's durable writes.
+void FrontOnly(const Config& config, const Server& server) {
+    std::vector<Samples> per(static_cast<std::size_t>(config.connections));
+    std::vector<std::thread> threads;
+    std::atomic<bool> failed{false};
+    double cpu0 = server.CpuSeconds();
+    auto start = Clock::now();
+    auto until = start + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(config.seconds / 2));
+    for (int i = 0; i < config.connections; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                Connection c(server.host, server.port);
+                json login =
+                    c.Call("LoginWithCustomID", {{"TitleId", kTitle},
+                                                 {"CustomId", "bench-" + std::to_string(i)},
+                                                 {"CreateAccount", true}});
+                c.ticket = login["SessionTicket"];
+                auto& out = per[static_cast<std::size_t>(i)];
+                while (Clock::now() < until) {
+                    auto t0 = Clock::now();
+                    c.Call("GetTime", json::object());
+                    out.us["GetTime"].push_back(
+                        std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                    ++out.requests;
+                }
+            } catch (const std::exception& e) {
+                std::cerr << "GetTime worker: " << e.what() << "\n";
+                failed = true;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    if (failed) throw std::runtime_error("a GetTime worker failed");
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    PhaseResult r;
+    for (auto& s : per) r.samples.Merge(s);
+    r.rate = static_cast<double>(r.samples.requests) / elapsed;
+    r.cpu_cores = (server.CpuSeconds() - cpu0) / elapsed;
+    auto& v = r.samples.us["GetTime"];
+    std::printf("GetTime alone (no store work):\n");
+    std::printf(
+        "  requests/s: %.0f   server CPU: %.2f cores   per server core: %.0f req/s"
+        "   p50 %.3f ms   p99 %.3f ms\n",
+        r.rate, r.cpu_cores, r.cpu_cores > 0 ? r.rate / r.cpu_cores : 0, Percentile(v, 0.5) / 1000,
+        Percentile(v, 0.99) / 1000);
+}
+
 // GetLeaderboardAroundPlayer for random seeded players on a board of `size` players.
 std::pair<double, double> AroundPlayer(const Config& config, const std::string& dir, int size) {
     std::string db = dir + "/board" + std::to_string(size) + ".sqlite";
@@ -456,6 +505,7 @@ int main(int argc, char** argv) {
             Print("mix at the peak (closed loop):", peak, config);
             PhaseResult half = RunMix(config, server, peak.rate / 2);
             Print("mix paced at half the peak:", half, config);
+            FrontOnly(config, server);
         }
         if (boards) {
             std::printf("leaderboard size:\n");
