@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -127,23 +128,28 @@ void AdminImpl::Changed() {
     if (changed_) changed_();
 }
 
-void AdminImpl::SeedIfFresh(const std::string& title_json_path) {
+void AdminImpl::SeedIfFresh(const std::string& title_json_path,
+                            const std::function<void(const std::string&)>& log) {
     if (store_.Meta("seeded")) return;
-    if (!title_json_path.empty()) {
-        std::ifstream in(title_json_path, std::ios::binary);
-        if (!in) throw StoreError("cannot read the title content " + title_json_path);
-        std::stringstream text;
-        text << in.rdbuf();
-        try {
-            ImportTitle(text.str());
-        } catch (const AdminError& e) {
-            throw StoreError("the title content " + title_json_path +
-                             " is not usable: " + e.what());
-        }
-    } else {
+    if (title_json_path.empty()) {
+        ImportTitle("{}");
+        store_.SetMeta("seeded", "1");
+        return;
+    }
+    std::ifstream in(title_json_path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        if (!in) throw AdminError("it cannot be read");
+        ImportTitle(text.str());
+        store_.SetMeta("seeded", "1");
+    } catch (const AdminError& e) {
+        // The store itself is fine: run on the built-in configuration and try the document
+        // again at the next start.
+        log("the title content " + title_json_path + " is not usable (" + e.what() +
+            "); starting without it");
         ImportTitle("{}");
     }
-    store_.SetMeta("seeded", "1");
 }
 
 TitleConfig AdminImpl::Config() {
@@ -422,7 +428,12 @@ std::unique_ptr<Admin> Admin::Open(const Options& options) {
             .count();
     };
     auto admin = std::make_unique<AdminImpl>(OpenStore(options.db_url), now);
-    admin->SeedIfFresh(options.title_json_path);
+    admin->SeedIfFresh(options.title_json_path, [&options](const std::string& line) {
+        if (options.log)
+            options.log(line);
+        else
+            std::fprintf(stderr, "backend: %s\n", line.c_str());
+    });
     return admin;
 }
 

@@ -35,9 +35,10 @@ public:
     AdminImpl(std::unique_ptr<Store> store, std::function<int64_t()> now_ms);
 
     // Gives a store that has never held title content its first content: the document at
-    // `title_json_path`, or the built-in configuration alone when there is none. Throws
-    // StoreError when the document cannot be read.
-    void SeedIfFresh(const std::string& title_json_path);
+    // `title_json_path`, or the built-in configuration alone when there is none. A document
+    // that cannot be used is reported through `log` and tried again at the next start.
+    void SeedIfFresh(const std::string& title_json_path,
+                     const std::function<void(const std::string&)>& log);
     TitleConfig Config();
     std::string StoredTitleId();
 

@@ -49,7 +49,7 @@ void Leaderboard::Build(std::vector<RankEntry> entries) {
                   entries.end());
     blocks_.clear();
     size_t cap = 16;
-    while (cap < entries.size() * 2) cap *= 2;
+    while (cap * 3 < entries.size() * 4) cap *= 2;  // load at most 3/4, as MapPut keeps it
     slots_.assign(cap, Slot{0, 0, 0});
     used_ = 0;
     count_ = 0;

@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "server/core/admin_impl.h"
 #include "server/core/functions.h"
-#include "server/core/leaderboard.h"
+#include "server/core/rank_index.h"
 #include "server/core/store.h"
 #include "server/core/throttle.h"
 #include "server/core/util.h"
@@ -33,7 +32,6 @@ constexpr size_t kMaxKeyLength = 128;
 constexpr size_t kMaxValueBytes = 300000;
 constexpr int kMaxPage = 100;
 constexpr int64_t kRevisionPollMs = 2000;
-constexpr const char* kDefaultTitleId = "D0RV1K";
 constexpr const char* kDefaultContentBase = "http://127.0.0.1:8080";
 
 struct ApiError {
@@ -186,11 +184,6 @@ ApiError AccountNotFound() {
     return {400, 1001, "AccountNotFound", "User not found"};
 }
 
-struct Board {
-    mutable std::shared_mutex mu;
-    Leaderboard ranks;
-};
-
 // What the title's content says, refreshed when the store's revision moves.
 struct TitleState {
     int64_t revision = -1;
@@ -203,13 +196,14 @@ public:
     explicit ServiceImpl(const Options& options)
         : options_(options),
           store_(OpenStore(options.db_url)),
+          ranks_(MakeMemoryRanks()),
           admin_(
               *store_, [this] { return NowMs(); }, [this] { Invalidate(); }) {
-        admin_.SeedIfFresh(options.title_json_path);
+        admin_.SeedIfFresh(options.title_json_path, [this](const std::string& l) { Log(l); });
         title_id_ = !options.title_id.empty()         ? options.title_id
                     : !admin_.StoredTitleId().empty() ? admin_.StoredTitleId()
-                                                      : kDefaultTitleId;
-        LoadBoards();
+                                                      : kGameTitleId;
+        ranks_->Load(*store_);
         RefreshTitle(true);
     }
 
@@ -476,33 +470,6 @@ private:
 
     // ---- statistics and leaderboards ----
 
-    void LoadBoards() {
-        std::unordered_map<std::string, std::vector<RankEntry>> rows;
-        store_->ScanStatistics(
-            [&](const std::string& name, const std::string& id, int32_t value, int64_t seq) {
-                if (auto n = ParsePlayerId(id)) rows[name].push_back({value, seq, *n});
-            });
-        for (auto& [name, entries] : rows) BoardOf(name).ranks.Build(std::move(entries));
-        seq_ = store_->MaxStatSeq();
-    }
-
-    Board& BoardOf(const std::string& name) {
-        {
-            std::shared_lock lock(boards_mu_);
-            auto it = boards_.find(name);
-            if (it != boards_.end()) return *it->second;
-        }
-        std::unique_lock lock(boards_mu_);
-        auto& b = boards_[name];
-        if (!b) b = std::make_unique<Board>();
-        return *b;
-    }
-    const Board* FindBoard(const std::string& name) {
-        std::shared_lock lock(boards_mu_);
-        auto it = boards_.find(name);
-        return it == boards_.end() ? nullptr : it->second.get();
-    }
-
     json UpdateStatistics(const Params& p, const std::string& player) {
         const json* list = p.Get("Statistics");
         if (!list) throw Invalid("Statistics", "is required");
@@ -527,20 +494,16 @@ private:
                 throw;
             }
             updates.push_back(
-                {name, static_cast<int32_t>(value), title->config.AggregationOf(name), 0});
+                {name, static_cast<int32_t>(value), title->config.AggregationOf(name)});
         }
         // The ban list keeps a banned player off the boards whatever the client does.
         if (title->banned.count(player))
             throw ApiError{400, 1002, "AccountBanned", "The account is banned"};
         auto id = ParsePlayerId(player);
+        // One writer at a time keeps the ranks in the order the store committed.
         std::lock_guard lock(stats_mu_);
-        for (auto& u : updates) u.seq = ++seq_;
-        auto rows = store_->UpdateStatistics(player, updates, NowMs());
-        for (auto& r : rows) {
-            Board& b = BoardOf(r.name);
-            std::unique_lock board_lock(b.mu);
-            if (id) b.ranks.Set(*id, r.value, r.seq);
-        }
+        for (auto& r : store_->UpdateStatistics(player, updates, NowMs()))
+            if (r.changed && id) ranks_->Set(r.name, *id, r.value, r.seq);
         return json::object();
     }
 
@@ -564,11 +527,7 @@ private:
         std::string name = p.NonEmpty("StatisticName", kMaxKeyLength);
         int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
         int64_t count = p.Int("MaxResultsCount", 10, 0, kMaxPage);
-        std::vector<RankEntry> page;
-        if (const Board* b = FindBoard(name)) {
-            std::shared_lock lock(b->mu);
-            page = b->ranks.Range(static_cast<size_t>(start), static_cast<size_t>(count));
-        }
+        auto page = ranks_->Range(name, static_cast<size_t>(start), static_cast<size_t>(count));
         return {{"Leaderboard", Rows(page, static_cast<size_t>(start))}, {"Version", 0}};
     }
 
@@ -576,19 +535,10 @@ private:
         std::string name = p.NonEmpty("StatisticName", kMaxKeyLength);
         int64_t count = p.Int("MaxResultsCount", 10, 0, kMaxPage);
         std::string target = PlayerIdParam(p, "PlayFabId", player);
-        std::vector<RankEntry> page;
         size_t start = 0;
-        const Board* b = FindBoard(name);
-        auto id = ParsePlayerId(target);
-        if (b && id) {
-            std::shared_lock lock(b->mu);
-            if (auto rank = b->ranks.Rank(*id)) {
-                size_t n = static_cast<size_t>(count), size = b->ranks.size();
-                start = *rank > n / 2 ? *rank - n / 2 : 0;
-                if (start + n > size) start = size > n ? size - n : 0;
-                page = b->ranks.Range(start, n);
-            }
-        }
+        std::vector<RankEntry> page;
+        if (auto id = ParsePlayerId(target))
+            page = ranks_->Around(name, *id, static_cast<size_t>(count), &start);
         return {{"Leaderboard", Rows(page, start)}, {"Version", 0}};
     }
 
@@ -596,20 +546,11 @@ private:
         std::string name = p.NonEmpty("StatisticName", kMaxKeyLength);
         int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
         int64_t count = p.Int("MaxResultsCount", 10, 0, kMaxPage);
-        std::vector<RankEntry> all;
-        if (const Board* b = FindBoard(name)) {
-            std::vector<std::string> ids{player};
-            for (auto& f : store_->Friends(player)) ids.push_back(f.friend_id);
-            std::shared_lock lock(b->mu);
-            for (auto& id : ids)
-                if (auto n = ParsePlayerId(id))
-                    if (auto e = b->ranks.Find(*n)) all.push_back(*e);
-        }
-        std::sort(all.begin(), all.end(), [](const RankEntry& a, const RankEntry& b) {
-            if (a.value != b.value) return a.value > b.value;
-            if (a.seq != b.seq) return a.seq < b.seq;
-            return a.player < b.player;
-        });
+        std::vector<uint64_t> ids;
+        if (auto self = ParsePlayerId(player)) ids.push_back(*self);
+        for (auto& f : store_->Friends(player))
+            if (auto n = ParsePlayerId(f.friend_id)) ids.push_back(*n);
+        auto all = ranks_->Among(name, ids);
         std::vector<RankEntry> page;
         for (size_t i = static_cast<size_t>(start);
              i < all.size() && page.size() < static_cast<size_t>(count); ++i)
@@ -812,13 +753,11 @@ private:
 
     Options options_;
     std::unique_ptr<Store> store_;
+    std::unique_ptr<RankIndex> ranks_;
     AdminImpl admin_;
     std::string title_id_;
 
-    std::shared_mutex boards_mu_;
-    std::unordered_map<std::string, std::unique_ptr<Board>> boards_;
     std::mutex stats_mu_;
-    int64_t seq_ = 0;
 
     std::array<TicketShard, 16> tickets_;
     Throttle throttle_;

@@ -14,6 +14,10 @@
 
 namespace dorvik::server {
 
+// The game's title on a store made from assets/backend/title.json (a store or the options may
+// name another).
+inline constexpr const char* kGameTitleId = "D0RV1K";
+
 // One call as it arrives, already taken off the transport.
 struct Request {
     std::string call;          // "LoginWithCustomID", "GetUserData", ...

@@ -64,6 +64,7 @@ CREATE INDEX statistics_rank ON statistics(name, value DESC, seq);
 CREATE TABLE events(id TEXT PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT NULL,
   body TEXT NOT NULL, at INTEGER NOT NULL);
 CREATE TABLE content(key TEXT PRIMARY KEY, data BLOB NOT NULL, content_type TEXT NOT NULL);
+INSERT INTO meta(key, value) SELECT 'stat_seq', COALESCE(MAX(seq), 0) FROM statistics;
 )sql",
 };
 static_assert(std::size(kMigrations) == kSqliteSchemaVersion);
@@ -428,7 +429,7 @@ public:
                 s.Bind(1, id).Bind(2, u.name);
                 if (s.Step()) old = StatRow{u.name, static_cast<int32_t>(s.Int(0)), s.Int(1)};
             }
-            StatRow row{u.name, u.value, u.seq};
+            StatRow row{u.name, u.value, 0, true};
             if (old) {
                 int64_t v = u.value;
                 switch (u.aggregation) {
@@ -446,14 +447,23 @@ public:
                         break;
                 }
                 row.value = static_cast<int32_t>(v);
-                if (row.value == old->value) row.seq = old->seq;  // not reached again
+                row.changed = row.value != old->value;
+                row.seq = old->seq;  // a value reached again keeps its place
             }
-            Stmt w(*c,
-                   "INSERT INTO statistics(player_id, name, value, updated, seq) "
-                   "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, name) DO UPDATE SET "
-                   "value = excluded.value, updated = excluded.updated, seq = excluded.seq");
-            w.Bind(1, id).Bind(2, u.name).Bind(3, int64_t{row.value}).Bind(4, now).Bind(5, row.seq);
-            w.Run();
+            if (row.changed) {
+                Stmt n(*c,
+                       "UPDATE meta SET value = CAST(value AS INTEGER) + 1 WHERE key = 'stat_seq' "
+                       "RETURNING CAST(value AS INTEGER)");
+                if (!n.Step()) throw StoreError("store: the statistics order counter is missing");
+                row.seq = n.Int(0);
+                Stmt w(*c,
+                       "INSERT INTO statistics(player_id, name, value, updated, seq) "
+                       "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, name) DO UPDATE SET "
+                       "value = excluded.value, updated = excluded.updated, seq = excluded.seq");
+                w.Bind(1, id).Bind(2, u.name).Bind(3, int64_t{row.value}).Bind(4, now);
+                w.Bind(5, row.seq);
+                w.Run();
+            }
             out.push_back(row);
         }
         tx.Commit();
@@ -474,12 +484,6 @@ public:
         auto c = Take();
         Stmt s(*c, "SELECT name, player_id, value, seq FROM statistics");
         while (s.Step()) row(s.Text(0), s.Text(1), static_cast<int32_t>(s.Int(2)), s.Int(3));
-    }
-
-    int64_t MaxStatSeq() override {
-        auto c = Take();
-        Stmt s(*c, "SELECT COALESCE(MAX(seq), 0) FROM statistics");
-        return s.Step() ? s.Int(0) : 0;
     }
 
     std::vector<std::pair<std::string, StatRow>> TopStatistics(const std::string& name,

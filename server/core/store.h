@@ -55,13 +55,13 @@ struct StatUpdate {
     std::string name;
     int32_t value = 0;
     Aggregation aggregation = Aggregation::Last;
-    int64_t seq = 0;  // order of reaching a value; the store keeps it only when the value changes
 };
 
 struct StatRow {
     std::string name;
     int32_t value = 0;
-    int64_t seq = 0;
+    int64_t seq = 0;       // when the value was reached: smaller is earlier, unique per store
+    bool changed = false;  // set by UpdateStatistics when the stored value moved
 };
 
 struct FriendRow {
@@ -117,7 +117,9 @@ public:
     virtual int64_t UpdateUserData(const std::string& player_id, const UserDataWrite& write,
                                    int64_t now) = 0;  // the new data version
 
-    // Statistics: applies each update with its aggregation, returns the stored rows.
+    // Statistics: applies each update with its aggregation and returns the stored rows. A value
+    // that changes gets the store's next order number, so ties rank by who reached them first
+    // whichever server wrote them.
     virtual std::vector<StatRow> UpdateStatistics(const std::string& player_id,
                                                   const std::vector<StatUpdate>& updates,
                                                   int64_t now) = 0;
@@ -126,7 +128,6 @@ public:
     virtual void ScanStatistics(
         const std::function<void(const std::string& name, const std::string& player_id,
                                  int32_t value, int64_t seq)>& row) = 0;
-    virtual int64_t MaxStatSeq() = 0;
     // The best `top` rows of a statistic, in rank order (for the operator; no ranks in memory).
     virtual std::vector<std::pair<std::string, StatRow>> TopStatistics(const std::string& name,
                                                                        int top) = 0;
