@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/core/leaderboard.h"
@@ -224,6 +225,31 @@ void BenchService(const Args& a) {
                 top.median_us, top.p99_us);
     std::printf("  UpdatePlayerStatistics (durable)    median %.1f us  p99 %.1f us\n",
                 update.median_us, update.p99_us);
+
+    // Durable writes from many threads at once, as the HTTP front makes them.
+    const int threads = 8, per_thread = 150;
+    std::vector<std::string> tickets;
+    for (int t = 0; t < threads; ++t) {
+        std::string body = call("LoginWithCustomID",
+                                R"({"TitleId":"BENCH","CreateAccount":true,"CustomId":"w)" +
+                                    std::to_string(t) + "\"}",
+                                "")
+                               .body;
+        tickets.push_back(body.substr(body.find("\"SessionTicket\":\"") + 17, 32));
+    }
+    std::string record(2048, 'x');
+    t0 = Clock::now();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < per_thread; ++i)
+                call("UpdateUserData",
+                     R"({"Data":{"REAL_SAVE":")" + record + std::to_string(i) + "\"}}", tickets[t]);
+        });
+    for (auto& th : pool) th.join();
+    double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("  UpdateUserData 2 KB from %d threads: %.0f durable writes/s\n", threads,
+                threads * per_thread / secs);
     service.reset();
     fs::remove_all(a.dir);
 }

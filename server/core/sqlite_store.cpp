@@ -8,8 +8,12 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 #include "server/core/service.h"
@@ -166,22 +170,6 @@ private:
     sqlite3_stmt* st_;
 };
 
-class Tx {
-public:
-    explicit Tx(Conn& c) : c_(c) { Exec(c_.db, "BEGIN IMMEDIATE"); }
-    ~Tx() {
-        if (!done_) sqlite3_exec(c_.db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void Commit() {
-        Exec(c_.db, "COMMIT");
-        done_ = true;
-    }
-
-private:
-    Conn& c_;
-    bool done_ = false;
-};
-
 std::vector<std::string> ParseList(const std::string& text) {
     std::vector<std::string> out;
     json j = json::parse(text, nullptr, false);
@@ -198,9 +186,8 @@ std::string ListText(const std::vector<std::string>& list) {
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(std::string path) : path_(std::move(path)) {
-        auto first = Connect();
-        Prepare(first->db);
-        free_.push_back(std::move(first));
+        writer_ = Connect();
+        Prepare(writer_->db);
     }
 
     int SchemaVersion() override {
@@ -220,48 +207,47 @@ public:
     LoginResult LoginWith(const std::string& kind, const std::string& ident, bool create,
                           const std::string& new_player_id, const std::string& ticket_hash,
                           int64_t ticket_expires, int64_t now) override {
-        auto c = TakeWriter();
-        Tx tx(*c);
-        LoginResult r;
-        {
-            Stmt s(*c, "SELECT player_id FROM identities WHERE kind = ?1 AND ident = ?2");
-            s.Bind(1, kind).Bind(2, ident);
-            if (s.Step()) r.player_id = s.Text(0);
-        }
-        if (r.player_id.empty()) {
-            if (!create) return r;
-            Stmt p(*c, "INSERT INTO players(id, created) VALUES(?1, ?2)");
-            p.Bind(1, new_player_id).Bind(2, now);
-            if (!p.Run()) throw StoreError("store: player id collision");
-            Stmt i(*c, "INSERT INTO identities(kind, ident, player_id) VALUES(?1, ?2, ?3)");
-            i.Bind(1, kind).Bind(2, ident).Bind(3, new_player_id);
-            i.Run();
-            r.player_id = new_player_id;
-            r.newly_created = true;
-        } else {
-            Stmt s(*c, "SELECT last_login FROM players WHERE id = ?1");
-            s.Bind(1, r.player_id);
-            if (s.Step()) r.previous_login = s.Int(0);
-        }
-        {
-            Stmt u(*c,
-                   "UPDATE players SET last_login = ?2, first_login = CASE first_login WHEN 0 "
-                   "THEN ?2 ELSE first_login END WHERE id = ?1");
-            u.Bind(1, r.player_id).Bind(2, now);
-            u.Run();
-        }
-        {
-            // Old tickets of this player go with each login, so the table stays bounded.
-            Stmt d(*c, "DELETE FROM tickets WHERE player_id = ?1 AND expires <= ?2");
-            d.Bind(1, r.player_id).Bind(2, now);
-            d.Run();
-            Stmt t(*c, "INSERT INTO tickets(hash, player_id, expires) VALUES(?1, ?2, ?3)");
-            t.BindBlob(1, ticket_hash).Bind(2, r.player_id).Bind(3, ticket_expires);
-            if (!t.Run()) throw StoreError("store: ticket collision");
-        }
-        tx.Commit();
-        r.kind = LoginResult::Kind::LoggedIn;
-        return r;
+        return Write([&](Conn* c) -> LoginResult {
+            LoginResult r;
+            {
+                Stmt s(*c, "SELECT player_id FROM identities WHERE kind = ?1 AND ident = ?2");
+                s.Bind(1, kind).Bind(2, ident);
+                if (s.Step()) r.player_id = s.Text(0);
+            }
+            if (r.player_id.empty()) {
+                if (!create) return r;
+                Stmt p(*c, "INSERT INTO players(id, created) VALUES(?1, ?2)");
+                p.Bind(1, new_player_id).Bind(2, now);
+                if (!p.Run()) throw StoreError("store: player id collision");
+                Stmt i(*c, "INSERT INTO identities(kind, ident, player_id) VALUES(?1, ?2, ?3)");
+                i.Bind(1, kind).Bind(2, ident).Bind(3, new_player_id);
+                i.Run();
+                r.player_id = new_player_id;
+                r.newly_created = true;
+            } else {
+                Stmt s(*c, "SELECT last_login FROM players WHERE id = ?1");
+                s.Bind(1, r.player_id);
+                if (s.Step()) r.previous_login = s.Int(0);
+            }
+            {
+                Stmt u(*c,
+                       "UPDATE players SET last_login = ?2, first_login = CASE first_login WHEN 0 "
+                       "THEN ?2 ELSE first_login END WHERE id = ?1");
+                u.Bind(1, r.player_id).Bind(2, now);
+                u.Run();
+            }
+            {
+                // Old tickets of this player go with each login, so the table stays bounded.
+                Stmt d(*c, "DELETE FROM tickets WHERE player_id = ?1 AND expires <= ?2");
+                d.Bind(1, r.player_id).Bind(2, now);
+                d.Run();
+                Stmt t(*c, "INSERT INTO tickets(hash, player_id, expires) VALUES(?1, ?2, ?3)");
+                t.BindBlob(1, ticket_hash).Bind(2, r.player_id).Bind(3, ticket_expires);
+                if (!t.Run()) throw StoreError("store: ticket collision");
+            }
+            r.kind = LoginResult::Kind::LoggedIn;
+            return r;
+        });
     }
 
     std::optional<TicketRow> FindTicket(const std::string& hash) override {
@@ -292,36 +278,36 @@ public:
 
     LinkResult LinkIdentity(const std::string& id, const std::string& kind,
                             const std::string& ident, bool force) override {
-        auto c = TakeWriter();
-        Tx tx(*c);
-        std::string owner;
-        {
-            Stmt s(*c, "SELECT player_id FROM identities WHERE kind = ?1 AND ident = ?2");
-            s.Bind(1, kind).Bind(2, ident);
-            if (s.Step()) owner = s.Text(0);
-        }
-        if (owner == id) return LinkResult::Ok;
-        if (!owner.empty() && !force) return LinkResult::ClaimedByOther;
-        {
-            // One identity of a kind per player: the new one replaces the player's old one.
-            Stmt d(*c,
-                   "DELETE FROM identities WHERE (kind = ?1 AND ident = ?2) OR "
-                   "(kind = ?1 AND player_id = ?3)");
-            d.Bind(1, kind).Bind(2, ident).Bind(3, id);
-            d.Run();
-            Stmt i(*c, "INSERT INTO identities(kind, ident, player_id) VALUES(?1, ?2, ?3)");
-            i.Bind(1, kind).Bind(2, ident).Bind(3, id);
-            i.Run();
-        }
-        tx.Commit();
-        return LinkResult::Ok;
+        return Write([&](Conn* c) -> LinkResult {
+            std::string owner;
+            {
+                Stmt s(*c, "SELECT player_id FROM identities WHERE kind = ?1 AND ident = ?2");
+                s.Bind(1, kind).Bind(2, ident);
+                if (s.Step()) owner = s.Text(0);
+            }
+            if (owner == id) return LinkResult::Ok;
+            if (!owner.empty() && !force) return LinkResult::ClaimedByOther;
+            {
+                // One identity of a kind per player: the new one replaces the player's old one.
+                Stmt d(*c,
+                       "DELETE FROM identities WHERE (kind = ?1 AND ident = ?2) OR "
+                       "(kind = ?1 AND player_id = ?3)");
+                d.Bind(1, kind).Bind(2, ident).Bind(3, id);
+                d.Run();
+                Stmt i(*c, "INSERT INTO identities(kind, ident, player_id) VALUES(?1, ?2, ?3)");
+                i.Bind(1, kind).Bind(2, ident).Bind(3, id);
+                i.Run();
+            }
+            return LinkResult::Ok;
+        });
     }
 
     NameResult SetDisplayName(const std::string& id, const std::string& name) override {
-        auto c = TakeWriter();
-        Stmt s(*c, "UPDATE players SET display_name = ?2 WHERE id = ?1");
-        s.Bind(1, id).Bind(2, name);
-        return s.Run() ? NameResult::Ok : NameResult::Taken;
+        return Write([&](Conn* c) -> NameResult {
+            Stmt s(*c, "UPDATE players SET display_name = ?2 WHERE id = ?1");
+            s.Bind(1, id).Bind(2, name);
+            return s.Run() ? NameResult::Ok : NameResult::Taken;
+        });
     }
 
     std::optional<std::string> FindByDisplayName(const std::string& name) override {
@@ -387,87 +373,89 @@ public:
     }
 
     int64_t UpdateUserData(const std::string& id, const UserDataWrite& w, int64_t now) override {
-        auto c = TakeWriter();
-        Tx tx(*c);
-        for (auto& [key, value] : w.set) {
-            Stmt s(*c,
-                   "INSERT INTO user_data(player_id, key, value, permission, updated) "
-                   "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, key) DO UPDATE SET "
-                   "value = excluded.value, permission = excluded.permission, "
-                   "updated = excluded.updated");
-            s.Bind(1, id).Bind(2, key).Bind(3, value);
-            s.Bind(4, static_cast<int64_t>(w.permission)).Bind(5, now);
-            s.Run();
-        }
-        for (auto& key : w.remove) {
-            Stmt s(*c, "DELETE FROM user_data WHERE player_id = ?1 AND key = ?2");
-            s.Bind(1, id).Bind(2, key);
-            s.Run();
-        }
-        int64_t version = 0;
-        {
-            Stmt s(*c,
-                   "UPDATE players SET data_version = data_version + 1 WHERE id = ?1 "
-                   "RETURNING data_version");
-            s.Bind(1, id);
-            if (s.Step()) version = s.Int(0);
-        }
-        tx.Commit();
-        return version;
+        return Write([&](Conn* c) -> int64_t {
+            for (auto& [key, value] : w.set) {
+                Stmt s(*c,
+                       "INSERT INTO user_data(player_id, key, value, permission, updated) "
+                       "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, key) DO UPDATE SET "
+                       "value = excluded.value, permission = excluded.permission, "
+                       "updated = excluded.updated");
+                s.Bind(1, id).Bind(2, key).Bind(3, value);
+                s.Bind(4, static_cast<int64_t>(w.permission)).Bind(5, now);
+                s.Run();
+            }
+            for (auto& key : w.remove) {
+                Stmt s(*c, "DELETE FROM user_data WHERE player_id = ?1 AND key = ?2");
+                s.Bind(1, id).Bind(2, key);
+                s.Run();
+            }
+            int64_t version = 0;
+            {
+                Stmt s(*c,
+                       "UPDATE players SET data_version = data_version + 1 WHERE id = ?1 "
+                       "RETURNING data_version");
+                s.Bind(1, id);
+                if (s.Step()) version = s.Int(0);
+            }
+            return version;
+        });
     }
 
     std::vector<StatRow> UpdateStatistics(const std::string& id,
                                           const std::vector<StatUpdate>& updates,
                                           int64_t now) override {
-        auto c = TakeWriter();
-        Tx tx(*c);
-        std::vector<StatRow> out;
-        for (auto& u : updates) {
-            std::optional<StatRow> old;
-            {
-                Stmt s(*c, "SELECT value, seq FROM statistics WHERE player_id = ?1 AND name = ?2");
-                s.Bind(1, id).Bind(2, u.name);
-                if (s.Step()) old = StatRow{u.name, static_cast<int32_t>(s.Int(0)), s.Int(1)};
-            }
-            StatRow row{u.name, u.value, 0, true};
-            if (old) {
-                int64_t v = u.value;
-                switch (u.aggregation) {
-                    case Aggregation::Last:
-                        break;
-                    case Aggregation::Max:
-                        v = std::max<int64_t>(old->value, u.value);
-                        break;
-                    case Aggregation::Min:
-                        v = std::min<int64_t>(old->value, u.value);
-                        break;
-                    case Aggregation::Sum:
-                        v = std::clamp<int64_t>(int64_t{old->value} + u.value, INT32_MIN,
-                                                INT32_MAX);
-                        break;
+        return Write([&](Conn* c) -> std::vector<StatRow> {
+            std::vector<StatRow> out;
+            for (auto& u : updates) {
+                std::optional<StatRow> old;
+                {
+                    Stmt s(*c,
+                           "SELECT value, seq FROM statistics WHERE player_id = ?1 AND name = ?2");
+                    s.Bind(1, id).Bind(2, u.name);
+                    if (s.Step()) old = StatRow{u.name, static_cast<int32_t>(s.Int(0)), s.Int(1)};
                 }
-                row.value = static_cast<int32_t>(v);
-                row.changed = row.value != old->value;
-                row.seq = old->seq;  // a value reached again keeps its place
+                StatRow row{u.name, u.value, 0, true};
+                if (old) {
+                    int64_t v = u.value;
+                    switch (u.aggregation) {
+                        case Aggregation::Last:
+                            break;
+                        case Aggregation::Max:
+                            v = std::max<int64_t>(old->value, u.value);
+                            break;
+                        case Aggregation::Min:
+                            v = std::min<int64_t>(old->value, u.value);
+                            break;
+                        case Aggregation::Sum:
+                            v = std::clamp<int64_t>(int64_t{old->value} + u.value, INT32_MIN,
+                                                    INT32_MAX);
+                            break;
+                    }
+                    row.value = static_cast<int32_t>(v);
+                    row.changed = row.value != old->value;
+                    row.seq = old->seq;  // a value reached again keeps its place
+                }
+                if (row.changed) {
+                    Stmt n(
+                        *c,
+                        "UPDATE meta SET value = CAST(value AS INTEGER) + 1 WHERE key = 'stat_seq' "
+                        "RETURNING CAST(value AS INTEGER)");
+                    if (!n.Step())
+                        throw StoreError("store: the statistics order counter is missing");
+                    row.seq = n.Int(0);
+                    Stmt w(
+                        *c,
+                        "INSERT INTO statistics(player_id, name, value, updated, seq) "
+                        "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, name) DO UPDATE SET "
+                        "value = excluded.value, updated = excluded.updated, seq = excluded.seq");
+                    w.Bind(1, id).Bind(2, u.name).Bind(3, int64_t{row.value}).Bind(4, now);
+                    w.Bind(5, row.seq);
+                    w.Run();
+                }
+                out.push_back(row);
             }
-            if (row.changed) {
-                Stmt n(*c,
-                       "UPDATE meta SET value = CAST(value AS INTEGER) + 1 WHERE key = 'stat_seq' "
-                       "RETURNING CAST(value AS INTEGER)");
-                if (!n.Step()) throw StoreError("store: the statistics order counter is missing");
-                row.seq = n.Int(0);
-                Stmt w(*c,
-                       "INSERT INTO statistics(player_id, name, value, updated, seq) "
-                       "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, name) DO UPDATE SET "
-                       "value = excluded.value, updated = excluded.updated, seq = excluded.seq");
-                w.Bind(1, id).Bind(2, u.name).Bind(3, int64_t{row.value}).Bind(4, now);
-                w.Bind(5, row.seq);
-                w.Run();
-            }
-            out.push_back(row);
-        }
-        tx.Commit();
-        return out;
+            return out;
+        });
     }
 
     std::vector<StatRow> PlayerStatistics(const std::string& id) override {
@@ -516,18 +504,20 @@ public:
     }
 
     void SetTitleData(const std::string& key, const std::optional<std::string>& value) override {
-        auto c = TakeWriter();
-        if (value) {
-            Stmt s(*c,
-                   "INSERT INTO title_data(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE "
-                   "SET value = excluded.value");
-            s.Bind(1, key).Bind(2, *value);
-            s.Run();
-        } else {
-            Stmt s(*c, "DELETE FROM title_data WHERE key = ?1");
-            s.Bind(1, key);
-            s.Run();
-        }
+        Write([&](Conn* c) {
+            if (value) {
+                Stmt s(
+                    *c,
+                    "INSERT INTO title_data(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE "
+                    "SET value = excluded.value");
+                s.Bind(1, key).Bind(2, *value);
+                s.Run();
+            } else {
+                Stmt s(*c, "DELETE FROM title_data WHERE key = ?1");
+                s.Bind(1, key);
+                s.Run();
+            }
+        });
     }
 
     std::vector<NewsRow> News(int count) override {
@@ -542,36 +532,36 @@ public:
     }
 
     int64_t AddNews(int64_t timestamp, const std::string& title, const std::string& body) override {
-        auto c = TakeWriter();
-        Stmt s(*c, "INSERT INTO news(timestamp, title, body) VALUES(?1, ?2, ?3) RETURNING id");
-        s.Bind(1, timestamp).Bind(2, title).Bind(3, body);
-        return s.Step() ? s.Int(0) : 0;
+        return Write([&](Conn* c) -> int64_t {
+            Stmt s(*c, "INSERT INTO news(timestamp, title, body) VALUES(?1, ?2, ?3) RETURNING id");
+            s.Bind(1, timestamp).Bind(2, title).Bind(3, body);
+            return s.Step() ? s.Int(0) : 0;
+        });
     }
 
     bool RemoveNews(int64_t id) override {
-        auto c = TakeWriter();
-        Stmt s(*c, "DELETE FROM news WHERE id = ?1 RETURNING id");
-        s.Bind(1, id);
-        return s.Step();
+        return Write([&](Conn* c) -> bool {
+            Stmt s(*c, "DELETE FROM news WHERE id = ?1 RETURNING id");
+            s.Bind(1, id);
+            return s.Step();
+        });
     }
 
     void AddCouponItem(const std::string& code, const std::string& item) override {
-        auto c = TakeWriter();
-        Tx tx(*c);
-        std::vector<std::string> items;
-        {
-            Stmt s(*c, "SELECT items FROM coupons WHERE code = ?1");
-            s.Bind(1, code);
-            if (s.Step()) items = ParseList(s.Text(0));
-        }
-        items.push_back(item);
-        WriteCoupon(*c, code, items);
-        tx.Commit();
+        Write([&](Conn* c) {
+            std::vector<std::string> items;
+            {
+                Stmt s(*c, "SELECT items FROM coupons WHERE code = ?1");
+                s.Bind(1, code);
+                if (s.Step()) items = ParseList(s.Text(0));
+            }
+            items.push_back(item);
+            WriteCoupon(*c, code, items);
+        });
     }
 
     void SetCoupon(const std::string& code, const std::vector<std::string>& items) override {
-        auto c = TakeWriter();
-        WriteCoupon(*c, code, items);
+        Write([&](Conn* c) { WriteCoupon(*c, code, items); });
     }
 
     std::vector<CouponRow> Coupons() override {
@@ -586,30 +576,31 @@ public:
 
     RedeemResult RedeemCoupon(const std::string& code, const std::string& id, int64_t now,
                               std::vector<std::string>* items) override {
-        auto c = TakeWriter();
-        Tx tx(*c);
-        {
-            Stmt s(*c, "SELECT items FROM coupons WHERE code = ?1");
-            s.Bind(1, code);
-            if (!s.Step()) return RedeemResult::NotFound;
-            *items = ParseList(s.Text(0));
-        }
-        // The primary key on (code, player) is what makes a second redemption fail.
-        Stmt r(*c, "INSERT INTO redemptions(code, player_id, at) VALUES(?1, ?2, ?3)");
-        r.Bind(1, code).Bind(2, id).Bind(3, now);
-        if (!r.Run()) return RedeemResult::Already;
-        tx.Commit();
-        return RedeemResult::Ok;
+        return Write([&](Conn* c) -> RedeemResult {
+            {
+                Stmt s(*c, "SELECT items FROM coupons WHERE code = ?1");
+                s.Bind(1, code);
+                if (!s.Step()) return RedeemResult::NotFound;
+                *items = ParseList(s.Text(0));
+            }
+            // The primary key on (code, player) is what makes a second redemption fail.
+            Stmt r(*c, "INSERT INTO redemptions(code, player_id, at) VALUES(?1, ?2, ?3)");
+            r.Bind(1, code).Bind(2, id).Bind(3, now);
+            if (!r.Run()) return RedeemResult::Already;
+            return RedeemResult::Ok;
+        });
     }
 
     void SetContent(const std::string& key, const std::string& data,
                     const std::string& content_type) override {
-        auto c = TakeWriter();
-        Stmt s(*c,
-               "INSERT INTO content(key, data, content_type) VALUES(?1, ?2, ?3) ON CONFLICT(key) "
-               "DO UPDATE SET data = excluded.data, content_type = excluded.content_type");
-        s.Bind(1, key).BindBlob(2, data).Bind(3, content_type);
-        s.Run();
+        Write([&](Conn* c) {
+            Stmt s(
+                *c,
+                "INSERT INTO content(key, data, content_type) VALUES(?1, ?2, ?3) ON CONFLICT(key) "
+                "DO UPDATE SET data = excluded.data, content_type = excluded.content_type");
+            s.Bind(1, key).BindBlob(2, data).Bind(3, content_type);
+            s.Run();
+        });
     }
 
     std::optional<std::pair<std::string, std::string>> GetContent(const std::string& key) override {
@@ -637,12 +628,14 @@ public:
     }
 
     void SetMeta(const std::string& key, const std::string& value) override {
-        auto c = TakeWriter();
-        Stmt s(*c,
-               "INSERT INTO meta(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value "
-               "= excluded.value");
-        s.Bind(1, key).Bind(2, value);
-        s.Run();
+        Write([&](Conn* c) {
+            Stmt s(
+                *c,
+                "INSERT INTO meta(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value "
+                "= excluded.value");
+            s.Bind(1, key).Bind(2, value);
+            s.Run();
+        });
     }
 
     int64_t Revision() override {
@@ -651,35 +644,41 @@ public:
     }
 
     void BumpRevision() override {
-        auto c = TakeWriter();
-        Stmt s(*c,
-               "INSERT INTO meta(key, value) VALUES('revision', '1') ON CONFLICT(key) DO UPDATE "
-               "SET value = CAST(value AS INTEGER) + 1");
-        s.Run();
+        Write([&](Conn* c) {
+            Stmt s(
+                *c,
+                "INSERT INTO meta(key, value) VALUES('revision', '1') ON CONFLICT(key) DO UPDATE "
+                "SET value = CAST(value AS INTEGER) + 1");
+            s.Run();
+        });
     }
 
     FriendResult AddFriend(const std::string& id, const std::string& friend_id,
                            int64_t now) override {
-        auto c = TakeWriter();
-        Stmt s(*c, "INSERT INTO friends(player_id, friend_id, created) VALUES(?1, ?2, ?3)");
-        s.Bind(1, id).Bind(2, friend_id).Bind(3, now);
-        return s.Run() ? FriendResult::Ok : FriendResult::Already;
+        return Write([&](Conn* c) -> FriendResult {
+            Stmt s(*c, "INSERT INTO friends(player_id, friend_id, created) VALUES(?1, ?2, ?3)");
+            s.Bind(1, id).Bind(2, friend_id).Bind(3, now);
+            return s.Run() ? FriendResult::Ok : FriendResult::Already;
+        });
     }
 
     FriendResult RemoveFriend(const std::string& id, const std::string& friend_id) override {
-        auto c = TakeWriter();
-        Stmt s(*c, "DELETE FROM friends WHERE player_id = ?1 AND friend_id = ?2 RETURNING 1");
-        s.Bind(1, id).Bind(2, friend_id);
-        return s.Step() ? FriendResult::Ok : FriendResult::NotFriend;
+        return Write([&](Conn* c) -> FriendResult {
+            Stmt s(*c, "DELETE FROM friends WHERE player_id = ?1 AND friend_id = ?2 RETURNING 1");
+            s.Bind(1, id).Bind(2, friend_id);
+            return s.Step() ? FriendResult::Ok : FriendResult::NotFriend;
+        });
     }
 
     FriendResult SetFriendTags(const std::string& id, const std::string& friend_id,
                                const std::vector<std::string>& tags) override {
-        auto c = TakeWriter();
-        Stmt s(*c,
-               "UPDATE friends SET tags = ?3 WHERE player_id = ?1 AND friend_id = ?2 RETURNING 1");
-        s.Bind(1, id).Bind(2, friend_id).Bind(3, ListText(tags));
-        return s.Step() ? FriendResult::Ok : FriendResult::NotFriend;
+        return Write([&](Conn* c) -> FriendResult {
+            Stmt s(
+                *c,
+                "UPDATE friends SET tags = ?3 WHERE player_id = ?1 AND friend_id = ?2 RETURNING 1");
+            s.Bind(1, id).Bind(2, friend_id).Bind(3, ListText(tags));
+            return s.Step() ? FriendResult::Ok : FriendResult::NotFriend;
+        });
     }
 
     std::vector<FriendRow> Friends(const std::string& id) override {
@@ -696,18 +695,19 @@ public:
 
     void WriteEvent(const std::string& event_id, const std::string& id, const std::string& name,
                     const std::string& body, int64_t now) override {
-        auto c = TakeWriter();
-        Stmt s(*c, "INSERT INTO events(id, player_id, name, body, at) VALUES(?1, ?2, ?3, ?4, ?5)");
-        s.Bind(1, event_id).Bind(2, id).Bind(3, name).Bind(4, body).Bind(5, now);
-        if (!s.Run()) throw StoreError("store: event id collision");
+        Write([&](Conn* c) {
+            Stmt s(*c,
+                   "INSERT INTO events(id, player_id, name, body, at) VALUES(?1, ?2, ?3, ?4, ?5)");
+            s.Bind(1, event_id).Bind(2, id).Bind(3, name).Bind(4, body).Bind(5, now);
+            if (!s.Run()) throw StoreError("store: event id collision");
+        });
     }
 
 private:
-    // A connection on loan from the pool; the writer's loan also holds the writer mutex.
+    // A reading connection on loan from the pool.
     class Loan {
     public:
-        Loan(SqliteStore& s, std::unique_ptr<Conn> c, std::unique_lock<std::mutex> w)
-            : s_(&s), c_(std::move(c)), w_(std::move(w)) {}
+        Loan(SqliteStore& s, std::unique_ptr<Conn> c) : s_(&s), c_(std::move(c)) {}
         Loan(Loan&&) = default;
         ~Loan() {
             if (c_) s_->Give(std::move(c_));
@@ -718,8 +718,76 @@ private:
     private:
         SqliteStore* s_;
         std::unique_ptr<Conn> c_;
-        std::unique_lock<std::mutex> w_;
     };
+
+    // Group commit: every write is a job; whichever writer finds no batch running takes all
+    // the jobs waiting, runs each in its own savepoint of one transaction and commits once. A
+    // job returns only after that commit is on disk, so each acknowledged write is durable, but
+    // concurrent writers share one sync instead of queueing for one each.
+    struct Job {
+        std::function<void(Conn*)> run;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    template <class F, class R = std::invoke_result_t<F&, Conn*>>
+    R Write(F&& fn) {
+        if constexpr (std::is_void_v<R>) {
+            RunJob([&](Conn* c) { fn(c); });
+        } else {
+            std::optional<R> result;
+            RunJob([&](Conn* c) { result.emplace(fn(c)); });
+            return std::move(*result);
+        }
+    }
+
+    void RunJob(std::function<void(Conn*)> run) {
+        Job job{std::move(run), nullptr, false};
+        std::unique_lock lock(queue_mu_);
+        queue_.push_back(&job);
+        while (!job.done) {
+            if (leading_) {
+                queue_cv_.wait(lock);
+                continue;
+            }
+            leading_ = true;
+            std::vector<Job*> batch;
+            batch.swap(queue_);
+            lock.unlock();
+            CommitBatch(batch);
+            lock.lock();
+            for (Job* j : batch) j->done = true;
+            leading_ = false;
+            queue_cv_.notify_all();
+        }
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+    void CommitBatch(const std::vector<Job*>& batch) {
+        sqlite3* db = writer_->db;
+        auto fail_all = [&](const std::string& what) {
+            auto error =
+                std::make_exception_ptr(StoreError("store: " + what + ": " + sqlite3_errmsg(db)));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            for (Job* j : batch)
+                if (!j->error) j->error = error;
+        };
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail_all("begin");
+        for (Job* j : batch) {
+            if (sqlite3_exec(db, "SAVEPOINT job", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail_all("savepoint");
+            try {
+                j->run(writer_.get());
+                Exec(db, "RELEASE job");
+            } catch (...) {
+                j->error = std::current_exception();
+                sqlite3_exec(db, "ROLLBACK TO job", nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "RELEASE job", nullptr, nullptr, nullptr);
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail_all("commit");
+    }
 
     std::unique_ptr<Conn> Connect() {
         auto c = std::make_unique<Conn>();
@@ -779,11 +847,7 @@ private:
         }
         return Connect();
     }
-    Loan Take() { return Loan(*this, Grab(), {}); }
-    Loan TakeWriter() {
-        std::unique_lock w(write_mutex_);
-        return Loan(*this, Grab(), std::move(w));
-    }
+    Loan Take() { return Loan(*this, Grab()); }
     void Give(std::unique_ptr<Conn> c) {
         std::lock_guard lock(pool_mutex_);
         if (free_.size() < 32) free_.push_back(std::move(c));
@@ -800,7 +864,11 @@ private:
     std::string path_;
     std::mutex pool_mutex_;
     std::vector<std::unique_ptr<Conn>> free_;
-    std::mutex write_mutex_;
+    std::unique_ptr<Conn> writer_;  // used only by the batch that is committing
+    std::mutex queue_mu_;
+    std::condition_variable queue_cv_;
+    std::vector<Job*> queue_;
+    bool leading_ = false;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "server/core/core_fixture.h"
 #include "server/core/leaderboard.h"
@@ -151,6 +152,38 @@ TEST_F(Ranks, BannedPlayersCannotPostScores) {
                     .get<bool>());
     ASSERT_TRUE(service().admin().Unban(a.id));
     SetScore(a, "TopScore", 10);
+}
+
+TEST_F(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
+    std::vector<Player> players;
+    for (int i = 0; i < 8; ++i) players.push_back(Login("p" + std::to_string(i)));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < players.size(); ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 rng(static_cast<unsigned>(t));
+            for (int i = 0; i < 40; ++i) {
+                json body = {
+                    {"Statistics",
+                     {{{"StatisticName", "Coin"}, {"Value", static_cast<int>(rng() % 20)}},
+                      {{"StatisticName", "TopScore"}, {"Value", static_cast<int>(rng() % 500)}}}}};
+                service().Handle(Request{"UpdatePlayerStatistics", body.dump(), players[t].ticket,
+                                         "application/json", ""});
+                service().Handle(Request{"GetLeaderboardAroundPlayer",
+                                         R"({"StatisticName":"Coin","MaxResultsCount":3})",
+                                         players[t].ticket, "application/json", ""});
+            }
+        });
+    for (auto& t : threads) t.join();
+    auto page = [&](const char* stat) {
+        return Call("GetLeaderboard", {{"StatisticName", stat}, {"MaxResultsCount", 100}},
+                    players[0].ticket)
+            .data()["Leaderboard"];
+    };
+    json coin = page("Coin"), top = page("TopScore");
+    EXPECT_EQ(coin.size(), players.size());
+    Open();  // ranks rebuilt from what the store committed
+    EXPECT_EQ(page("Coin"), coin);
+    EXPECT_EQ(page("TopScore"), top);
 }
 
 // The rank structure against a sorted vector, over enough players to split and merge blocks.
