@@ -1,5 +1,6 @@
 #include "server/http/front.h"
 
+#include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -249,6 +250,8 @@ struct Session : std::enable_shared_from_this<Session> {
     std::string peer;
     bool reading = false;
     bool close_after_write = false;
+    bool linger = false;
+    std::shared_ptr<std::array<char, 65536>> sink;
 
     Session(Front::Impl* f, tcp::socket socket) : front(f), stream(std::move(socket)) {
         beast::error_code ec;
@@ -280,6 +283,28 @@ struct Session : std::enable_shared_from_this<Session> {
         parser->header_limit(static_cast<std::uint32_t>(front->options.header_limit));
         stream.expires_after(front->options.idle_timeout);
         reading = true;
+        bhttp::async_read_header(
+            stream, buffer, *parser,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    }
+
+    // A client that asks before sending its body is told to go on (an oversized one has been
+    // refused from its headers already); the others send theirs straight away.
+    void OnHeader(beast::error_code ec) {
+        if (ec || parser->is_done()) return OnRead(ec);
+        auto expect = parser->get()[bhttp::field::expect];
+        if (!beast::iequals(expect, "100-continue")) return ReadBody();
+        auto go_on =
+            std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, 11);
+        bhttp::async_write(
+            stream, *go_on,
+            [self = shared_from_this(), go_on](beast::error_code write_ec, std::size_t) {
+                if (write_ec) return self->Close();
+                self->ReadBody();
+            });
+    }
+
+    void ReadBody() {
         bhttp::async_read(
             stream, buffer, *parser,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
@@ -346,6 +371,7 @@ struct Session : std::enable_shared_from_this<Session> {
     }
 
     void WriteError(int status, const std::string& error, int code, const std::string& message) {
+        linger = true;
         Write(ErrorResponse(status, error, code, message), false, 11, false);
     }
 
@@ -375,6 +401,24 @@ struct Session : std::enable_shared_from_this<Session> {
                 if (ec || !keep_alive) return self->Close();
                 self->Read();
             });
+    }
+
+    // After refusing a request whose body is still arriving: stop sending, then read and drop
+    // what the client still sends for a moment, so that closing does not reset the connection
+    // before the client has read the refusal. Bounded in time and bytes.
+    void Linger(std::size_t drained) {
+        if (drained == 0) {
+            beast::error_code ec;
+            stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+            stream.expires_after(std::chrono::seconds(2));
+            sink = std::make_shared<std::array<char, 65536>>();
+        }
+        if (drained > 8 * front->options.body_limit) return Close();
+        stream.async_read_some(asio::buffer(*sink), [self = shared_from_this(), drained](
+                                                        beast::error_code ec, std::size_t n) {
+            if (ec) return self->Close();
+            self->Linger(drained + n);
+        });
     }
 
     void Close() {

@@ -254,12 +254,55 @@ TEST(FrontServe, RefusesOversizedBodiesAndHeadersBeforeReadingThem) {
         EXPECT_EQ(response.result_int(), 431);
     }
     {
+        // A client that sends its whole oversized body at once still reads the refusal: the
+        // connection is not reset under it.
+        auto socket = running.Connect();
+        std::string raw = Post("UpdateUserData", std::string(3 * 1024 * 1024, 'x'));
+        std::thread sender([&] {
+            beast::error_code ec;
+            asio::write(socket, asio::buffer(raw), ec);
+        });
+        beast::flat_buffer buffer;
+        bhttp::response<bhttp::string_body> response;
+        beast::error_code ec;
+        bhttp::read(socket, buffer, response, ec);
+        sender.join();
+        EXPECT_FALSE(ec) << ec.message();
+        EXPECT_EQ(response.result_int(), 413);
+    }
+    {
         // Exactly the limit is still a request.
         auto socket = running.Connect();
         beast::flat_buffer buffer;
         auto response = Exchange(socket, buffer, Post("Big", std::string(1048576, ' ')));
         EXPECT_EQ(response.result_int(), 200);
     }
+    EXPECT_EQ(service.Calls(), 1u);
+}
+
+// A client that asks first is told to go on, unless its headers already say too much.
+TEST(FrontServe, AnswersExpectContinue) {
+    EchoService service;
+    RunningFront running(service);
+    auto socket = running.Connect();
+    beast::flat_buffer buffer;
+    asio::write(socket, asio::buffer("POST /Client/GetTime HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                     "application/json\r\nExpect: 100-continue\r\n"
+                                     "Content-Length: 2\r\n\r\n"));
+    bhttp::response<bhttp::empty_body> go_on;
+    bhttp::read(socket, buffer, go_on);
+    EXPECT_EQ(go_on.result_int(), 100);
+    asio::write(socket, asio::buffer(std::string("{}")));
+    bhttp::response<bhttp::string_body> answer;
+    bhttp::read(socket, buffer, answer);
+    EXPECT_EQ(answer.result_int(), 200);
+
+    auto big = running.Connect();
+    beast::flat_buffer big_buffer;
+    auto refused = Exchange(big, big_buffer,
+                            "POST /Client/GetTime HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                            "Content-Length: 2000000\r\n\r\n");
+    EXPECT_EQ(refused.result_int(), 413);
     EXPECT_EQ(service.Calls(), 1u);
 }
 
