@@ -476,9 +476,17 @@ Front::~Front() {
 std::string Front::Listen() {
     auto& o = impl_->options;
     beast::error_code ec;
+    tcp::endpoint endpoint;
     auto address = asio::ip::make_address(o.host, ec);
-    if (ec) throw std::runtime_error("not an IP address: " + o.host);
-    tcp::endpoint endpoint(address, o.port);
+    if (!ec) {
+        endpoint = tcp::endpoint(address, o.port);
+    } else {
+        // A host name ("localhost"): its first address.
+        tcp::resolver resolver(impl_->ioc);
+        auto found = resolver.resolve(o.host, std::to_string(o.port), ec);
+        if (ec || found.empty()) throw std::runtime_error("unknown host to listen on: " + o.host);
+        endpoint = found.begin()->endpoint();
+    }
     auto& acceptor = impl_->acceptor;
     acceptor.open(endpoint.protocol(), ec);
     if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
