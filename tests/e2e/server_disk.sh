@@ -14,6 +14,7 @@ db="sqlite:$work/disk.sqlite"
 for i in $(seq 300); do [ -s "$work/pid" ] && break; sleep 0.05; done
 [ -s "$work/pid" ] || fail "the size-limited server did not start"
 server_pid=$(cat "$work/pid")
+started_pids+=("$server_pid")
 export SERVER_URL=$(sed -n 's/^listening on //p' "$work/small.out")
 timeout 60 python3 - <<'EOF' || fail "full store"
 import json, os

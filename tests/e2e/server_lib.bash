@@ -4,7 +4,10 @@ server_bin="$(dirname "$bin")/dorvik-server"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
 export WORK="$work"
-fail() { echo "FAIL: $*"; [ -n "${server_pid:-}" ] && kill -9 "$server_pid" 2>/dev/null; exit 1; }
+fail() { echo "FAIL: $*"; exit 1; }
+# Whatever happens, no server outlives its test.
+started_pids=()
+trap 'for p in "${started_pids[@]}"; do kill -9 "$p" 2>/dev/null; done' EXIT
 [ -x "$server_bin" ] || fail "no dorvik-server next to $bin"
 
 # start_server NAME DB [FLAGS...]: sets server_pid and server_url; output in $work/NAME.out/.err
@@ -14,6 +17,7 @@ start_server() {
   : > "$work/$name.out"
   "$server_bin" --listen 127.0.0.1:0 --db "$db" "$@" > "$work/$name.out" 2> "$work/$name.err" &
   server_pid=$!
+  started_pids+=("$server_pid")
   local i
   for i in $(seq 300); do
     grep -q '^listening on ' "$work/$name.out" && break
