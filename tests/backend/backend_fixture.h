@@ -1,8 +1,7 @@
 #pragma once
 // A headless world with the backend wrapper on a service of the test's own: ScriptedService
-// answers each call from a table the test fills (and keeps every request it saw);
-// MiniService is a tiny in-memory service with accounts, user data, statistics and title
-// content, enough for whole flows (login, save, two installations on one account).
+// answers each call from a table the test fills (and keeps every request it saw); flows that
+// need a real service (two installations on one account) open the service core itself.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "engine/world.h"
 #include "framework/event_manager.h"
 #include "platform/headless/headless_platform.h"
+#include "server/core/admin.h"
 #include "server/core/service.h"
 
 namespace backend_test {
@@ -73,6 +73,8 @@ public:
     }
     bool Healthy() override { return true; }
     const std::string& TitleId() const override { return title_; }
+    // The client only ever calls Handle; the operator's side is not part of these tests.
+    dorvik::server::Admin& admin() override { std::abort(); }
 
     struct Seen {
         std::string call;
@@ -93,83 +95,6 @@ public:
 private:
     std::mutex mutex_;
     std::vector<Seen> seen_;
-    std::string title_ = "T";
-};
-
-// Accounts by custom id, Public user data, max-kept statistics, title data and news.
-class MiniService : public dorvik::server::Service {
-public:
-    std::map<std::string, std::string> title_data;
-    json news = json::array();
-
-    Response Handle(const Request& r) override {
-        std::lock_guard lock(mutex_);
-        const json b = json::parse(r.body, nullptr, false);
-        if (r.call == "LoginWithCustomID") {
-            const std::string custom = b.value("CustomId", "");
-            auto [it, made] = ids_.emplace(custom, Hex(ids_.size() + 1));
-            tickets_["t" + it->second] = it->second;
-            return Ok({{"SessionTicket", "t" + it->second},
-                       {"PlayFabId", it->second},
-                       {"NewlyCreated", made}});
-        }
-        auto who = tickets_.find(r.ticket);
-        if (who == tickets_.end()) return Fail(401, 1074, "NotAuthenticated");
-        const std::string me = who->second;
-        if (r.call == "GetAccountInfo")
-            return Ok({{"AccountInfo", {{"PlayFabId", me}, {"TitleInfo", json::object()}}}});
-        if (r.call == "GetUserData") {
-            json data = json::object();
-            for (auto& [k, v] : user_data_[b.value("PlayFabId", me)])
-                data[k] = {{"Value", v}, {"Permission", "Public"}};
-            return Ok({{"Data", data}, {"DataVersion", 1}});
-        }
-        if (r.call == "UpdateUserData") {
-            for (auto& [k, v] : b["Data"].items())
-                user_data_[me][k] = v.is_null() ? "" : v.get<std::string>();
-            return Ok({{"DataVersion", 1}});
-        }
-        if (r.call == "UpdatePlayerStatistics") {
-            for (auto& s : b["Statistics"]) {
-                int& v = stats_[s["StatisticName"]][me];
-                v = std::max(v, s["Value"].get<int>());
-            }
-            return Ok();
-        }
-        if (r.call == "GetLeaderboard" || r.call == "GetLeaderboardAroundPlayer") {
-            std::vector<std::pair<int, std::string>> rows;
-            for (auto& [id, v] : stats_[b["StatisticName"]]) rows.push_back({-v, id});
-            std::sort(rows.begin(), rows.end());
-            json list = json::array();
-            for (size_t i = 0; i < rows.size(); ++i)
-                list.push_back({{"PlayFabId", rows[i].second},
-                                {"StatValue", -rows[i].first},
-                                {"Position", static_cast<int>(i)}});
-            return Ok({{"Leaderboard", list}, {"Version", 0}});
-        }
-        if (r.call == "GetTitleData") return Ok({{"Data", title_data}});
-        if (r.call == "GetTitleNews") return Ok({{"News", news}});
-        if (r.call == "GetTime") return Ok({{"Time", "2026-05-01T00:00:00Z"}});
-        return Fail(404, 1131, "InvalidAPIEndpoint");
-    }
-    bool Healthy() override { return true; }
-    const std::string& TitleId() const override { return title_; }
-
-    std::string Stored(const std::string& player, const std::string& key) {
-        std::lock_guard lock(mutex_);
-        return user_data_[player][key];
-    }
-
-private:
-    static std::string Hex(size_t n) {
-        char buf[17];
-        std::snprintf(buf, sizeof buf, "%016zX", n);
-        return buf;
-    }
-    std::mutex mutex_;
-    std::map<std::string, std::string> ids_, tickets_;
-    std::map<std::string, std::map<std::string, std::string>> user_data_;
-    std::map<std::string, std::map<std::string, int>> stats_;
     std::string title_ = "T";
 };
 

@@ -109,22 +109,36 @@ TEST_F(CloudSaveTest, DirectWritesAndClearsAreSentAsGivenAndEmptyOnesAreNot) {
     EXPECT_TRUE(listener_->heard.empty()) << "writes without user_save announce nothing";
 }
 
-// Two installations on one account, one service: the copy with the higher version wins.
+// Two installations on one account, one service core: the copy with the higher version wins.
 TEST_F(CloudSaveTest, AnotherInstallationTakesOverTheNewerCopy) {
-    auto shared = std::make_shared<MiniService>();
+    dorvik::server::Options o;
+    o.db_url = "sqlite:" + (dir_ / "shared.sqlite").string();
+    o.title_id = "T";
+    std::shared_ptr<dorvik::server::Service> core(dorvik::server::Service::Open(o));
+    // What the cloud holds under the save key, read through the client as the game would.
+    auto cloud = [&] {
+        std::string value;
+        PlayFabBase::GetClient()->Post("GetUserData", json::object(),
+                                       [&](const backend::client::Envelope& e) {
+                                           value = e.data["Data"]["REAL_SAVE"].value("Value", "");
+                                       });
+        Settle();
+        return value;
+    };
+
     engine::Prefs::SetString("CustomID", "player-one");
-    PlayFabManager* a = Start(shared);
+    PlayFabManager* a = Start(core);
     SignIn(a);
     a->RequestGetUserData(PlayFabUserData("user_save", "REAL_SAVE", Record(5)));
     Settle();
     const std::string id = a->PlayFabId();
-    ASSERT_EQ(shared->Stored(id, "REAL_SAVE"), Record(5)) << "the first save uploads";
+    ASSERT_EQ(cloud(), Record(5)) << "the first save uploads";
 
     // The second installation: its own store and record, the same account.
     Shutdown();
     Boot("second");
     engine::Prefs::SetString("CustomID", "player-one");
-    PlayFabManager* b = Start(shared);
+    PlayFabManager* b = Start(core);
     SignIn(b);
     EXPECT_EQ(b->PlayFabId(), id);
     HearText<C::LoadGame>();
@@ -137,13 +151,13 @@ TEST_F(CloudSaveTest, AnotherInstallationTakesOverTheNewerCopy) {
     // Saving its own older record does not overwrite the newer cloud copy.
     b->RequestGetUserData(PlayFabUserData("user_save", "REAL_SAVE", Record(2)));
     Settle();
-    EXPECT_EQ(shared->Stored(id, "REAL_SAVE"), Record(5));
+    EXPECT_EQ(cloud(), Record(5));
     EXPECT_EQ(listener_->heard, (std::vector<std::string>{"LoadGame", "SaveGame"}));
 
     // Once ahead (after the take-over and more play) it uploads again.
     b->RequestGetUserData(PlayFabUserData("user_save", "REAL_SAVE", Record(6)));
     Settle();
-    EXPECT_EQ(shared->Stored(id, "REAL_SAVE"), Record(6));
+    EXPECT_EQ(cloud(), Record(6));
 }
 
 }  // namespace
