@@ -18,6 +18,7 @@
 #include "scenes/build_helpers.h"
 #include "scenes/scene_builders.h"
 #include "scenes/scene_registry.h"
+#include "scenes/services/services_screens.h"
 #include "ui/anchor.h"
 #include "ui/button.h"
 #include "ui/camera.h"
@@ -193,6 +194,7 @@ void BuildManager() {
     BuildLoading(root);
     BuildFader(root, overlay);
     GameObject::Create("GlobalOption", root)->AddComponent<GlobalOption>();
+    BuildServices(root, overlay);
     ui::SetLayerRecursively(root, kLayerOverlay);
 }
 
