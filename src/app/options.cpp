@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 
+#include "backend/client/transport.h"
+
 namespace dorvik {
 
 std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
@@ -43,6 +45,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     app.add_flag("--no-ads", o.no_ads, "Every advert load fails (no banner, no videos)");
     app.add_option("--player-name", o.player_name,
                    "Name of the game-service account (default: the system account's)");
+    app.add_option("--backend", o.backend,
+                   "Online backend: embedded (default, in this process), none, or "
+                   "http://HOST:PORT");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -81,6 +86,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
             stderr,
             "--lang: expected a language name such as English, Korean or Spanish, got '%s'\n",
             o.lang.c_str());
+        exit_code = 2;
+        return std::nullopt;
+    }
+    std::string why;
+    if (!backend::client::ParseBackendFlag(o.backend, why)) {
+        std::fprintf(stderr, "--backend: %s\n", why.c_str());
         exit_code = 2;
         return std::nullopt;
     }

@@ -25,6 +25,7 @@ struct Options {
     bool no_game_service = false;
     bool no_ads = false;
     std::optional<std::string> player_name;
+    std::string backend = "embedded";  // embedded, none or http://HOST:PORT
 };
 
 // Parses argv. Returns nullopt after printing help (exit 0) or an error naming the flag

@@ -44,7 +44,16 @@ void LobbyMenu_Main::Start() {
     Zelm_Platform* platform = Zelm_Platform::Instance();
     if ((!platform || platform->achievement_total == 0) && lb_achievement)
         lb_achievement->SetText("-");
+    using R = PlayFabBase::RESPONSE_EVENT;
+    EventManager::AddListener(R::Login, this, &LobbyMenu_Main::OnLogin);
+    EventManager::AddListener(R::GetLeaderBoard, this, &LobbyMenu_Main::OnLeaderBoard);
+    EventManager::AddListener(R::GetLeaderBoardAround, this, &LobbyMenu_Main::OnLeaderBoardAround);
     if (SignedIn()) RefreshOnline();
+}
+
+void LobbyMenu_Main::OnLeaderBoard() {
+    if (LobbyServices::RequestGetLeaderboardAroundPlayer)
+        LobbyServices::RequestGetLeaderboardAroundPlayer(kTopScore, 1);
 }
 
 void LobbyMenu_Main::BindClick(engine::GameObject* button, bool start) {

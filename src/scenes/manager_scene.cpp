@@ -6,6 +6,7 @@
 // scene camera draws.
 #include <string>
 
+#include "backend/backend_setup.h"
 #include "data/global_option.h"
 #include "engine/object.h"
 #include "engine/physics.h"
@@ -195,6 +196,7 @@ void BuildManager() {
     BuildFader(root, overlay);
     GameObject::Create("GlobalOption", root)->AddComponent<GlobalOption>();
     BuildServices(root, overlay);
+    backend::AddToManagerScene(root);
     ui::SetLayerRecursively(root, kLayerOverlay);
 }
 

@@ -4,7 +4,9 @@
 
 #include <charconv>
 
+#include "backend/play_fab_base.h"
 #include "data/global_option.h"
+#include "data/server_data.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -64,8 +66,7 @@ std::string Zelm_Common::SupportMailSubject() const {
 std::string Zelm_Common::SupportMailBody() const {
     return fmt::format("[Locale : {}, Version : {}, OS : {}, ID: : {}]",
                        GlobalOption::SelectedLanguageName(), VersionText(client_version),
-                       engine::Application::PlatformName(),
-                       engine::Prefs::GetString("PlayFabId", ""));
+                       engine::Application::PlatformName(), PlayFabBase::PlayFabId());
 }
 
 void Zelm_Common::SendMail() {
@@ -128,10 +129,11 @@ void Zelm_Common::ScheduleLocalNotification(int, const std::string&, const std::
 void Zelm_Common::CancelAllLocalNotifications() {}
 
 void Zelm_Common::PlayVideo(std::function<void(bool)> result) {
-    const std::vector<ZelmVideo::KIND>* networks = video_networks ? video_networks() : nullptr;
+    // The title data names the networks in use; none named, no video is offered.
     bool shown = false;
-    if (networks && !networks->empty()) {
-        for (ZelmVideo::KIND kind : *networks) {
+    if (!ServerData::video.empty()) {
+        const std::vector<ZelmVideo::KIND> networks = ServerData::video;  // a show may change it
+        for (ZelmVideo::KIND kind : networks) {
             if (kind != ZelmVideo::KIND::VideoNetwork) continue;
             shown = true;
             if (Zelm_VideoAds* ads = Zelm_VideoAds::Instance()) ads->ShowVideo(result);

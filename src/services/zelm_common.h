@@ -16,17 +16,12 @@
 #include "engine/coroutine.h"
 #include "framework/event_manager.h"
 #include "services/device_provider.h"
-#include "services/zelm_video_ads.h"
 
 class Zelm_Common : public engine::Component {
 public:
     enum class EVENT { SharePhotoComplete = 0 };
 
     static Zelm_Common* Instance() { return instance; }
-
-    // The video networks the title data allows (nullptr: no title data yet). The title-data
-    // values set it; without it no video is offered.
-    static inline std::function<const std::vector<ZelmVideo::KIND>*()> video_networks;
 
     float client_version = 0;
     std::string bundleIdentifier;

@@ -15,11 +15,6 @@ struct Zelm_VideoAdsPlatform {
     std::string appID;
 };
 
-class ZelmVideo {
-public:
-    enum class KIND { VideoNetwork = 0 };
-};
-
 class Zelm_VideoAds : public engine::Component {
 public:
     static Zelm_VideoAds* Instance() { return instance; }

@@ -3,6 +3,7 @@
 // the game service and the adverts off (--no-game-service, --no-ads).
 #include <fmt/format.h>
 
+#include "backend/play_fab_base.h"
 #include "engine/application.h"
 #include "engine/object.h"
 #include "engine/platform.h"
@@ -56,6 +57,11 @@ void BuildGameService(GameObject* root, AchievementsPopup* screen) {
     auto* platform = GameObject::Create("Zelm_Platform", root)->AddComponent<Zelm_Platform>();
     platform->SetProvider(std::make_unique<services::LocalGameService>(std::move(s)));
     platform->sign_in_at_start = true;
+    // The backend logs in with the game service's account when there is one.
+    PlayFabBase::GameServicePlayerId = [] {
+        Zelm_Platform* p = Zelm_Platform::Instance();
+        return p && p->is_login ? p->player_id : std::string();
+    };
 }
 
 void BuildAdverts(GameObject* root, ui::Camera* overlay) {
