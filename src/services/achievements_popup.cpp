@@ -1,6 +1,8 @@
 #include "services/achievements_popup.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 #include "engine/object.h"
 #include "framework/zelm_defines.h"
@@ -12,6 +14,7 @@
 namespace {
 const engine::Color kLit = engine::Color::White();
 const engine::Color kDim = engine::Color::RGBA(120, 128, 170, 200);
+const engine::Color kDate = engine::Color::RGBA(0xff, 0xd8, 0x4a);
 const engine::Color kPlateLit = engine::Color::RGBA(0x4a, 0x3c, 0x9a, 240);
 const engine::Color kPlateDim = engine::Color::RGBA(0x1a, 0x1f, 0x45, 200);
 }  // namespace
@@ -24,6 +27,7 @@ void AchievementsPopup::Awake() {
 }
 
 void AchievementsPopup::OnDestroy() {
+    OverlayCard::OnDestroy();
     if (instance == this) instance = nullptr;
 }
 
@@ -36,7 +40,28 @@ std::string AchievementsPopup::DateText(int64_t unlocked_at) {
                              std::to_string(tm.tm_mday)});
 }
 
-void AchievementsPopup::Show(const std::vector<services::LocalAchievement>& list) {
+std::vector<services::LocalAchievement> AchievementsPopup::DisplayOrder(
+    std::vector<services::LocalAchievement> list) {
+    // The first flight, then the scores in order, then the rest as listed.
+    auto rank = [](const std::string& kind) {
+        static const char* const kOrder[] = {
+            "achievement_meet_the_universe",  "achievement_10_points_achieved",
+            "achievement_20_points_achieved", "achievement_30_points_achieved",
+            "achievement_40_points_achieved", "achievement_50_points_achieved",
+            "achievement_60_points_achieved", "achievement_70_points_achieved",
+            "achievement_80_points_achieved", "achievement_90_points_achieved",
+            "achievement_100_points_achieved"};
+        for (size_t i = 0; i < std::size(kOrder); ++i)
+            if (kind == kOrder[i]) return static_cast<int>(i);
+        return static_cast<int>(std::size(kOrder));
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const auto& a, const auto& b) { return rank(a.kind) < rank(b.kind); });
+    return list;
+}
+
+void AchievementsPopup::Show(const std::vector<services::LocalAchievement>& listed) {
+    const std::vector<services::LocalAchievement> list = DisplayOrder(listed);
     int unlocked = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         Row& row = rows[i];
@@ -54,9 +79,11 @@ void AchievementsPopup::Show(const std::vector<services::LocalAchievement>& list
             row.description->SetText(ZelmDefines::GetLocalization("Service_" + a.kind + "_Desc"));
             row.description->color = lit ? kLit : kDim;
         }
-        if (row.date)
+        if (row.date) {
             row.date->SetText(lit ? DateText(a.unlocked_at)
                                   : ZelmDefines::GetLocalization("Service_Achievement_Locked"));
+            row.date->color = lit ? kDate : kDim;
+        }
         if (row.icon) row.icon->color = lit ? kLit : kDim;
         if (row.plate) row.plate->color = lit ? kPlateLit : kPlateDim;
     }

@@ -30,9 +30,12 @@ public:
     engine::GameObject* btn_close = nullptr;
     std::vector<Row> rows;  // one per achievement, in listing order
 
-    void Show(const std::vector<services::LocalAchievement>& list);
+    void Show(const std::vector<services::LocalAchievement>& listed);
     void ClickClose();
 
+    // The order a player reads them in: the first flight, the scores, the rest.
+    static std::vector<services::LocalAchievement> DisplayOrder(
+        std::vector<services::LocalAchievement> list);
     // "Unlocked 12/24/2026" in the language in force (local date).
     static std::string DateText(int64_t unlocked_at);
 

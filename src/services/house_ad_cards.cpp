@@ -50,6 +50,13 @@ void OverlayCard::Close() {
     StartCoroutine(ReleaseHold(), "ReleaseHold");
 }
 
+void OverlayCard::OnDestroy() {
+    // A card torn down while up (the game ends under it) lets the screen go.
+    if (!showing_) return;
+    showing_ = false;
+    if (--OpenCards == 0) ZelmDefines::isEffect = false;
+}
+
 engine::Co OverlayCard::ReleaseHold() {
     co_await engine::EndOfFrame();
     if (OpenCards == 0) ZelmDefines::isEffect = false;

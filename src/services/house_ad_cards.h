@@ -36,6 +36,7 @@ public:
     engine::GameObject* panel = nullptr;
     bool showing() const { return showing_; }
     void Update() override;
+    void OnDestroy() override;
 
 protected:
     void Open();

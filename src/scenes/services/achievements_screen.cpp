@@ -38,7 +38,7 @@ AchievementsPopup* BuildAchievementsScreen(GameObject* root, int rows) {
     popup->btn_close = close->gameObject();
 
     const TextStyle title{.size = 28, .depth = 10, .alignment = ui::Label::Alignment::Left};
-    const TextStyle small{.size = 20,
+    const TextStyle small{.size = 21,
                           .color = palette::kCaption,
                           .depth = 10,
                           .effect = ui::Label::Effect::None,

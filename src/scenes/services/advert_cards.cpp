@@ -15,7 +15,7 @@ using engine::GameObject;
 using engine::Vec3;
 
 constexpr int kBannerW = 700, kBannerH = 110;
-constexpr float kBannerCharScale = 0.42f;
+constexpr float kBannerCharScale = 0.55f;
 constexpr int kCardW = 640, kCardH = 1000;
 constexpr int kVideoW = 640, kVideoH = 860;
 constexpr float kCharGap = 140;
@@ -28,9 +28,11 @@ TextStyle Text(int size, engine::Color color = palette::kWhite) {
 }
 
 // The little "AD" mark every advert carries.
-void AddBadge(GameObject* parent, Vec3 pos) {
-    AddSliced(parent, "badge", "panel_orange", 86, 46, 8, pos);
-    AddText(parent, "lb_badge", "Service_Ad_Label", Text(24, palette::kWhite), pos, 80);
+void AddBadge(GameObject* parent, Vec3 pos, float scale = 1) {
+    GameObject* badge = AddNode(parent, "badge", pos);
+    badge->SetLocalScale({scale, scale, 1});
+    AddSliced(badge, "back", "panel_orange", 86, 46, 8);
+    AddText(badge, "lb_badge", "Service_Ad_Label", Text(24, palette::kWhite), {}, 80);
 }
 
 ui::Sprite* AddCharacter(GameObject* parent, int kind, Vec3 pos, float scale, int depth) {
@@ -58,12 +60,12 @@ HouseBanner* BuildBanner(GameObject* root, ui::Camera* overlay) {
     AddPanel(strip, kDepthBanner);
     AnchorTo(strip, overlay, ui::Anchor::Side::Bottom, 0, kBannerH / 2.0f);
     AddSliced(strip, "back", "panel_purple", kBannerW, kBannerH, 0);
-    AddBadge(strip, {-kBannerW / 2.0f + 60, 18, 0});
     const int kinds[] = {3, 8, 14};
     for (int i = 0; i < 3; ++i)
-        AddCharacter(strip, kinds[i], {-kBannerW / 2.0f + 70 + i * 62.0f, -12, 0}, kBannerCharScale,
+        AddCharacter(strip, kinds[i], {-kBannerW / 2.0f + 75 + i * 80.0f, -4, 0}, kBannerCharScale,
                      4 + i);
-    AddText(strip, "lb_text", "Service_Banner_Text", Text(30), {110, 0, 0}, 440, 90);
+    AddBadge(strip, {-kBannerW / 2.0f + 34, kBannerH / 2.0f - 18, 0}, 0.7f);
+    AddText(strip, "lb_text", "Service_Banner_Text", Text(30), {120, 0, 0}, 420, 90);
     strip->SetActive(false);
     banner->strip = strip;
     return banner;
