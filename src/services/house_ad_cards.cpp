@@ -106,7 +106,6 @@ void HouseVideoCard::Show(std::function<void(End)> ended) {
     if (showing()) return;
     Open();
     shown_seconds_ = -1;
-    if (btn_finish) btn_finish->SetActive(false);
     Tick();
 }
 
@@ -121,7 +120,8 @@ void HouseVideoCard::Tick() {
             seconds > 0 ? services::FillIn(ZelmDefines::GetLocalization("Service_Video_Countdown"),
                                            {std::to_string(seconds)})
                         : ZelmDefines::GetLocalization("Service_Video_Ready"));
-    if (seconds == 0 && btn_finish) btn_finish->SetActive(true);
+    if (btn_finish) btn_finish->SetActive(seconds == 0);
+    if (lb_skip) lb_skip->SetActive(seconds > 0);
 }
 
 void HouseVideoCard::OnBack() {

@@ -75,6 +75,7 @@ public:
     enum class End { Completed, Skipped };
 
     engine::GameObject* btn_finish = nullptr;
+    engine::GameObject* lb_skip = nullptr;  // the skip hint, gone once the reward is earned
     ui::Label* lb_countdown = nullptr;
     ui::Sprite* progress = nullptr;  // a filled sprite
 

@@ -58,7 +58,7 @@ AchievementsPopup* BuildAchievementsScreen(GameObject* root, int rows) {
         row.title =
             AddLabel(row.root, "lb_title", "", title, {-kRowW / 2.0f + 270, 13, 0}, 400, 34);
         row.description =
-            AddLabel(row.root, "lb_desc", "", small, {-kRowW / 2.0f + 270, -17, 0}, 400, 26);
+            AddLabel(row.root, "lb_desc", "", small, {-kRowW / 2.0f + 250, -17, 0}, 360, 26);
         row.date = AddLabel(row.root, "lb_date", "", date, {kRowW / 2.0f - 95, -17, 0}, 170, 26);
         popup->rows.push_back(row);
     }

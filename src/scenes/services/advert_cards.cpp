@@ -31,8 +31,8 @@ TextStyle Text(int size, engine::Color color = palette::kWhite) {
 void AddBadge(GameObject* parent, Vec3 pos, float scale = 1) {
     GameObject* badge = AddNode(parent, "badge", pos);
     badge->SetLocalScale({scale, scale, 1});
-    AddSliced(badge, "back", "panel_orange", 86, 46, 8);
-    AddText(badge, "lb_badge", "Service_Ad_Label", Text(24, palette::kWhite), {}, 80);
+    AddSliced(badge, "back", "panel_orange", 120, 46, 8);
+    AddText(badge, "lb_badge", "Service_Ad_Label", Text(22, palette::kWhite), {}, 110);
 }
 
 ui::Sprite* AddCharacter(GameObject* parent, int kind, Vec3 pos, float scale, int depth) {
@@ -64,7 +64,7 @@ HouseBanner* BuildBanner(GameObject* root, ui::Camera* overlay) {
     for (int i = 0; i < 3; ++i)
         AddCharacter(strip, kinds[i], {-kBannerW / 2.0f + 75 + i * 80.0f, -4, 0}, kBannerCharScale,
                      4 + i);
-    AddBadge(strip, {-kBannerW / 2.0f + 34, kBannerH / 2.0f - 18, 0}, 0.7f);
+    AddBadge(strip, {-kBannerW / 2.0f + 46, kBannerH / 2.0f - 18, 0}, 0.7f);
     AddText(strip, "lb_text", "Service_Banner_Text", Text(30), {120, 0, 0}, 420, 90);
     strip->SetActive(false);
     banner->strip = strip;
@@ -76,7 +76,7 @@ HouseInterstitialCard* BuildInterstitialCard(GameObject* root) {
     auto* card = panel->parent()->AddComponent<HouseInterstitialCard>();
     card->panel = panel;
     AddPlate(panel, "box", "panel_blue", kCardW, kCardH, 2);
-    AddBadge(panel, {-kCardW / 2.0f + 70, kCardH / 2.0f - 50, 0});
+    AddBadge(panel, {-kCardW / 2.0f + 86, kCardH / 2.0f - 50, 0});
     AddText(panel, "lb_title", "Service_Interstitial_Title", {.size = 52, .color = palette::kGold},
             {0, 340, 0}, 560);
     // Eight of the cast, two rows.
@@ -100,7 +100,7 @@ HouseVideoCard* BuildVideoCard(GameObject* root) {
     auto* card = panel->parent()->AddComponent<HouseVideoCard>();
     card->panel = panel;
     AddPlate(panel, "box", "panel_purple", kVideoW, kVideoH, 2);
-    AddBadge(panel, {-kVideoW / 2.0f + 70, kVideoH / 2.0f - 50, 0});
+    AddBadge(panel, {-kVideoW / 2.0f + 86, kVideoH / 2.0f - 50, 0});
     AddSprite(panel, "icon_video", "icon_video", 6, {kVideoW / 2.0f - 70, kVideoH / 2.0f - 50, 0});
     AddText(panel, "lb_title", "Service_Video_Title", {.size = 56, .color = palette::kGold},
             {0, 300, 0}, 540);
@@ -117,7 +117,9 @@ HouseVideoCard* BuildVideoCard(GameObject* root) {
     fill->fill_amount = 0;
     card->progress = fill;
     card->lb_countdown = AddLabel(panel, "lb_countdown", "", Text(38), {0, -200, 0}, 540);
-    AddText(panel, "lb_skip", "Service_Video_Skip", Text(26, palette::kCaption), {0, -260, 0}, 540);
+    card->lb_skip = AddText(panel, "lb_skip", "Service_Video_Skip", Text(26, palette::kCaption),
+                            {0, -260, 0}, 540)
+                        ->gameObject();
     ui::Button* finish =
         AddButton(panel, "btn_video_finish",
                   {.skin = "button_green", .w = 320, .h = 110, .depth = 8}, {0, -350, 0});
