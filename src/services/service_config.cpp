@@ -32,7 +32,7 @@ const ServiceConfig& Config() {
         .android_video_unit = "Android_Rewarded",
         .ios_video_unit = "iOS_Rewarded",
         .support_mail = "support@dorvik.example",
-        .bundle_identifier = "com.zelm.dorvik",
+        .bundle_identifier = "games.dorvik",
         .store_web_page = "https://play.google.com/store/apps/details",
         .android_store_page = "market://details",
         .client_version = 1.0f,

@@ -23,14 +23,14 @@ TEST(DeviceAddresses, OnlyWebAndMailAddressesAreOpened) {
         bool open;
     };
     const Case cases[] = {
-        {"https://play.google.com/store/apps/details?id=com.zelm.dorvik", true},
+        {"https://play.google.com/store/apps/details?id=games.dorvik", true},
         {"http://example.org/a?b=c", true},
         {"HTTPS://EXAMPLE.ORG", true},
         {"mailto:support@dorvik.example?subject=Hi", true},
         {"http://", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
-        {"market://details?id=com.zelm.dorvik", false},
+        {"market://details?id=games.dorvik", false},
         {"/usr/bin/xterm", false},
         {"https://example.org/a b", false},
         {"https://example.org/\n--flag", false},
@@ -83,7 +83,7 @@ protected:
         engine::GameObject* go = engine::GameObject::Create("Zelm_Common");
         common = go->AddComponent<Zelm_Common>();
         common->client_version = 1.2f;
-        common->bundleIdentifier = "com.zelm.dorvik";
+        common->bundleIdentifier = "games.dorvik";
         common->support_mail = "support@dorvik.example";
         common->store_web_page = "https://play.google.com/store/apps/details";
         services::DesktopDevice::Settings s;
@@ -114,7 +114,7 @@ TEST_F(DeviceTest, StorePageAndSupportMail) {
     common->OpenMarket();
     ASSERT_EQ(Events("url").size(), 1u);
     EXPECT_EQ(Events("url")[0]["address"],
-              "https://play.google.com/store/apps/details?id=com.zelm.dorvik");
+              "https://play.google.com/store/apps/details?id=games.dorvik");
 
     // Before any backend login the id is empty after "ID: : ".
     EXPECT_EQ(common->SupportMailBody(),

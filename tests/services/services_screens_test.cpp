@@ -41,7 +41,7 @@ TEST_F(ServicesScreensTest, ReviewYesOpensTheStorePage) {
     Tap(NoticePopup::Instance()->buttonYes);
     ASSERT_FALSE(Events("url").empty());
     EXPECT_EQ(Events("url").back()["address"],
-              "https://play.google.com/store/apps/details?id=com.zelm.dorvik");
+              "https://play.google.com/store/apps/details?id=games.dorvik");
 }
 
 TEST_F(ServicesScreensTest, FreeCoinsVideoSkippedPaysNothingWatchedPaysAndCoolsDown) {
