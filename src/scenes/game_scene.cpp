@@ -2,15 +2,17 @@
 // ground, ceiling, the flyer) and the interface seen by the UI camera (the heads-up display
 // and the popups). Each part is built in its own file under game/.
 //
-// The interface lives far above the course: contacts are computed for every collider, so
-// keeping the buttons' colliders out of the flyer's reach keeps them out of its contacts.
+// The interface lies over the course, its colliders on a collision layer of their own, so
+// the full-screen jump button never touches the flyer.
 #include "engine/object.h"
+#include "engine/physics.h"
 #include "flight/flight_autopilot.h"
 #include "flight/game_manager.h"
 #include "flight/scene_game.h"
 #include "framework/menu_base.h"
 #include "scenes/game/game_screens.h"
 #include "scenes/scene_builders.h"
+#include "scenes/scene_registry.h"
 #include "ui/camera.h"
 
 namespace scenes {
@@ -18,10 +20,8 @@ namespace {
 
 using engine::GameObject;
 
-constexpr float kUiOffsetY = 20000;  // where the interface lives, far from the course
-
 void BuildInterface(GameObject* content, GameManager* gm, const game::World& w) {
-    GameObject* ui_root = AddNode(content, "UI", {0, kUiOffsetY, 0});
+    GameObject* ui_root = GameObject::Create("UI", content);
     ui::Camera* cam = AddUiCamera(ui_root);
     game::BuildHud(ui_root, cam, gm);
 
@@ -31,6 +31,7 @@ void BuildInterface(GameObject* content, GameManager* gm, const game::World& w) 
     GameObject::Create("GameMenu_Main", menu_root)->AddComponent<MenuBase>();
 
     ui::SetLayerRecursively(ui_root, ui::kLayerUI);
+    engine::SetCollisionFilter(ui_root, kCollisionUi, kCollisionUi);
 
     gm->camera_game = w.camera;
     gm->camera_ui = cam;
@@ -58,6 +59,7 @@ void BuildGamePopups(GameObject* popup_root) {
 void BuildGame() {
     GameObject* scene = GameObject::Create("SceneGame");
     auto* root = scene->AddComponent<SceneGame>();
+    root->is_direct_start = Launch().start_scene == "SceneGame";
     GameObject* content = GameObject::Create("Root", scene);
     content->SetActive(false);
     root->root = content;

@@ -88,6 +88,17 @@ ui::Panel* AddPanel(GameObject* go, int depth) {
     return p;
 }
 
+ui::ScrollView* AddScrollView(GameObject* parent, const std::string& name, Vec3 pos, int w, int h,
+                              int depth, ui::ScrollView::Movement movement) {
+    GameObject* go = AddNode(parent, name, pos);
+    ui::Panel* panel = AddPanel(go, depth);
+    panel->clipping = true;
+    panel->clip_size = {static_cast<float>(w), static_cast<float>(h)};
+    auto* sv = go->AddComponent<ui::ScrollView>();
+    sv->movement = movement;
+    return sv;
+}
+
 void AddCollider(GameObject* go, float w, float h, engine::Vec2 offset, const std::string& tag) {
     if (!tag.empty()) go->SetTag(tag);
     auto* c = go->AddComponent<engine::BoxCollider2D>();
@@ -134,6 +145,15 @@ ui::Label* AddText(GameObject* parent, const std::string& name, const std::strin
     ui::Label* l = AddLabel(parent, name, "", style, pos, w, h);
     ZelmDefines::LocalizeLabel(l, key);
     return l;
+}
+
+NumberUI* AddCounter(ui::Label* label, NumberUI::Align align, float seconds) {
+    auto* n = label->gameObject()->AddComponent<NumberUI>();
+    n->align = align;
+    n->format = NumberUI::Format::Comma;
+    n->animate.isChange = seconds > 0;
+    if (seconds > 0) n->animate.time = seconds;
+    return n;
 }
 
 // ---- Buttons ----------------------------------------------------------------------------

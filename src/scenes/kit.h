@@ -6,18 +6,17 @@
 #include <string>
 
 #include "engine/math.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "framework/number_ui.h"
 #include "ui/anchor.h"
+#include "ui/button.h"
+#include "ui/camera.h"
 #include "ui/label.h"
+#include "ui/panel.h"
+#include "ui/scroll_view.h"
+#include "ui/sprite.h"
 
-namespace engine {
-class GameObject;
-}
-namespace ui {
-class Button;
-class Camera;
-class Panel;
-class Sprite;
-}  // namespace ui
 class CharBody;
 class GameBG;
 class PoolManager;
@@ -47,6 +46,11 @@ inline constexpr Color kBusyBack = Color::RGBA(20, 24, 56, 220);     // the busy
 inline constexpr Color kClear = Color::RGBA(0, 0, 0, 0);
 }  // namespace palette
 
+// ---- Collision layers -------------------------------------------------------------------
+
+// Interface colliders (buttons, popup plates) meet only each other, never the course.
+inline constexpr uint32_t kCollisionUi = engine::CollisionBit(1);
+
 // ---- Objects and sprites ----------------------------------------------------------------
 
 // A new child object at pos.
@@ -60,6 +64,9 @@ ui::Sprite* AddSliced(engine::GameObject* parent, const std::string& name,
                       const std::string& sprite, int w, int h, int depth, engine::Vec3 pos = {});
 // A panel (a draw-order group) on an object.
 ui::Panel* AddPanel(engine::GameObject* go, int depth);
+// A scroll view clipped to w x h on a panel of its own; content goes under it.
+ui::ScrollView* AddScrollView(engine::GameObject* parent, const std::string& name, engine::Vec3 pos,
+                              int w, int h, int depth, ui::ScrollView::Movement movement);
 // A box collider of w x h on an object (with a tag when one is given).
 void AddCollider(engine::GameObject* go, float w, float h, engine::Vec2 offset = {},
                  const std::string& tag = {});
@@ -90,6 +97,10 @@ ui::Label* AddLabel(engine::GameObject* parent, const std::string& name, const s
 // A label showing the localised text of key; it follows the language.
 ui::Label* AddText(engine::GameObject* parent, const std::string& name, const std::string& key,
                    const TextStyle& style, engine::Vec3 pos, int w, int h = 0);
+
+// Makes a label show a number with thousands separators, rolling to each new value over
+// `seconds` (0: at once).
+NumberUI* AddCounter(ui::Label* label, NumberUI::Align align, float seconds);
 
 // ---- Buttons ----------------------------------------------------------------------------
 

@@ -1,6 +1,11 @@
 // "World": what the game camera sees. The space backdrop; the course (pooled walls and coins,
 // the cage with a caged character); the ground and ceiling strips with their colliders riding
 // with the camera; and the flyer with its glow trails.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/component.h"
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "flight/char_body.h"
@@ -102,28 +107,66 @@ void BuildCourse(GameObject* world, World& w) {
     w.field = field;
 }
 
+// Keeps a ground or ceiling strip and its collider as wide as the view: a window made wider
+// (or full screen) gets more tiles on both sides and a wider collider, never a gap at its
+// edges. The strip sits on a whole tile at or left of the camera, so the view spans at most
+// from half a view left of the strip to a tile and half a view right of it.
+class EdgeFitter : public engine::Component {
+public:
+    std::string sprite;
+    int first = 0, last = -1;  // tile numbers made so far; tile n is centred at n tiles
+    engine::BoxCollider2D* collider = nullptr;
+
+    void Fit() {
+        const float half = ui::Camera::ViewSize().x / 2;
+        const int lo = static_cast<int>(std::floor((kTileWidth / 2 - half) / kTileWidth));
+        const int hi = static_cast<int>(std::ceil((half + kTileWidth / 2) / kTileWidth));
+        if (last < first) {  // the first row, with room to spare on the right
+            first = -1;
+            last = std::max(hi, static_cast<int>(2 * half / kTileWidth) + 2);
+            for (int n = first; n <= last; ++n) AddTile(n);
+        }
+        while (first > lo) AddTile(--first);
+        while (last < hi) AddTile(++last);
+        if (collider) collider->size.x = std::max(collider->size.x, 6 * half);
+    }
+    void LateUpdate() override { Fit(); }
+
+private:
+    void AddTile(int n) {
+        ui::Sprite* tile =
+            AddSprite(gameObject(), "tile", sprite, kDepthGround, {n * kTileWidth, 0, 0});
+        tile->pivot = ui::Pivot::Top;
+        tile->gameObject()->layer = gameObject()->layer;
+    }
+};
+
 void BuildEdges(GameObject* world, ui::Camera* camera) {
     const float view_w = ui::Camera::ViewSize().x;
-    const int tiles = static_cast<int>(view_w / kTileWidth) + 3;
     GameObject* cam_go = camera->gameObject();
 
     // The strips scroll by whole tiles; the colliders ride with the camera.
-    auto strip = [&](const std::string& name, const std::string& sprite, float y, ui::Pivot pivot) {
+    auto edge = [&](const std::string& name, const std::string& sprite, float y) {
         GameObject* go = AddNode(world, name, {0, y, 0});
         auto* s = go->AddComponent<GroundStrip>();
         s->camera = cam_go;
         s->tile_width = kTileWidth;
-        for (int i = -1; i < tiles; ++i)
-            AddSprite(go, "tile", sprite, kDepthGround, {i * kTileWidth, 0, 0})->pivot = pivot;
+        auto* fit = go->AddComponent<EdgeFitter>();
+        fit->sprite = sprite;
+        fit->Fit();
+        return fit;
     };
-    strip("Ground", "ground", kGroundTop, ui::Pivot::Top);
-    strip("Ceiling", "ceiling", kViewTop, ui::Pivot::Top);
+    EdgeFitter* ground = edge("Ground", "ground", kGroundTop);
+    EdgeFitter* ceiling = edge("Ceiling", "ceiling", kViewTop);
 
     constexpr float kThick = 400;
-    AddCollider(GameObject::Create("GroundCollider", cam_go), view_w * 3, kThick,
-                {0, kGroundTop - kThick / 2}, "Ground");
-    AddCollider(GameObject::Create("CeilingCollider", cam_go), view_w * 3, kThick,
-                {0, kViewTop - kCeilingHeight + kThick / 2}, "Ceiling");
+    GameObject* ground_hit = GameObject::Create("GroundCollider", cam_go);
+    AddCollider(ground_hit, view_w * 3, kThick, {0, kGroundTop - kThick / 2}, "Ground");
+    ground->collider = ground_hit->GetComponent<engine::BoxCollider2D>();
+    GameObject* ceiling_hit = GameObject::Create("CeilingCollider", cam_go);
+    AddCollider(ceiling_hit, view_w * 3, kThick, {0, kViewTop - kCeilingHeight + kThick / 2},
+                "Ceiling");
+    ceiling->collider = ceiling_hit->GetComponent<engine::BoxCollider2D>();
 }
 
 Character* BuildFlyer(GameObject* world, ui::Camera* camera) {

@@ -51,11 +51,7 @@ void BuildHud(GameObject* ui_root, ui::Camera* cam, GameManager* gm) {
                                    .effectColor = palette::kShadow,
                                    .alignment = ui::Label::Alignment::Left},
                                   {44, 0, 0}, 300, 60);
-    auto* n_coin = lb_coin->gameObject()->AddComponent<NumberUI>();
-    n_coin->align = NumberUI::Align::LEFT;
-    n_coin->format = NumberUI::Format::Comma;
-    n_coin->animate.isChange = true;
-    n_coin->animate.time = 0.5f;
+    NumberUI* n_coin = AddCounter(lb_coin, NumberUI::Align::LEFT, 0.5f);
     gm->n_coin = n_coin;
 
     gm->btn_pause =

@@ -58,13 +58,10 @@ void BuildList(GameObject* go, CharacterList* list) {
     AddCollider(band, kListClipW, kListClipH);
     auto* band_drag = band->AddComponent<ui::DragScrollView>();
 
-    GameObject* sv_go = AddNode(go, "scroll_view", {0, kListY, 0});
-    ui::Panel* panel = AddPanel(sv_go, 1);
-    panel->clipping = true;
-    panel->clip_size = {kListClipW, kListClipH};
-    auto* sv = sv_go->AddComponent<ui::ScrollView>();
-    sv->movement = ui::ScrollView::Movement::Horizontal;
+    ui::ScrollView* sv = AddScrollView(go, "scroll_view", {0, kListY, 0}, kListClipW, kListClipH, 1,
+                                       ui::ScrollView::Movement::Horizontal);
     sv->restrictWithinPanel = false;
+    GameObject* sv_go = sv->gameObject();
     band_drag->scrollView = sv;
 
     // The table lays its row out downwards.
@@ -150,6 +147,10 @@ void BuildCollection(GameObject* menu_root, ui::Camera* cam) {
     BuildList(go, list);
     list->lb_name = AddLabel(go, "lb_name", "", {.size = 64}, {0, kNameY, 0}, 600);
     BuildActions(go, list);
+    // Hidden until a character has the focus: an empty table shows no action at all.
+    for (GameObject* action :
+         {list->go_select, list->go_selected, list->go_buy, list->go_rescue, list->icon_select})
+        action->SetActive(false);
 
     menu->character_list = list;
     go->SetActive(false);

@@ -30,8 +30,10 @@ GameObject* AddCoinPill(GameObject* menu, ui::Camera* cam, ui::Anchor::Side side
     pill->color = palette::kPill;
     GameObject* go = pill->gameObject();
     AddSprite(go, "icon_coin", "icon_coin", kDepthIcon, {-kCoinPillW / 2.0f + 34, 0, 0});
-    ui::Label* l = AddLabel(go, "lb_coin", "", {.size = 40, .color = palette::kGold}, {22, 0, 0},
-                            kCoinPillW - 100);
+    // One line high: two lines never fit before one does, so a long balance shrinks instead
+    // of wrapping.
+    ui::Label* l = AddLabel(go, "lb_coin", "", {.size = 40, .color = palette::kGold, .linePad = 10},
+                            {22, 0, 0}, kCoinPillW - 100);
     go->AddComponent<CoinUI>()->lb_coin = l;
     AnchorTo(go, cam, side, x, y);
     return go;

@@ -50,11 +50,7 @@ void BuildMainMenu(GameObject* menu_root, ui::Camera* cam) {
             {0, kBestCaptionY, 0}, 520);
     ui::Label* best = AddLabel(go, "n_best_score", "", {.size = 96, .color = palette::kGold},
                                {0, kBestY, 0}, 480);
-    auto* n_best = best->gameObject()->AddComponent<NumberUI>();
-    n_best->align = NumberUI::Align::CENTER;
-    n_best->format = NumberUI::Format::Comma;
-    n_best->animate.isChange = true;
-    n_best->animate.time = 0.6f;
+    NumberUI* n_best = AddCounter(best, NumberUI::Align::CENTER, 0.6f);
     n_best->isStartZero = true;
     menu->n_best_score = n_best;
 
