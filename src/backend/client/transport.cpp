@@ -70,6 +70,7 @@ private:
         o.title_id = options_.title_id;
         o.title_json_path = options_.title_json.string();
         o.throttle = false;  // one player on their own store
+        o.log = [](const std::string& line) { engine::LogInfo("backend store: {}", line); };
         return std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
 #else
         throw dorvik::server::StoreError("this build has no embedded service");
