@@ -55,5 +55,42 @@ if command -v xvfb-run >/dev/null 2>&1; then
   SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 800x1000x24" "$bin" --quit-after 3 --screenshot-at 2:"$work/win.png" \
       --data-dir "$work/d7" || fail "windowed run under Xvfb failed"
   [ -s "$work/win.png" ] || fail "windowed screenshot not written"
+  # Full screen (F11) and back: the picture fills the display, then the window again.
+  printf '1 key F11\n2 screenshot %s\n2.5 key F11\n3.5 screenshot %s\n4 quit\n' "$work/full.png" "$work/back.png" > "$work/f11.script"
+  SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 800x1000x24" "$bin" --script "$work/f11.script" \
+      --backend none --data-dir "$work/d8" || fail "windowed full-screen run under Xvfb failed"
+  python3 - "$work/full.png" "$work/back.png" <<'PY' || fail "full screen (F11) is not drawn over the whole display"
+import struct, sys, zlib
+def png(path):
+    data = open(path, "rb").read()
+    w, h, depth, colour = struct.unpack(">IIBB", data[16:26])
+    pos, raw = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IDAT": raw += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    bpp = {2: 3, 6: 4}[colour]
+    raw, rows, prev = zlib.decompress(raw), [], bytearray(w * bpp)
+    def paeth(a, b, c):
+        p = a + b - c
+        pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+        return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+    stride = w * bpp + 1
+    for y in range(h):
+        f, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
+        for i in range(len(line)):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], (prev[i - bpp] if i >= bpp else 0)
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth(a, b, c))[f]) & 255
+        rows.append(line); prev = line
+    return w, h, lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+w, h, px = png(sys.argv[1])
+assert (w, h) == (800, 1000), (w, h)
+# The space backdrop is dark everywhere; an undrawn area stays white.
+for x, y in [(w - 5, 5), (w - 5, h - 5), (5, h // 2)]:
+    assert sum(px(x, y)) < 600, (x, y, px(x, y))
+bw, bh, _ = png(sys.argv[2])
+assert (bw, bh) != (800, 1000), (bw, bh)
+PY
 fi
 echo "engine_cli: all checks passed"

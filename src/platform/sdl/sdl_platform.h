@@ -52,6 +52,10 @@ private:
     int refresh_hz_ = 0;      // the display's refresh rate; 0 when it does not say
     int vsync_too_fast_ = 0;  // frames in a row that vsync did not hold back
     double last_present_ = 0;
+    bool fullscreen_ = false;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } windowed_;  // the window's place before full screen
 
     static void SleepMs(int ms);
     static void YieldCpu();
