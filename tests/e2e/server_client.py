@@ -21,7 +21,13 @@ class Client:
         server closed the connection after its previous answer."""
         for attempt in (0, 1):
             try:
-                self.conn.request(method, path, body=body, headers=headers or {})
+                try:
+                    self.conn.request(method, path, body=body, headers=headers or {})
+                except (BrokenPipeError, ConnectionResetError):
+                    # A refused body (413) is answered and the connection closed while we are
+                    # still sending: the answer is already on its way, so read it.
+                    if not body:
+                        raise
                 r = self.conn.getresponse()
                 data = r.read()
                 if r.getheader("Connection", "").lower() == "close":

@@ -2,6 +2,7 @@
 // server functions, content addresses, and the operator's changes reaching a running service.
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "server/core/core_fixture.h"
@@ -40,13 +41,16 @@ TEST_P(TitleContent, AFreshStoreHoldsTheTitleContentInTheFormatsTheGameReads) {
         EXPECT_TRUE(app["reward"].is_number_integer());
     }
 
-    // A welcome news item whose title is the targeting record.
+    // A welcome news item in each of the game's languages, each title a targeting record.
     json news = Call("GetTitleNews", {{"Count", 10}}, p.ticket).data()["News"];
-    ASSERT_FALSE(news.empty());
-    json target = json::parse(news[0]["Title"].get<std::string>());
-    EXPECT_TRUE(target.is_object());
-    EXPECT_EQ(target.value("Locale", "Global"), "Global");
-    EXPECT_FALSE(news[0]["Body"].get<std::string>().empty());
+    std::set<std::string> locales;
+    for (const json& item : news) {
+        json target = json::parse(item["Title"].get<std::string>());
+        ASSERT_TRUE(target.is_object());
+        locales.insert(target.value("Locale", "Global"));
+        EXPECT_FALSE(item["Body"].get<std::string>().empty());
+    }
+    EXPECT_EQ(locales, (std::set<std::string>{"English", "Korean", "Spanish"}));
 
     // Keys select entries.
     json some = Call("GetTitleData", {{"Keys", {"Video", "Missing"}}}, p.ticket).data()["Data"];
