@@ -493,7 +493,8 @@ namespace {
 TEST(UserDataRepair, OutOfRangeValuesComeBackIntoRange) {
     engine::World::Reset();
     engine::LogSetQuiet(true);
-    auto dir = std::filesystem::temp_directory_path() / "dorvik_repair_test";
+    auto dir =
+        std::filesystem::temp_directory_path() / ("dorvik_repair_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     engine::Prefs::Open(dir / "prefs.json");
     UserData::ResetForTests();

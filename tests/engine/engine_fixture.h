@@ -2,6 +2,7 @@
 // A fresh engine per test: every process-wide state reset, preferences in a scratch folder,
 // virtual time, and the shared headless-game helper for frames, taps and the trace.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +26,8 @@ protected:
         std::string name =
             std::string("dorvik_test_") + info->test_suite_name() + "_" + info->name();
         std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests
+        // Two checkouts testing on one machine must not share a folder.
+        name += "_" + std::to_string(::getpid());
         dir_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);

@@ -2,6 +2,7 @@
 // A fresh service per test: its own store in a scratch folder, a clock the test moves, and the
 // log lines kept so a test can check what reached them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -40,7 +41,8 @@ protected:
     void SetUp() override {
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
-               (std::string("dorvik_core_") + info->test_suite_name() + "_" + info->name());
+               (std::string("dorvik_core_") + info->test_suite_name() + "_" + info->name() + "_" +
+                std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         if (store_ == "postgresql") {
