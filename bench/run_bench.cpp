@@ -137,8 +137,9 @@ int main(int argc, char** argv) {
         static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
     std::printf("median: %.0fx real time over %d runs; peak memory %.1f MB\n", median, o.runs,
                 peak_mb);
-    std::printf("target: >= 300x real time, <= 64 MB: %s\n",
-                median >= 300 && peak_mb <= 64 ? "met" : "NOT met");
+    const bool quiet_heap = last.steady_allocs_per_frame == 0;
+    std::printf("target: >= 4000x real time, <= 64 MB, no allocation in the steady state: %s\n",
+                median >= 4000 && peak_mb <= 64 && quiet_heap ? "met" : "NOT met");
     return 0;
 }
 

@@ -5,6 +5,13 @@
 
 namespace engine {
 
+namespace detail {
+int NextComponentTypeIndex() {
+    static int next = 0;
+    return next++;
+}
+}  // namespace detail
+
 Component::~Component() = default;
 
 void Component::SetEnabled(bool enabled) {

@@ -15,8 +15,11 @@
 // Frame order: pending scene load -> input -> Start -> fixed steps (FixedUpdate,
 // contacts) -> UI input (press, release, click) -> Update -> sequences (next frame,
 // seconds) -> LateUpdate -> draw -> end-of-frame sequences -> deferred destruction.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/coroutine.h"
@@ -27,6 +30,22 @@ namespace engine {
 
 class GameObject;
 class Collider2D;
+class Component;
+
+namespace detail {
+// A dense number per concrete component type, handed out on first use.
+int NextComponentTypeIndex();
+template <typename T>
+int ComponentTypeIndex() {
+    static const int index = NextComponentTypeIndex();
+    return index;
+}
+}  // namespace detail
+
+// Component look-ups by type without a dynamic_cast per candidate: an exact type matches by
+// its number, and whether another concrete type is a T is found out once and remembered.
+template <typename T>
+T* ComponentCast(Component* c);
 
 class Component {
 public:
@@ -78,7 +97,10 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    template <typename T>
+    friend T* ComponentCast(Component* c);
     GameObject* object_ = nullptr;
+    int type_index_ = -1;  // of the concrete type, set when added to an object
     Lifetime lifetime_;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -86,5 +108,38 @@ private:
     bool enabled_called_ = false;  // OnEnable ran without a matching OnDisable
     bool destroyed_ = false;
 };
+
+namespace detail {
+// What is known of a concrete type for one target type: unknown, not a T, or a T at this
+// distance from the Component part (fixed for a concrete type).
+struct CastMemo {
+    static constexpr std::ptrdiff_t kUnknown = PTRDIFF_MIN, kNotA = PTRDIFF_MIN + 1;
+    std::vector<std::ptrdiff_t> offsets;
+};
+}  // namespace detail
+
+template <typename T>
+T* ComponentCast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        const int index = c->type_index_;
+        if constexpr (std::is_base_of_v<Component, T>)
+            if (index == detail::ComponentTypeIndex<T>()) return static_cast<T*>(c);
+        if (index < 0) return dynamic_cast<T*>(c);
+        static detail::CastMemo memo;
+        if (static_cast<size_t>(index) >= memo.offsets.size())
+            memo.offsets.resize(static_cast<size_t>(index) + 1, detail::CastMemo::kUnknown);
+        std::ptrdiff_t& offset = memo.offsets[static_cast<size_t>(index)];
+        if (offset == detail::CastMemo::kUnknown) {
+            T* t = dynamic_cast<T*>(c);
+            offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c)
+                       : detail::CastMemo::kNotA;
+        }
+        if (offset == detail::CastMemo::kNotA) return nullptr;
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+    }
+}
 
 }  // namespace engine

@@ -17,6 +17,7 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
     auto obj = std::make_unique<GameObject>(std::move(name));
     GameObject* raw = obj.get();
     raw->parent_ = target;
+    raw->active_in_hierarchy_ = target->active_in_hierarchy_;
     target->children_.push_back(std::move(obj));
     return raw;
 }
@@ -76,10 +77,12 @@ GameObject* GameObject::Find(std::string_view name_or_path, bool include_inactiv
     return nullptr;
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_ || o->destroyed_) return false;
-    return true;
+void GameObject::RefreshActiveInHierarchy() {
+    const bool now = active_ && !destroyed_ && (!parent_ || parent_->active_in_hierarchy_);
+    // Unchanged here means unchanged below: the children were up to date with this value.
+    if (now == active_in_hierarchy_) return;
+    active_in_hierarchy_ = now;
+    for (auto& ch : children_) ch->RefreshActiveInHierarchy();
 }
 
 bool GameObject::Persistent() const {
@@ -92,6 +95,7 @@ void GameObject::SetActive(bool active) {
     if (active_ == active) return;
     bool was = activeInHierarchy();
     active_ = active;
+    RefreshActiveInHierarchy();
     bool now = activeInHierarchy();
     if (was != now) PropagateActive(now);
 }
@@ -132,6 +136,7 @@ void GameObject::SetParent(GameObject* parent, bool keep_world) {
     if (!self) return;
     parent_ = parent;
     parent->children_.push_back(std::move(self));
+    RefreshActiveInHierarchy();
     if (keep_world) SetPosition(world_pos);
     bool now = activeInHierarchy();
     if (was != now) PropagateActive(now);

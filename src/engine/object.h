@@ -37,7 +37,9 @@ public:
     int layer = 0;
 
     bool activeSelf() const { return active_; }
-    bool activeInHierarchy() const;
+    // Cached: asked for every component several times a frame, so it is kept up to date
+    // where it changes (activation, parent, destruction) instead of walking the parents.
+    bool activeInHierarchy() const { return active_in_hierarchy_; }
     void SetActive(bool active);
     bool Destroyed() const { return destroyed_; }
     bool Persistent() const;
@@ -73,13 +75,15 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        raw->type_index_ = detail::ComponentTypeIndex<T>();
         Attach(std::move(c));
         return raw;
     }
     template <typename T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (!c->destroyed_)
+                if (auto* t = ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T>
@@ -94,7 +98,8 @@ public:
     void GetComponentsInChildren(std::vector<T*>& out, bool include_inactive = false) const {
         if (!include_inactive && !activeInHierarchy()) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+            if (!c->destroyed_)
+                if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, include_inactive);
     }
     template <typename T>
@@ -110,11 +115,14 @@ private:
     friend class World;
     void Attach(std::unique_ptr<Component> c);
     void PropagateActive(bool now_active);
+    // Brings the cached hierarchy state of this object and its subtree up to date.
+    void RefreshActiveInHierarchy();
 
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_ = true;
     bool destroyed_ = false;
+    bool active_in_hierarchy_ = true;  // active_, not destroyed, and so are all parents
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -23,3 +23,17 @@ void Collider2D::OnDisable() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void SetCollisionFilter(GameObject* root, uint32_t layers, uint32_t mask) {
+    if (!root) return;
+    for (auto& c : root->components())
+        if (auto* col = dynamic_cast<Collider2D*>(c.get())) {
+            col->layers = layers;
+            col->mask = mask;
+        }
+    for (auto& ch : root->children()) SetCollisionFilter(ch.get(), layers, mask);
+}
+
+}  // namespace engine

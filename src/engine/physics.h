@@ -2,6 +2,11 @@
 // 2D box triggers. Contacts are computed after every fixed step for pairs in which at
 // least one side carries a TriggerBody (the flyer), collected in a stable order and
 // then reported as begin / stay / end to the components of both objects.
+//
+// Filtering works as in the usual physics engines: a collider sits on one or more
+// collision layers (bits) and has a mask of the layers it meets. A pair is tested only when
+// each side's layers meet the other's mask, so a screen-sized button can sit over the
+// course without ever touching the flyer.
 #include <cstdint>
 
 #include "engine/component.h"
@@ -9,17 +14,34 @@
 
 namespace engine {
 
+class GameObject;
+
+constexpr uint32_t CollisionBit(int n) {
+    return 1u << n;
+}
+constexpr uint32_t kCollisionDefault = CollisionBit(0);
+constexpr uint32_t kCollisionAll = ~0u;
+
 class Collider2D : public Component {
 public:
     Vec2 size{100, 100};  // local units, scaled by the object's world scale
     Vec2 offset{0, 0};
+    uint32_t layers = kCollisionDefault;  // the collision layers this collider is on
+    uint32_t mask = kCollisionAll;        // the layers it makes contacts with
     Rect WorldBounds() const;
+    // Whether the filter bits of the two allow a contact between them.
+    bool Meets(const Collider2D& other) const {
+        return (layers & other.mask) != 0 && (other.layers & mask) != 0;
+    }
     bool WantsUpdate() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
     uint64_t contact_id = 0;  // creation order, for a stable contact order
 };
 using BoxCollider2D = Collider2D;
+
+// Sets the filter bits of every collider in a subtree (inactive parts too).
+void SetCollisionFilter(GameObject* root, uint32_t layers, uint32_t mask = kCollisionAll);
 
 // Marks an object whose colliders take part in contacts (like a rigid body would).
 class TriggerBody : public Component {

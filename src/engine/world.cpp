@@ -32,15 +32,20 @@ struct World::Contact {
     bool SamePair(const Contact& o) const { return a_id == o.a_id && b_id == o.b_id; }
 };
 
+struct World::Shape {
+    Collider2D* collider = nullptr;
+    Rect bounds;
+    uint64_t id = 0;
+    bool body = false;
+};
+
 namespace {
 std::unique_ptr<World>& Slot() {
     static std::unique_ptr<World> world;
     return world;
 }
 uint64_t g_collider_seq = 0;
-uint64_t ColliderId(const Collider2D* c) {
-    return c->contact_id;
-}
+uint64_t g_destruction_epoch = 0;
 }  // namespace
 
 World& World::Get() {
@@ -122,9 +127,15 @@ void World::OnComponentDeactivated(Component* c) {
     }
 }
 
+uint64_t World::DestructionEpoch() {
+    return g_destruction_epoch;
+}
+
 void World::MarkDestroyed(GameObject* o) {
     if (o->destroyed_) return;
+    ++g_destruction_epoch;
     o->destroyed_ = true;
+    o->RefreshActiveInHierarchy();
     destroy_objects_.push_back(o);
 }
 
@@ -273,18 +284,25 @@ void SendContact(Collider2D* self, Collider2D* other, int kind) {
 }  // namespace
 
 void World::ComputeContacts() {
+    // Bodies and bounds once per step, not once per pair: nothing moves while pairs are tested.
+    shapes_.clear();
+    for (Collider2D* c : colliders_)
+        shapes_.push_back({c, c->WorldBounds(), c->contact_id,
+                           c->gameObject()->GetComponentInParent<TriggerBody>() != nullptr});
     next_contacts_.clear();
-    for (Collider2D* a : colliders_) {
-        if (!a->gameObject()->GetComponentInParent<TriggerBody>()) continue;
-        Rect ra = a->WorldBounds();
-        for (Collider2D* b : colliders_) {
-            if (a == b) continue;
-            bool b_body = b->gameObject()->GetComponentInParent<TriggerBody>() != nullptr;
-            uint64_t ia = ColliderId(a), ib = ColliderId(b);
-            if (b_body && ib < ia) continue;  // two bodies: count the pair once
-            if (!ra.Overlaps(b->WorldBounds())) continue;
-            Contact ct{
-                std::min(ia, ib), std::max(ia, ib), ia < ib ? a : b, ia < ib ? b : a, {}, {}};
+    for (const Shape& a : shapes_) {
+        if (!a.body) continue;
+        for (const Shape& b : shapes_) {
+            if (&a == &b) continue;
+            if (b.body && b.id < a.id) continue;  // two bodies: count the pair once
+            if (!a.collider->Meets(*b.collider) || !a.bounds.Overlaps(b.bounds)) continue;
+            const bool a_first = a.id < b.id;
+            Contact ct{std::min(a.id, b.id),
+                       std::max(a.id, b.id),
+                       a_first ? a.collider : b.collider,
+                       a_first ? b.collider : a.collider,
+                       {},
+                       {}};
             ct.a_watch = ct.a->Watch();
             ct.b_watch = ct.b->Watch();
             next_contacts_.push_back(ct);
@@ -363,6 +381,7 @@ void World::DestroyPending() {
             struct Visit {
                 static void Down(World& w, GameObject* g) {
                     g->destroyed_ = true;
+                    g->active_in_hierarchy_ = false;
                     for (auto& c : g->components_) {
                         if (c->enabled_called_) {
                             c->enabled_called_ = false;
@@ -384,6 +403,7 @@ void World::DestroyPending() {
                 }
             };
             Visit::Down(*this, o);
+            ++g_destruction_epoch;
             compact_needed_ = true;
             if (GameObject* parent = o->parent_) {
                 auto& sib = parent->children_;

@@ -58,6 +58,9 @@ public:
     void Register(Component* c);
     void OnComponentActivated(Component* c);  // object became active / component enabled
     void OnComponentDeactivated(Component* c);
+    // Grows whenever an object is marked for destruction or goes: whoever keeps lists of
+    // objects can skip checking them while it stays the same. Never reset, not even by Reset().
+    static uint64_t DestructionEpoch();
     void MarkDestroyed(GameObject* o);
     void MarkDestroyed(Component* c);
     void AddCollider(Collider2D* c);
@@ -77,6 +80,7 @@ private:
     World();
     struct Running;
     struct Contact;
+    struct Shape;
     void FinishSceneLoad();
     void RunStarts();
     void RunFixedSteps();
@@ -94,6 +98,7 @@ private:
     std::vector<Collider2D*> colliders_;
     std::vector<std::unique_ptr<Running>> coroutines_;
     std::vector<Contact> contacts_, next_contacts_;
+    std::vector<Shape> shapes_;  // per fixed step: each collider's bounds and body flag
     std::vector<GameObject*> destroy_objects_;
     std::vector<Component*> destroy_components_;
     std::vector<FrameHook> hooks_;

@@ -112,6 +112,8 @@ void FieldManager::Start() {
 }
 
 void FieldManager::LateUpdate() {
+    // The edges follow the window, so walls keep coming in from beyond the view's edge.
+    if (pos_left && pos_right) width = pos_right->localPosition().x - pos_left->localPosition().x;
     if (is_pause) return;
     MakeWall();
 }

@@ -42,8 +42,9 @@ constexpr int kLateSteps = 3;
 constexpr int kMaxSteps = 600;
 }  // namespace
 
-std::vector<FlightAutopilot::Gap> FlightAutopilot::Gaps() const {
-    std::vector<Gap> gaps;
+const std::vector<FlightAutopilot::Gap>& FlightAutopilot::Gaps() const {
+    std::vector<Gap>& gaps = gaps_;
+    gaps.clear();
     if (!field_manager || !field_manager->pool_wall_bot) return gaps;
     for (engine::GameObject* go : field_manager->pool_wall_bot->GetList()) {
         auto* marker = go->GetComponent<PoolObject>();
@@ -208,7 +209,7 @@ void FlightAutopilot::Update() {
     Box cage;
     rescuing_ = false;
     if (rescue && field_manager && CageBox(cage)) {
-        const std::vector<Gap> gaps = Gaps();
+        const std::vector<Gap>& gaps = Gaps();
         rescuing_ = RescueIsSafe(gaps, cage, 0) && RescueIsSafe(gaps, cage, kLateSteps);
         if (rescuing_) {
             if (RescueTap(gaps, cage, p.x, p.y, character->fly)) Tap();

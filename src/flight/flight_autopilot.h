@@ -43,7 +43,8 @@ private:
     struct Box {
         float left, right, bottom, top;
     };
-    std::vector<Gap> Gaps() const;
+    // The walls ahead, sorted by x; refilled in place so a frame allocates nothing.
+    const std::vector<Gap>& Gaps() const;
     bool CageBox(Box& out) const;
     // The first gap the flyer (centre x) is not clear of yet, or nullptr.
     const Gap* GapAhead(const std::vector<Gap>& gaps, float x) const;
@@ -55,6 +56,7 @@ private:
     // cage and then clears the walls after it with room to spare.
     bool RescueIsSafe(const std::vector<Gap>& gaps, const Box& cage, int late_steps) const;
     void Tap();
+    mutable std::vector<Gap> gaps_;
     bool pressed_ = false;
     bool rescuing_ = false;
     int demo_count_ = 0;

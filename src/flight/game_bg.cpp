@@ -60,6 +60,8 @@ void GameBG::Start() {
 }
 
 void GameBG::Update() {
+    // The edges follow the window, so planets and stars keep coming in from beyond the view.
+    if (pos_left && pos_right) width = pos_right->localPosition().x - pos_left->localPosition().x;
     if (is_pause) return;
     UpdateField();
     MakePlanet();

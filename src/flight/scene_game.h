@@ -9,8 +9,9 @@ class SceneGame : public SceneBase {
 public:
     void Awake() override;
 
+    // Whether this process was started straight into the game scene (the scene's builder
+    // knows how the process was launched).
+    bool is_direct_start = false;
     // True once a game scene has read the record itself; tests reset it.
     static inline bool record_loaded = false;
-    // Whether this process was started straight into the game scene.
-    static bool IsDirectStart();
 };

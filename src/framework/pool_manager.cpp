@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/resources.h"
+#include "engine/world.h"
 #include "framework/pool_object.h"
 
 PoolTemplate PoolTemplate::FromResource(const std::string& path) {
@@ -122,11 +123,15 @@ int PoolManager::GetCount(bool isActive) {
     }));
 }
 
-bool PoolManager::Owns(const engine::GameObject* go) const {
+bool PoolManager::Owns(const engine::GameObject* go) {
+    Prune();
     return std::find(list.begin(), list.end(), go) != list.end();
 }
 
 void PoolManager::Prune() {
+    const uint64_t epoch = engine::World::DestructionEpoch();
+    if (epoch == pruned_at_) return;
+    pruned_at_ = epoch;
     size_t keep = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         if (!watches_[i].Alive() || list[i]->Destroyed()) continue;

@@ -8,6 +8,7 @@
 //
 //   pool->templateObject = PoolTemplate::FromResource("Course/Coin");
 //   engine::GameObject* coin = pool->GetObject(true);   // ... later: pool->DeActive(coin);
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,10 +61,13 @@ public:
 private:
     engine::GameObject* Parent();
     engine::GameObject* CreateObject();
-    bool Owns(const engine::GameObject* go) const;
+    // Prunes first: a foreign object may sit at the address of a copy that died.
+    bool Owns(const engine::GameObject* go);
     // Drops copies someone destroyed behind the pool's back, so none is handed out dangling.
+    // Only looks when something was destroyed since the last look.
     void Prune();
 
     std::vector<engine::GameObject*> list;
     std::vector<engine::LifetimeWatch> watches_;  // one per entry of list
+    uint64_t pruned_at_ = UINT64_MAX;             // destruction epoch of the last full check
 };

@@ -10,6 +10,7 @@
 #include "framework/wall.h"
 #include "framework/zelm_camera.h"
 #include "framework/zelm_defines.h"
+#include "framework/zelm_screen_fader.h"
 #include "lobby/lobby_manager.h"
 #include "ui/anchor.h"
 #include "ui/texture.h"
@@ -120,6 +121,10 @@ void PopupBase::ClosePopup() {
 
 void PopupBase::Open() {
     engine::Trace::Emit("popup_open", {{"name", gameObject()->name()}});
+    // A popup never sits under the cover of a fade that is uncovering the screen: a pause
+    // stops game time, and with it such a fade half way.
+    Zelm_ScreenFader* fader = Zelm_ScreenFader::Instance();
+    if (fader && fader->is_play && fader->kind == Zelm_ScreenFader::KIND::FADE_OUT) fader->Stop();
     gameObject()->SetActive(true);
     if (!is_blur) OpenPopup();
 }

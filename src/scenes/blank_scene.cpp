@@ -1,5 +1,6 @@
 // "SceneBlank": an empty scene, where the lobby sends a banned player or an outdated client.
 #include "engine/object.h"
+#include "scenes/kit.h"
 #include "scenes/scene_builders.h"
 #include "ui/camera.h"
 
@@ -7,10 +8,7 @@ namespace scenes {
 
 void BuildBlank() {
     engine::GameObject* root = engine::GameObject::Create("SceneBlank");
-    auto* cam = engine::GameObject::Create("Camera", root)->AddComponent<ui::Camera>();
-    cam->cullingMask = 0;
-    cam->clearBackground = true;
-    cam->backgroundColor = engine::Color::Black();
+    AddCamera(root, "Camera", {.layers = 0, .clear = true, .background = engine::Color::Black()});
 }
 
 }  // namespace scenes

@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/time.h"
 #include "framework/effect_manager.h"
+#include "scenes/kit.h"
 #include "scenes/scene_builders.h"
 #include "ui/anchor.h"
 #include "ui/button.h"
@@ -49,8 +50,7 @@ const Color kAccent = Color::RGBA(255, 214, 90);
 const Color kSoft = Color::RGBA(190, 205, 255);
 
 GameObject* Node(const std::string& name, GameObject* parent, float x, float y) {
-    GameObject* o = GameObject::Create(name, parent);
-    o->SetLocalPosition({x, y, 0});
+    GameObject* o = AddNode(parent, name, {x, y, 0});
     if (parent) o->layer = parent->layer;
     return o;
 }
@@ -58,35 +58,32 @@ GameObject* Node(const std::string& name, GameObject* parent, float x, float y) 
 ui::Sprite* MakeSprite(GameObject* parent, const std::string& name, const std::string& sprite,
                        float x, float y, int w, int h, int depth,
                        ui::Sprite::Type type = ui::Sprite::Type::Simple) {
-    auto* s = Node(name, parent, x, y)->AddComponent<ui::Sprite>();
-    s->SetSprite(sprite);
+    ui::Sprite* s = AddSprite(parent, name, sprite, depth, {x, y, 0});
     s->type = type;
     s->SetDimensions(w, h);
-    s->depth = depth;
     return s;
 }
 
+// The toolkit's own plain look: no outline, regular weight.
 ui::Label* MakeLabel(GameObject* parent, const std::string& name, const std::string& text, float x,
                      float y, int w, int h, int size, int depth, Color color = kInk) {
-    auto* l = Node(name, parent, x, y)->AddComponent<ui::Label>();
-    l->SetText(text);
-    l->SetDimensions(w, h);
-    l->fontSize = size;
-    l->depth = depth;
-    l->color = color;
-    return l;
+    return AddLabel(parent, name, text,
+                    {.size = size,
+                     .color = color,
+                     .depth = depth,
+                     .effect = ui::Label::Effect::None,
+                     .effectColor = palette::kShadow,
+                     .bold = false},
+                    {x, y, 0}, w, h);
 }
 
 ui::Button* MakeButton(GameObject* parent, const std::string& name, const std::string& caption,
                        float x, float y, const std::string& skin, int depth, int width = 156) {
-    ui::Sprite* bg = MakeSprite(parent, name, skin + "_normal", x, y, width, 84, depth,
-                                ui::Sprite::Type::Sliced);
-    GameObject* o = bg->gameObject();
-    o->AddComponent<engine::BoxCollider2D>()->size = {static_cast<float>(width), 84};
-    auto* b = o->AddComponent<ui::Button>();
-    b->pressedSprite = skin + "_pressed";
+    ui::Button* b =
+        AddButton(parent, name, {.skin = skin, .w = width, .h = 84, .depth = depth}, {x, y, 0});
     b->disabledSprite = "button_disabled";
-    ui::Label* l = MakeLabel(o, "Label", caption, 0, 4, width - 24, 60, 34, depth + 1);
+    ui::Label* l =
+        MakeLabel(b->gameObject(), "Label", caption, 0, 4, width - 24, 60, 34, depth + 1);
     l->bold = true;
     l->effect = ui::Label::Effect::Shadow;
     return b;
@@ -182,14 +179,10 @@ void BuildPlanets(GameObject* ui_root) {
     MakeSprite(ui_root, "bg_planets", "panel_light", 0, kPlanetsY - 10, 700, 250, 1,
                ui::Sprite::Type::Sliced)
         ->alpha = 0.25f;
-    GameObject* sv_obj = Node("sv_planets", ui_root, 0, kPlanetsY);
-    auto* panel = sv_obj->AddComponent<ui::Panel>();
-    panel->depth = 2;
-    panel->clipping = true;
-    panel->clip_size = {680, 210};
-    auto* sv = sv_obj->AddComponent<ui::ScrollView>();
-    sv->movement = ui::ScrollView::Movement::Horizontal;
-    sv_obj->AddComponent<engine::BoxCollider2D>()->size = {680, 210};
+    ui::ScrollView* sv = AddScrollView(ui_root, "sv_planets", {0, kPlanetsY, 0}, 680, 210, 2,
+                                       ui::ScrollView::Movement::Horizontal);
+    GameObject* sv_obj = sv->gameObject();
+    AddCollider(sv_obj, 680, 210);
 
     GameObject* grid = Node("grid", sv_obj, 0, 70);
     auto* table = grid->AddComponent<ui::Table>();
@@ -282,14 +275,10 @@ void BuildList(GameObject* ui_root) {
     // A recycling list of many rows: only a handful of row objects exist.
     MakeSprite(ui_root, "bg_list", "panel_orange", 0, kListY, 640, 230, 1,
                ui::Sprite::Type::Sliced);
-    GameObject* sv_obj = Node("sv_list", ui_root, 0, kListY);
-    auto* panel = sv_obj->AddComponent<ui::Panel>();
-    panel->depth = 3;
-    panel->clipping = true;
-    panel->clip_size = {600, 200};
-    auto* sv = sv_obj->AddComponent<ui::ScrollView>();
-    sv->movement = ui::ScrollView::Movement::Vertical;
-    sv_obj->AddComponent<engine::BoxCollider2D>()->size = {600, 200};
+    ui::ScrollView* sv = AddScrollView(ui_root, "sv_list", {0, kListY, 0}, 600, 200, 3,
+                                       ui::ScrollView::Movement::Vertical);
+    GameObject* sv_obj = sv->gameObject();
+    AddCollider(sv_obj, 600, 200);
     GameObject* content = Node("rows", sv_obj, 0, 100);
     auto* list = content->AddComponent<ui::ListView>();
     list->itemSize = 50;
@@ -317,24 +306,21 @@ void BuildList(GameObject* ui_root) {
 void BuildGallery() {
     GameObject* root = GameObject::Create("Gallery");
 
-    GameObject* game_cam = Node("Camera_Game", root, 0, 0);
-    game_cam->layer = ui::kLayerGame;
-    auto* gc = game_cam->AddComponent<ui::Camera>();
-    gc->depth = 0;
-    gc->cullingMask = ui::LayerBit(ui::kLayerGame);
-    gc->clearBackground = true;
-    gc->backgroundColor = Color::RGBA(14, 16, 44);
+    AddCamera(root, "Camera_Game",
+              {.depth = 0,
+               .layers = ui::LayerBit(ui::kLayerGame),
+               .clear = true,
+               .background = Color::RGBA(14, 16, 44)})
+        ->gameObject()
+        ->layer = ui::kLayerGame;
 
     GameObject* world = Node("World", root, 0, 0);
     world->layer = ui::kLayerGame;
     BuildBackdrop(world);
 
-    GameObject* ui_cam = Node("Camera_UI", root, 0, 0);
-    ui_cam->layer = ui::kLayerUI;
-    auto* uc = ui_cam->AddComponent<ui::Camera>();
-    uc->depth = 1;
-    uc->cullingMask = ui::LayerBit(ui::kLayerUI);
-    uc->eventReceiver = true;
+    AddCamera(root, "Camera_UI", {.depth = 1, .layers = ui::LayerBit(ui::kLayerUI), .events = true})
+        ->gameObject()
+        ->layer = ui::kLayerUI;
 
     GameObject* ui_root = Node("UI Root", root, 0, 0);
     ui_root->layer = ui::kLayerUI;

@@ -15,7 +15,7 @@
 #include "framework/zelm_camera.h"
 #include "framework/zelm_scene.h"
 #include "framework/zelm_screen_fader.h"
-#include "scenes/build_helpers.h"
+#include "scenes/kit.h"
 #include "scenes/scene_builders.h"
 #include "scenes/scene_registry.h"
 #include "ui/anchor.h"
@@ -44,60 +44,27 @@ constexpr int kTextWidth = 520, kTextHeight = 220, kTextSize = 38;
 constexpr int kButtonWidth = 220, kButtonHeight = 100;
 constexpr float kButtonY = -130, kButtonSpread = 125, kTextY = 50;
 
-const engine::Color kDim = engine::Color::RGBA(8, 10, 30, 150);
-const engine::Color kLoadingBackColor = engine::Color::RGBA(20, 24, 56, 220);
-
-// A full-screen dimming touch blocker.
-GameObject* AddWall(GameObject* parent, engine::Color color, int depth) {
-    ui::Sprite* s = AddSprite(parent, "wall", "white", depth);
-    s->color = color;
-    s->gameObject()->AddComponent<Wall>()->widget = s;
-    return s->gameObject();
-}
-
-GameObject* AddButton(GameObject* parent, const std::string& name, const std::string& skin,
-                      const std::string& icon, Vec3 pos, int depth) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->SetLocalPosition(pos);
-    auto* s = go->AddComponent<ui::Sprite>();
-    s->SetSprite(skin + "_normal");
-    s->type = ui::Sprite::Type::Sliced;
-    s->SetDimensions(kButtonWidth, kButtonHeight);
-    s->depth = depth;
-    go->AddComponent<engine::BoxCollider2D>()->size = {static_cast<float>(kButtonWidth),
-                                                       static_cast<float>(kButtonHeight)};
-    auto* b = go->AddComponent<ui::Button>();
-    b->normalSprite = skin + "_normal";
-    b->pressedSprite = skin + "_pressed";
-    AddSprite(go, "icon", icon, depth + 1);
-    return go;
-}
-
-ui::Panel* AddPanel(GameObject* go, int depth) {
-    auto* p = go->AddComponent<ui::Panel>();
-    p->depth = depth;
-    return p;
+ui::Button* AddBoxButton(GameObject* parent, const std::string& name, const std::string& skin,
+                         const std::string& icon, Vec3 pos, int depth) {
+    return AddIconButton(parent, name, icon,
+                         {.skin = skin, .w = kButtonWidth, .h = kButtonHeight, .depth = depth}, pos,
+                         {}, depth + 1);
 }
 
 ui::Camera* BuildOverlayCamera(GameObject* root) {
-    GameObject* go = GameObject::Create("Camera_Overlay", root);
-    auto* cam = go->AddComponent<ui::Camera>();
-    cam->depth = kOverlayCameraDepth;
-    cam->cullingMask = ui::LayerBit(kLayerOverlay);
-    cam->eventReceiver = true;
-    return cam;
+    return AddCamera(
+        root, "Camera_Overlay",
+        {.depth = kOverlayCameraDepth, .layers = ui::LayerBit(kLayerOverlay), .events = true});
 }
 
 void BuildLoader(GameObject* root) {
     GameObject* go = GameObject::Create("Zelm_Scene", root);
     auto* loader = go->AddComponent<Zelm_Scene>();
     // Something is always drawn while one scene replaces another.
-    GameObject* dummy = GameObject::Create("dummy_cammera", go);
-    auto* cam = dummy->AddComponent<ui::Camera>();
-    cam->depth = -100;
-    cam->cullingMask = 0;
-    cam->clearBackground = true;
-    cam->backgroundColor = engine::Color::RGBA(6, 8, 24);
+    GameObject* dummy =
+        AddCamera(go, "dummy_cammera",
+                  {.depth = -100, .layers = 0, .clear = true, .background = palette::kLoaderBack})
+            ->gameObject();
     dummy->SetActive(false);
     loader->dummy_cammera = dummy;
 
@@ -113,11 +80,8 @@ void BuildLoader(GameObject* root) {
 void BuildCapture(GameObject* root) {
     GameObject* go = GameObject::Create("Zelm_Camera", root);
     auto* capture = go->AddComponent<Zelm_Camera>();
-    GameObject* blur = GameObject::Create("blurCamera", go);
-    auto* cam = blur->AddComponent<ui::Camera>();
-    cam->cullingMask = 0;
-    blur->SetActive(false);
-    capture->blurCamera = cam;
+    capture->blurCamera = AddCamera(go, "blurCamera", {.layers = 0});
+    capture->blurCamera->gameObject()->SetActive(false);
 }
 
 void BuildNotice(GameObject* root) {
@@ -125,30 +89,25 @@ void BuildNotice(GameObject* root) {
     auto* notice = go->AddComponent<NoticePopup>();
     GameObject* panel = GameObject::Create("panel", go);
     AddPanel(panel, kDepthNotice);
-    notice->wall = AddWall(panel, kDim, -10)->GetComponent<Wall>();
+    notice->wall = AddCover(panel, palette::kNoticeDim, -10)->GetComponent<Wall>();
+    AddPlate(panel, "box", "panel_blue", kBoxWidth, kBoxHeight, 0);
+    notice->lb_text = AddLabel(panel, "lb_text", "",
+                               {.size = kTextSize,
+                                .depth = 5,
+                                .effect = ui::Label::Effect::Shadow,
+                                .effectColor = palette::kShadow,
+                                .bold = false},
+                               {0, kTextY, 0}, kTextWidth, kTextHeight);
 
-    ui::Sprite* box = AddSprite(panel, "box", "panel_blue", 0);
-    box->type = ui::Sprite::Type::Sliced;
-    box->SetDimensions(kBoxWidth, kBoxHeight);
-    box->gameObject()->AddComponent<engine::BoxCollider2D>()->size = {
-        static_cast<float>(kBoxWidth), static_cast<float>(kBoxHeight)};
-
-    GameObject* text = GameObject::Create("lb_text", panel);
-    text->SetLocalPosition({0, kTextY, 0});
-    auto* label = text->AddComponent<ui::Label>();
-    label->fontSize = kTextSize;
-    label->SetDimensions(kTextWidth, kTextHeight);
-    label->overflow = ui::Label::Overflow::ShrinkContent;
-    label->effect = ui::Label::Effect::Shadow;
-    label->depth = 5;
-    notice->lb_text = label;
-
-    notice->buttonYes = AddButton(panel, "buttonYes", "button_green", "icon_check",
-                                  {-kButtonSpread, kButtonY, 0}, 5);
+    notice->buttonYes = AddBoxButton(panel, "buttonYes", "button_green", "icon_check",
+                                     {-kButtonSpread, kButtonY, 0}, 5)
+                            ->gameObject();
     notice->buttonNo =
-        AddButton(panel, "buttonNo", "button", "icon_close", {kButtonSpread, kButtonY, 0}, 5);
+        AddBoxButton(panel, "buttonNo", "button", "icon_close", {kButtonSpread, kButtonY, 0}, 5)
+            ->gameObject();
     notice->buttonOk =
-        AddButton(panel, "buttonOk", "button_green", "icon_check", {0, kButtonY, 0}, 5);
+        AddBoxButton(panel, "buttonOk", "button_green", "icon_check", {0, kButtonY, 0}, 5)
+            ->gameObject();
     notice->panel = panel;
 }
 
@@ -158,10 +117,10 @@ void BuildLoading(GameObject* root) {
     GameObject* panel = GameObject::Create("panel", go);
     AddPanel(panel, kDepthLoading);
     // Invisible: it only has to catch touches.
-    loading->wall = AddWall(panel, engine::Color::RGBA(0, 0, 0, 0), 0);
+    loading->wall = AddCover(panel, palette::kClear, 0);
     GameObject* show = GameObject::Create("show", panel);
     ui::Sprite* back = AddSprite(show, "back", "button_round_normal", 1);
-    back->color = kLoadingBackColor;
+    back->color = palette::kBusyBack;
     AddSprite(show, "spinner", "icon_retry", 2);
     loading->panel = panel;
     loading->show = show;
@@ -174,10 +133,7 @@ void BuildFader(GameObject* root, ui::Camera* overlay) {
     AddPanel(panel, kDepthFader);
     GameObject* cover = GameObject::Create("texture", panel);
     auto* texture = cover->AddComponent<ui::Texture>();
-    auto* anchor = cover->AddComponent<ui::Anchor>();
-    anchor->target = overlay;  // not the main camera: that is the scene's
-    anchor->left = anchor->bottom = -10;
-    anchor->right = anchor->top = 10;
+    StretchTo(cover, overlay, -10, -10, 10, 10);  // not the main camera: that is the scene's
     fader->panel = panel;
     fader->texture = texture;
 }

@@ -1,7 +1,7 @@
 #include <list>
 #include <unordered_map>
 
-#include "platform/sdl/sdl_text.h"
+#include "engine/log.h"
 #include "ui/atlas.h"
 #include "ui/text_engine.h"
 
@@ -39,12 +39,36 @@ std::unique_ptr<TextEngine>& EngineSlot() {
     return engine;
 }
 
+TextEngine::Maker& DefaultMaker() {
+    static TextEngine::Maker make = nullptr;
+    return make;
+}
+
+// Without a platform's engine labels keep their layout boxes but show no text.
+class NoTextEngine : public TextEngine {
+public:
+    bool Available() override { return false; }
+    float Width(std::string_view, int, bool) override { return 0; }
+    float LineHeight(int pixel_size, bool) override { return static_cast<float>(pixel_size); }
+    TextImage Render(engine::RenderDevice&, const TextRequest&) override { return {}; }
+};
+
 }  // namespace
 
 TextEngine& TextEngine::Get() {
     auto& slot = EngineSlot();
-    if (!slot) slot = platform::MakeSdlTextEngine();
+    if (!slot) {
+        if (TextEngine::Maker make = DefaultMaker()) slot = make();
+        if (!slot) {
+            engine::LogWarning("no text engine was chosen: labels show no text");
+            slot = std::make_unique<NoTextEngine>();
+        }
+    }
     return *slot;
+}
+
+void TextEngine::SetDefault(Maker make) {
+    DefaultMaker() = make;
 }
 
 void TextEngine::Set(std::unique_ptr<TextEngine> engine) {

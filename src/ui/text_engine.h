@@ -47,9 +47,12 @@ public:
     virtual float LineHeight(int pixel_size, bool bold) = 0;
     virtual TextImage Render(engine::RenderDevice& device, const TextRequest& request) = 0;
 
-    // The engine in use: the SDL_ttf one unless a test set another.
+    // The engine in use: the one set, else what the default maker gives (start-up names the
+    // platform's), else one without a font that measures and draws nothing.
     static TextEngine& Get();
     static void Set(std::unique_ptr<TextEngine> engine);
+    using Maker = std::unique_ptr<TextEngine> (*)();
+    static void SetDefault(Maker make);
 };
 
 // Forgets every texture the toolkit holds on the current device (text and atlases): for a

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,80 @@ TEST_F(WorldTest, ParentDeactivationReachesChildren) {
     EXPECT_FALSE(c->activeInHierarchy());
     EXPECT_TRUE(c->activeSelf());
     EXPECT_EQ(g_log, (std::vector<std::string>{"c.OnDisable"}));
+}
+
+TEST_F(WorldTest, ActiveInHierarchyFollowsEveryChange) {
+    auto* a = engine::GameObject::Create("A");
+    auto* b = engine::GameObject::Create("B", a);
+    auto* c = engine::GameObject::Create("C", b);
+    auto* other = engine::GameObject::Create("Other");
+    other->SetActive(false);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool b_active, c_active;
+    };
+    const Step steps[] = {
+        {"grandparent off", [&] { a->SetActive(false); }, false, false},
+        {"child off under an inactive parent", [&] { c->SetActive(false); }, false, false},
+        {"grandparent on, child still off", [&] { a->SetActive(true); }, true, false},
+        {"child on", [&] { c->SetActive(true); }, true, true},
+        {"moved under an inactive parent", [&] { b->SetParent(other); }, false, false},
+        {"created under an inactive parent", [&] { c = engine::GameObject::Create("C2", b); },
+         false, false},
+        {"moved back", [&] { b->SetParent(a); }, true, true},
+        {"parent marked for destruction", [&] { engine::GameObject::Destroy(a); }, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(b->activeInHierarchy(), step.b_active);
+        EXPECT_EQ(c->activeInHierarchy(), step.c_active);
+    }
+}
+
+TEST_F(WorldTest, CallbacksSeeTheNewStateOfTheWholeSubtree) {
+    // A child's OnDisable looking at a sibling must already see it inactive.
+    struct Peek : engine::Component {
+        engine::GameObject* sibling = nullptr;
+        int seen_active = -1;
+        void OnDisable() override { seen_active = sibling->activeInHierarchy(); }
+    };
+    auto* p = engine::GameObject::Create("P");
+    auto* first = engine::GameObject::Create("First", p);
+    auto* second = engine::GameObject::Create("Second", p);
+    auto* peek = first->AddComponent<Peek>();
+    peek->sibling = second;
+    p->SetActive(false);
+    EXPECT_EQ(peek->seen_active, 0);
+}
+
+struct Shape : engine::Component {};
+struct Round : Shape {};
+struct Tagged {
+    virtual ~Tagged() = default;
+    int mark = 7;
+};
+struct Ball : Round, Tagged {};
+struct Plain : engine::Component {};
+
+TEST_F(WorldTest, LookUpsByTypeFindBasesExactTypesAndInterfaces) {
+    auto* o = engine::GameObject::Create("O");
+    auto* plain = o->AddComponent<Plain>();
+    auto* ball = o->AddComponent<Ball>();
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass answers from what it remembered
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(o->GetComponent<Plain>(), plain);
+        EXPECT_EQ(o->GetComponent<Ball>(), ball);
+        EXPECT_EQ(o->GetComponent<Round>(), static_cast<Round*>(ball));
+        EXPECT_EQ(o->GetComponent<Shape>(), static_cast<Shape*>(ball));
+        Tagged* tagged = o->GetComponent<Tagged>();
+        ASSERT_EQ(tagged, static_cast<Tagged*>(ball));
+        EXPECT_EQ(tagged->mark, 7);
+        EXPECT_EQ(o->GetComponent<engine::Collider2D>(), nullptr);
+    }
+    o->DestroyComponent(ball);
+    EXPECT_EQ(o->GetComponent<Shape>(), nullptr);  // marked components are not found
 }
 
 TEST_F(WorldTest, DestructionIsDeferredToTheEndOfTheFrame) {
@@ -239,6 +314,42 @@ TEST_F(WorldTest, ContactsReachBothSides) {
     Frames(1, 0.02f);
     EXPECT_EQ(flyer_events, (std::vector<std::string>{"begin Coin"}));
     EXPECT_EQ(coin_events, (std::vector<std::string>{"begin Flyer"}));
+}
+
+TEST_F(WorldTest, CollisionFiltersDecideWhichPairsTouch) {
+    constexpr uint32_t kUi = engine::CollisionBit(5);
+    struct Case {
+        const char* what;
+        uint32_t body_layers, body_mask, other_layers, other_mask;
+        bool touches;
+    };
+    const Case cases[] = {
+        {"defaults meet", engine::kCollisionDefault, engine::kCollisionAll,
+         engine::kCollisionDefault, engine::kCollisionAll, true},
+        {"body's mask leaves the layer out", engine::kCollisionDefault, engine::kCollisionDefault,
+         kUi, engine::kCollisionAll, false},
+        {"other's mask leaves the body out", engine::kCollisionDefault, engine::kCollisionAll, kUi,
+         kUi, false},
+        {"on two layers, one met", engine::kCollisionDefault | kUi, kUi, kUi, engine::kCollisionAll,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::World::Reset();
+        std::vector<std::string> events;
+        auto* flyer = engine::GameObject::Create("Flyer");
+        flyer->AddComponent<engine::TriggerBody>();
+        auto* fc = flyer->AddComponent<engine::BoxCollider2D>();
+        fc->layers = c.body_layers;
+        fc->mask = c.body_mask;
+        flyer->AddComponent<Toucher>()->out = &events;
+        auto* button = engine::GameObject::Create("Button");
+        button->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
+        engine::SetCollisionFilter(button, c.other_layers, c.other_mask);
+        Frames(1, 0.02f);
+        EXPECT_EQ(events, c.touches ? std::vector<std::string>{"begin Button"}
+                                    : std::vector<std::string>{});
+    }
 }
 
 TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {

@@ -1,0 +1,207 @@
+// "World": what the game camera sees. The space backdrop; the course (pooled walls and coins,
+// the cage with a caged character); the ground and ceiling strips with their colliders riding
+// with the camera; and the flyer with its glow trails.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/physics.h"
+#include "flight/char_body.h"
+#include "flight/character.h"
+#include "flight/coin_item.h"
+#include "flight/field_manager.h"
+#include "flight/ground_strip.h"
+#include "flight/hit_checker.h"
+#include "flight/prison_item.h"
+#include "flight/wall_bot_item.h"
+#include "flight/wall_top_item.h"
+#include "framework/pool_manager.h"
+#include "scenes/game/game_screens.h"
+#include "ui/camera.h"
+#include "ui/sprite.h"
+
+namespace scenes::game {
+namespace {
+
+using engine::GameObject;
+
+// Layout of the course, in layout units (the view is 1280 high, centred on y = 0).
+constexpr float kFlyerStartY = 60;
+constexpr float kCameraLead = 50;
+constexpr float kGroundTop = FieldManager::kGroundY;
+constexpr float kCeilingHeight = 64;
+constexpr float kViewTop = ui::Camera::kLayoutHeight / 2;
+constexpr float kTileWidth = 360;
+constexpr int kWallWidth = 120;
+constexpr float kFlyerColliderW = 80, kFlyerColliderH = 68;
+constexpr float kCoinSize = 56;
+constexpr float kCageW = 150, kCageH = 160;
+
+// Draw depths inside the game camera.
+constexpr int kDepthTrail = 15, kDepthWall = 0, kDepthCoin = 10, kDepthCage = 12, kDepthFlyer = 20,
+              kDepthGround = 30;
+
+PoolTemplate WallTemplate(bool top, ui::Camera* camera) {
+    const std::string name = top ? "WallTop" : "WallBot";
+    return PoolTemplate{name, [top, camera, name](GameObject* parent) {
+                            GameObject* go = GameObject::Create(name, parent);
+                            go->SetTag("Wall");
+                            go->AddComponent<engine::BoxCollider2D>();
+                            auto* s = go->AddComponent<ui::Sprite>();
+                            s->SetSprite(top ? "wall_top" : "wall_bot");
+                            s->type = ui::Sprite::Type::Sliced;
+                            s->pivot = ui::Pivot::Bottom;
+                            s->depth = kDepthWall;
+                            s->SetDimensions(kWallWidth, 100);
+                            if (top) {
+                                auto* item = go->AddComponent<wall_top_item>();
+                                item->widget = s;
+                                item->camera = camera;
+                            } else {
+                                go->AddComponent<wall_bot_item>()->widget = s;
+                            }
+                            ui::SetLayerRecursively(go, ui::kLayerGame);
+                            return go;
+                        }};
+}
+
+PoolTemplate CoinTemplate() {
+    return PoolTemplate{"Coin", [](GameObject* parent) {
+                            GameObject* go = GameObject::Create("Coin", parent);
+                            AddCollider(go, kCoinSize, kCoinSize, {}, "Coin");
+                            auto* coin = go->AddComponent<CoinItem>();
+                            coin->icon = AddSprite(go, "icon", "coin", kDepthCoin);
+                            ui::SetLayerRecursively(go, ui::kLayerGame);
+                            return go;
+                        }};
+}
+
+// The cage: the caged character behind bars, a help bubble above.
+PrisonItem* BuildCage(GameObject* field) {
+    GameObject* cage = GameObject::Create("PrisonItem", field);
+    auto* prison = cage->AddComponent<PrisonItem>();
+    AddCollider(cage, kCageW, kCageH, {}, "Prison");
+    prison->hit_checker = cage->AddComponent<HitChecker>();
+    prison->char_body = AddCharBody(cage, kDepthCage, false);
+    prison->rescue_anim = AddSprite(cage, "cage", "cage", kDepthCage + 1)->gameObject();
+    prison->go_help =
+        AddSprite(cage, "go_help", "help_bubble", kDepthCage + 2, {70, 120, 0})->gameObject();
+    // The word shrinks into the bubble's body (its upper 120 x 58; the tail hangs below).
+    AddText(prison->go_help, "lb_text", "Game_Help",
+            {.size = 28, .color = palette::kHelp, .depth = kDepthCage + 3, .effectDistance = 1},
+            {0, 9, 0}, 104, 44);
+    return prison;
+}
+
+void BuildCourse(GameObject* world, World& w) {
+    GameObject* go = GameObject::Create("FieldManager", world);
+    auto* field = go->AddComponent<FieldManager>();
+    field->camera = w.camera;
+    AddViewEdges(w.camera->gameObject(), field->pos_left, field->pos_right);
+    field->pool_wall_top = AddPool(go, "pool_wall_top", WallTemplate(true, w.camera), 4);
+    field->pool_wall_bot = AddPool(go, "pool_wall_bot", WallTemplate(false, w.camera), 4);
+    field->pool_coin = AddPool(go, "pool_coin", CoinTemplate(), 16);
+    field->prison_item = BuildCage(go);
+    w.field = field;
+}
+
+// Keeps a ground or ceiling strip and its collider as wide as the view: a window made wider
+// (or full screen) gets more tiles on both sides and a wider collider, never a gap at its
+// edges. The strip sits on a whole tile at or left of the camera, so the view spans at most
+// from half a view left of the strip to a tile and half a view right of it.
+class EdgeFitter : public engine::Component {
+public:
+    std::string sprite;
+    int first = 0, last = -1;  // tile numbers made so far; tile n is centred at n tiles
+    engine::BoxCollider2D* collider = nullptr;
+
+    void Fit() {
+        const float half = ui::Camera::ViewSize().x / 2;
+        const int lo = static_cast<int>(std::floor((kTileWidth / 2 - half) / kTileWidth));
+        const int hi = static_cast<int>(std::ceil((half + kTileWidth / 2) / kTileWidth));
+        if (last < first) {  // the first row, with room to spare on the right
+            first = -1;
+            last = std::max(hi, static_cast<int>(2 * half / kTileWidth) + 2);
+            for (int n = first; n <= last; ++n) AddTile(n);
+        }
+        while (first > lo) AddTile(--first);
+        while (last < hi) AddTile(++last);
+        if (collider) collider->size.x = std::max(collider->size.x, 6 * half);
+    }
+    void LateUpdate() override { Fit(); }
+
+private:
+    void AddTile(int n) {
+        ui::Sprite* tile =
+            AddSprite(gameObject(), "tile", sprite, kDepthGround, {n * kTileWidth, 0, 0});
+        tile->pivot = ui::Pivot::Top;
+        tile->gameObject()->layer = gameObject()->layer;
+    }
+};
+
+void BuildEdges(GameObject* world, ui::Camera* camera) {
+    const float view_w = ui::Camera::ViewSize().x;
+    GameObject* cam_go = camera->gameObject();
+
+    // The strips scroll by whole tiles; the colliders ride with the camera.
+    auto edge = [&](const std::string& name, const std::string& sprite, float y) {
+        GameObject* go = AddNode(world, name, {0, y, 0});
+        auto* s = go->AddComponent<GroundStrip>();
+        s->camera = cam_go;
+        s->tile_width = kTileWidth;
+        auto* fit = go->AddComponent<EdgeFitter>();
+        fit->sprite = sprite;
+        fit->Fit();
+        return fit;
+    };
+    EdgeFitter* ground = edge("Ground", "ground", kGroundTop);
+    EdgeFitter* ceiling = edge("Ceiling", "ceiling", kViewTop);
+
+    constexpr float kThick = 400;
+    GameObject* ground_hit = GameObject::Create("GroundCollider", cam_go);
+    AddCollider(ground_hit, view_w * 3, kThick, {0, kGroundTop - kThick / 2}, "Ground");
+    ground->collider = ground_hit->GetComponent<engine::BoxCollider2D>();
+    GameObject* ceiling_hit = GameObject::Create("CeilingCollider", cam_go);
+    AddCollider(ceiling_hit, view_w * 3, kThick, {0, kViewTop - kCeilingHeight + kThick / 2},
+                "Ceiling");
+    ceiling->collider = ceiling_hit->GetComponent<engine::BoxCollider2D>();
+}
+
+Character* BuildFlyer(GameObject* world, ui::Camera* camera) {
+    GameObject* go = AddNode(world, "Character", {0, kFlyerStartY, 0});
+    go->AddComponent<engine::TriggerBody>();
+    AddCollider(go, kFlyerColliderW, kFlyerColliderH, {}, "Character");
+    auto* c = go->AddComponent<Character>();
+    c->hit_checker = go->AddComponent<HitChecker>();
+    c->camera_game = camera->gameObject();
+
+    c->char_body = AddCharBody(go, kDepthFlyer);
+    c->char_body->spr_fly_animation->framesPerSecond = 12;
+
+    // Trails: a soft glow behind the flyer (a warmer one for the dog with the afro).
+    ui::Sprite* trail = AddSprite(go, "go_trail", "particle_soft", kDepthTrail, {-50, 0, 0});
+    trail->color = palette::kTrail;
+    c->go_trail = trail->gameObject();
+    ui::Sprite* afro =
+        AddSprite(go, "go_trail_afrochihuahua", "particle_soft", kDepthTrail, {-50, 0, 0});
+    afro->color = palette::kWarmTrail;
+    c->go_trail_afrochihuahua = afro->gameObject();
+    c->go_wall = GameObject::Create("go_wall", go);
+    return c;
+}
+
+}  // namespace
+
+void BuildWorld(GameObject* content, World& w) {
+    GameObject* world = GameObject::Create("World", content);
+    w.camera = AddGameCamera(world, {kCameraLead, 0, 0});
+    AddSpaceBackdrop(world, w.camera, {.randomColor = true, .planets = 8});
+    BuildCourse(world, w);
+    BuildEdges(world, w.camera);
+    w.character = BuildFlyer(world, w.camera);
+    ui::SetLayerRecursively(world, ui::kLayerGame);
+}
+
+}  // namespace scenes::game

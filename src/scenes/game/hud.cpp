@@ -1,0 +1,76 @@
+// The heads-up display: the whole screen is the jump button, and above it the score (big,
+// centred at the top, with the best badge under it once beaten), the coin total at the top
+// left, the pause button at the top right and the start hint (the chosen character and a
+// tapping finger).
+#include "engine/object.h"
+#include "flight/game_manager.h"
+#include "flight/guide_ui.h"
+#include "framework/number_ui.h"
+#include "scenes/game/game_screens.h"
+#include "ui/button.h"
+#include "ui/camera.h"
+#include "ui/sprite.h"
+
+namespace scenes::game {
+namespace {
+
+using engine::GameObject;
+
+constexpr float kJumpArea = 4000;  // wider and higher than any view
+constexpr int kDepthJump = -1000, kDepthHud = 10;
+constexpr float kScoreTop = 150, kBestTop = 250, kCoinInset = 60, kPauseInset = 70;
+constexpr int kPauseHit = 88;
+
+}  // namespace
+
+void BuildHud(GameObject* ui_root, ui::Camera* cam, GameManager* gm) {
+    const engine::Vec2 view = ui::Camera::ViewSize();
+    gm->btn_jump = AddScreenButton(ui_root, "btn_jump", kJumpArea, kDepthJump);
+
+    GameObject* hud = GameObject::Create("HUD", ui_root);
+    gm->lb_score = AddLabel(hud, "lb_score", "0",
+                            {.size = 110, .depth = kDepthHud, .effectColor = palette::kShadow},
+                            {0, view.y / 2 - kScoreTop, 0}, 400, 130);
+    AnchorTo(gm->lb_score->gameObject(), cam, ui::Anchor::Side::Top, 0, -kScoreTop);
+
+    ui::Sprite* best =
+        AddSprite(hud, "go_best_score", "badge_best", kDepthHud, {0, view.y / 2 - kBestTop, 0});
+    AnchorTo(best->gameObject(), cam, ui::Anchor::Side::Top, 0, -kBestTop);
+    // The word shrinks into the ribbon's middle band (104 x 40, 4 units above its centre).
+    AddText(best->gameObject(), "lb_text", "Game_Best", {.size = 24, .depth = kDepthHud + 1},
+            {0, 4, 0}, 88, 32);
+    best->gameObject()->SetActive(false);
+    gm->go_best_score = best->gameObject();
+
+    GameObject* coin = AddNode(hud, "coin", {-view.x / 2 + kCoinInset, view.y / 2 - kCoinInset, 0});
+    AnchorTo(coin, cam, ui::Anchor::Side::TopLeft, kCoinInset, -kCoinInset);
+    AddSprite(coin, "icon_coin", "icon_coin", kDepthHud);
+    ui::Label* lb_coin = AddLabel(coin, "n_coin", "",
+                                  {.size = 48,
+                                   .depth = kDepthHud,
+                                   .effectColor = palette::kShadow,
+                                   .alignment = ui::Label::Alignment::Left},
+                                  {44, 0, 0}, 300, 60);
+    NumberUI* n_coin = AddCounter(lb_coin, NumberUI::Align::LEFT, 0.5f);
+    gm->n_coin = n_coin;
+
+    gm->btn_pause =
+        AddIconButton(hud, "btn_pause", "icon_pause",
+                      {.skin = "button_round",
+                       .sliced = false,
+                       .depth = kDepthHud,
+                       .hitW = kPauseHit,
+                       .hitH = kPauseHit},
+                      {view.x / 2 - kPauseInset, view.y / 2 - kPauseInset, 0}, {}, kDepthHud + 1);
+    AnchorTo(gm->btn_pause->gameObject(), cam, ui::Anchor::Side::TopRight, -kPauseInset,
+             -kPauseInset);
+
+    GameObject* guide_go = AddNode(ui_root, "guide_ui", {0, -220, 0});
+    auto* guide = guide_go->AddComponent<GuideUI>();
+    guide->spr_char = AddSprite(guide_go, "spr_char", "char_0_fly_2", 20);
+    AddSprite(guide_go, "icon_tap", "icon_tap", 21, {60, -80, 0});
+    guide_go->SetActive(false);
+    gm->guide_ui = guide;
+}
+
+}  // namespace scenes::game
