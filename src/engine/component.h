@@ -55,7 +55,6 @@ public:
     virtual ~Component();
 
     GameObject* gameObject() const { return object_; }
-    GameObject& Object() const { return *object_; }
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -85,14 +84,38 @@ public:
     virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
+    // Immediate-mode debug drawing, once a frame after the scene is drawn: add lines with
+    // engine::DebugOverlay::Text. Only components whose class overrides it are asked.
     virtual void OnGUI() {}
     // Pointer events routed to the object under the pointer (or named by a script).
     virtual void OnPress(bool /*pressed*/) {}
     virtual void OnClick() {}
     virtual void OnDrag(Vec2 /*delta*/) {}
 
-    // Which of the optional callbacks a component has; lets the engine skip the rest.
+    // The engine calls Update, LateUpdate, FixedUpdate and OnGUI only for components whose
+    // class overrides them (found when the component is added). A class that inherits an
+    // Update or LateUpdate it does not need says false here to be left out of both; read
+    // once, when the component is added.
     virtual bool WantsUpdate() const { return true; }
+
+    // Which per-frame callbacks a class overrides.
+    enum : uint8_t {
+        kHasUpdate = 1,
+        kHasLateUpdate = 2,
+        kHasFixedUpdate = 4,
+        kHasOnGUI = 8,
+        kHasAll = 15,
+    };
+    template <typename T>
+    static constexpr uint8_t OverriddenCallbacks() {
+        using Plain = void (Component::*)();
+        uint8_t bits = 0;
+        if (!std::is_same_v<decltype(&T::Update), Plain>) bits |= kHasUpdate;
+        if (!std::is_same_v<decltype(&T::LateUpdate), Plain>) bits |= kHasLateUpdate;
+        if (!std::is_same_v<decltype(&T::FixedUpdate), Plain>) bits |= kHasFixedUpdate;
+        if (!std::is_same_v<decltype(&T::OnGUI), Plain>) bits |= kHasOnGUI;
+        return bits;
+    }
 
 private:
     friend class GameObject;
@@ -100,13 +123,15 @@ private:
     template <typename T>
     friend T* ComponentCast(Component* c);
     GameObject* object_ = nullptr;
-    int type_index_ = -1;  // of the concrete type, set when added to an object
+    int type_index_ = -1;          // of the concrete type, set when added to an object
+    uint8_t callbacks_ = kHasAll;  // of the concrete type, set when added to an object
     Lifetime lifetime_;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabled_called_ = false;  // OnEnable ran without a matching OnDisable
     bool destroyed_ = false;
+    bool torn_down_ = false;  // OnDestroy ran; memory goes at the end of the teardown pass
 };
 
 namespace detail {

@@ -69,5 +69,8 @@ void Input::Pointer(PointerEvent ev) {
 const std::vector<PointerEvent>& Input::PointerEvents() {
     return g.events;
 }
+void Input::Reset() {
+    g = InputState{};
+}
 
 }  // namespace engine

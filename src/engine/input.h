@@ -35,6 +35,8 @@ public:
     static void AddText(const std::string& utf8);
     static void Pointer(PointerEvent ev);
     static const std::vector<PointerEvent>& PointerEvents();
+    // Forgets every key and the pointer (tests start from nothing held).
+    static void Reset();
 };
 
 }  // namespace engine

@@ -76,6 +76,7 @@ public:
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         raw->type_index_ = detail::ComponentTypeIndex<T>();
+        raw->callbacks_ = Component::OverriddenCallbacks<T>();
         Attach(std::move(c));
         return raw;
     }

@@ -16,6 +16,9 @@ namespace engine {
 
 class GameObject;
 
+// The phases of a contact, reported to the components of both objects.
+enum class ContactPhase { Begin, Stay, End };
+
 constexpr uint32_t CollisionBit(int n) {
     return 1u << n;
 }

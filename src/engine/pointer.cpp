@@ -25,6 +25,10 @@ void Send(GameObject* o, Fn&& fn) {
 }
 }  // namespace
 
+void Pointer::Reset() {
+    g = PointerState{};
+}
+
 void Pointer::Press(GameObject* object) {
     g = PointerState{};
     if (!object) return;

@@ -19,6 +19,7 @@ public:
     static void Drag(GameObject* object, Vec2 delta);  // OnDrag; marks the press as a drag
     static GameObject* Pressed();
     static bool Dragged();
+    static void Reset();  // forgets the press in progress
     // A press that moved further than this many layout units is a drag, not a click.
     static constexpr float kClickThreshold = 20.0f;
 };

@@ -1,5 +1,6 @@
 #include "engine/scene.h"
 
+#include <algorithm>
 #include <map>
 
 #include "engine/log.h"
@@ -38,6 +39,22 @@ std::shared_ptr<SceneLoad> SceneManager::LoadAsync(const std::string& name) {
     }
     World::Get().RequestSceneLoad(load, it->second);
     return load;
+}
+
+namespace {
+std::vector<SceneManager::UnloadHook>& UnloadHooks() {
+    static std::vector<SceneManager::UnloadHook> hooks;
+    return hooks;
+}
+}  // namespace
+
+void SceneManager::AddUnloadHook(UnloadHook hook) {
+    auto& hooks = UnloadHooks();
+    if (hook && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+void SceneManager::RunUnloadHooks() {
+    for (UnloadHook hook : UnloadHooks()) hook();
 }
 
 const std::string& SceneManager::Current() {

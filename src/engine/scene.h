@@ -25,6 +25,12 @@ public:
     // (logged, isDone and failed set) and change nothing.
     static std::shared_ptr<SceneLoad> LoadAsync(const std::string& name);
     static const std::string& Current();
+
+    // Run once a scene's objects are gone, before the next scene is built: for process-wide
+    // registries to drop what the old scene left behind. Added once, kept for the process.
+    using UnloadHook = void (*)();
+    static void AddUnloadHook(UnloadHook hook);
+    static void RunUnloadHooks();  // engine use
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "engine/debug_overlay.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -48,6 +49,14 @@ uint64_t g_collider_seq = 0;
 uint64_t g_destruction_epoch = 0;
 }  // namespace
 
+// Read straight from the fields: asked for every component of every loop.
+inline bool World::ActiveAndEnabled(const Component* c) {
+    return c->enabled_ && !c->destroyed_ && c->object_->active_in_hierarchy_;
+}
+inline bool World::Runs(const Component* c) {
+    return c->started_ && ActiveAndEnabled(c);
+}
+
 World& World::Get() {
     auto& w = Slot();
     if (!w) w.reset(new World());
@@ -74,6 +83,10 @@ World::World()
       persistent_root_(std::make_unique<GameObject>("DontDestroyOnLoad")) {
     components_.reserve(1024);
     coroutines_.reserve(128);
+    // Room for a busy course, so contacts do not allocate while a run is under way.
+    contacts_.reserve(64);
+    next_contacts_.reserve(64);
+    shapes_.reserve(128);
 }
 
 World::~World() = default;
@@ -96,7 +109,19 @@ void World::FlushBuildQueue() {
 }
 
 void World::Register(Component* c) {
+    if (!c->object_->lifetime_.Alive()) {
+        // Added to an object already torn down: it never lives.
+        c->torn_down_ = c->destroyed_ = true;
+        c->lifetime_.Kill();
+        return;
+    }
     components_.push_back(c);
+    // Only components whose class has the callback take part in its loop.
+    if ((c->callbacks_ & Component::kHasUpdate) && c->WantsUpdate()) updaters_.push_back(c);
+    if ((c->callbacks_ & Component::kHasLateUpdate) && c->WantsUpdate())
+        late_updaters_.push_back(c);
+    if (c->callbacks_ & Component::kHasFixedUpdate) fixed_updaters_.push_back(c);
+    if (c->callbacks_ & Component::kHasOnGUI) gui_components_.push_back(c);
     if (building_ > 0) {
         build_queue_.push_back(c);
         return;
@@ -227,6 +252,7 @@ void World::FinishSceneLoad() {
     // Everything but the persistent objects goes, then the new scene is built.
     for (auto& ch : scene_root_->children_) MarkDestroyed(ch.get());
     DestroyPending();
+    SceneManager::RunUnloadHooks();
     current_scene_ = load->name;
     BeginBuild();
     if (builder) builder();
@@ -254,11 +280,9 @@ void World::RunFixedSteps() {
         fixed_accumulator_ -= step;
         ++steps;
         Time::SetInFixedStep(true);
-        const size_t count = components_.size();
-        for (size_t i = 0; i < count; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && !c->destroyed_ && c->IsActiveAndEnabled()) c->FixedUpdate();
-        }
+        const size_t count = fixed_updaters_.size();
+        for (size_t i = 0; i < count; ++i)
+            if (Component* c = fixed_updaters_[i]; Runs(c)) c->FixedUpdate();
         ComputeContacts();
         Time::SetInFixedStep(false);
     }
@@ -266,19 +290,24 @@ void World::RunFixedSteps() {
 }
 
 namespace {
-void SendContact(Collider2D* self, Collider2D* other, int kind) {
+void SendContact(Collider2D* self, Collider2D* other, ContactPhase phase) {
     GameObject* o = self->gameObject();
     if (!o || o->Destroyed()) return;
     auto& comps = o->components();
     for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
         if (c->Destroyed()) continue;
-        if (kind == 0)
-            c->OnTriggerEnter2D(*other);
-        else if (kind == 1)
-            c->OnTriggerStay2D(*other);
-        else
-            c->OnTriggerExit2D(*other);
+        switch (phase) {
+            case ContactPhase::Begin:
+                c->OnTriggerEnter2D(*other);
+                break;
+            case ContactPhase::Stay:
+                c->OnTriggerStay2D(*other);
+                break;
+            case ContactPhase::End:
+                c->OnTriggerExit2D(*other);
+                break;
+        }
     }
 }
 }  // namespace
@@ -319,24 +348,28 @@ void World::ComputeContacts() {
     size_t i = 0, j = 0;
     struct Event {
         Contact c;
-        int kind;
+        ContactPhase phase;
     };
-    static std::vector<Event> events;
+    static std::vector<Event> events = [] {
+        std::vector<Event> v;
+        v.reserve(128);
+        return v;
+    }();
     events.clear();
     while (i < old_set.size() || j < contacts_.size()) {
         if (j >= contacts_.size() || (i < old_set.size() && old_set[i] < contacts_[j])) {
-            events.push_back({old_set[i++], 2});
+            events.push_back({old_set[i++], ContactPhase::End});
         } else if (i >= old_set.size() || contacts_[j] < old_set[i]) {
-            events.push_back({contacts_[j++], 0});
+            events.push_back({contacts_[j++], ContactPhase::Begin});
         } else {
-            events.push_back({contacts_[j++], 1});
+            events.push_back({contacts_[j++], ContactPhase::Stay});
             ++i;
         }
     }
     for (auto& e : events) {
         if (!e.c.a_watch.Alive() || !e.c.b_watch.Alive()) continue;
-        SendContact(e.c.a, e.c.b, e.kind);
-        if (e.c.a_watch.Alive() && e.c.b_watch.Alive()) SendContact(e.c.b, e.c.a, e.kind);
+        SendContact(e.c.a, e.c.b, e.phase);
+        if (e.c.a_watch.Alive() && e.c.b_watch.Alive()) SendContact(e.c.b, e.c.a, e.phase);
     }
 }
 
@@ -347,92 +380,112 @@ void World::AddHook(FrameHook hook) {
 }
 
 void World::Draw() {
-    if (!renderer_ || !renderer_->WantsFrame()) return;
-    renderer_->BeginFrame(clear_color_);
-    for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].draw && hooks_[i].owner.Alive()) hooks_[i].draw(*renderer_);
-    renderer_->EndFrame();
+    const bool drawing = renderer_ && renderer_->WantsFrame();
+    if (drawing) {
+        renderer_->BeginFrame(clear_color_);
+        for (size_t i = 0; i < hooks_.size(); ++i)
+            if (hooks_[i].draw && hooks_[i].owner.Alive()) hooks_[i].draw(*renderer_);
+    }
+    // The debug overlay: after the scene is drawn, over it. Its lines are collected on
+    // frames nobody sees too, so headless runs and tests can read them.
+    if (!gui_components_.empty() || !DebugOverlay::Lines().empty()) {
+        DebugOverlay::BeginFrame();
+        const size_t count = gui_components_.size();
+        for (size_t i = 0; i < count; ++i)
+            if (Component* c = gui_components_[i]; ActiveAndEnabled(c)) c->OnGUI();
+        if (drawing) DebugOverlay::Paint(*renderer_);
+    }
+    if (drawing) renderer_->EndFrame();
+}
+
+void World::TeardownDisable(Component* c) {
+    if (c->torn_down_ || !c->enabled_called_) return;
+    c->enabled_called_ = false;
+    c->OnDisable();
+}
+
+void World::TeardownFinish(Component* c) {
+    if (c->torn_down_) return;
+    c->torn_down_ = true;
+    StopCoroutines(c, {}, true);
+    c->OnDestroy();
+    c->destroyed_ = true;
+    c->lifetime_.Kill();
+}
+
+void World::TeardownTree(GameObject* g) {
+    // The whole subtree is disabled before anything in it is destroyed; children go first.
+    g->destroyed_ = true;
+    g->active_in_hierarchy_ = false;
+    for (size_t i = 0; i < g->components_.size(); ++i) TeardownDisable(g->components_[i].get());
+    for (size_t i = 0; i < g->children_.size(); ++i) TeardownTree(g->children_[i].get());
+    for (size_t i = 0; i < g->components_.size(); ++i) TeardownFinish(g->components_[i].get());
+    g->lifetime_.Kill();
 }
 
 void World::DestroyPending() {
-    // Components removed on their own first, then whole objects with their subtrees.
+    // Components removed on their own first, then whole objects with their subtrees. Every
+    // step runs once per component, however often it was marked; memory goes only once a
+    // pass has run every callback, so no callback meets a freed object.
     while (!destroy_components_.empty() || !destroy_objects_.empty()) {
         auto comps = std::move(destroy_components_);
         destroy_components_.clear();
-        for (Component* c : comps) {
-            if (c->enabled_called_) {
-                c->enabled_called_ = false;
-                c->OnDisable();
-            }
-            StopCoroutines(c, {}, true);
-            c->OnDestroy();
-            c->lifetime_.Kill();
-            std::replace(components_.begin(), components_.end(), c,
-                         static_cast<Component*>(nullptr));
-            std::erase(pending_start_, c);
-            std::erase(build_queue_, c);
-            auto& owned = c->object_->components_;
-            std::erase_if(owned, [c](auto& p) { return p.get() == c; });
-            compact_needed_ = true;
-        }
         auto objs = std::move(destroy_objects_);
         destroy_objects_.clear();
+        for (Component* c : comps) {
+            TeardownDisable(c);
+            TeardownFinish(c);
+        }
         for (GameObject* o : objs) {
-            struct Visit {
-                static void Down(World& w, GameObject* g) {
-                    g->destroyed_ = true;
-                    g->active_in_hierarchy_ = false;
-                    for (auto& c : g->components_) {
-                        if (c->enabled_called_) {
-                            c->enabled_called_ = false;
-                            c->OnDisable();
-                        }
-                    }
-                    for (auto& ch : g->children_) Down(w, ch.get());
-                    for (auto& c : g->components_) {
-                        w.StopCoroutines(c.get(), {}, true);
-                        c->OnDestroy();
-                        c->destroyed_ = true;
-                        c->lifetime_.Kill();
-                        std::replace(w.components_.begin(), w.components_.end(), c.get(),
-                                     static_cast<Component*>(nullptr));
-                        std::erase(w.pending_start_, c.get());
-                        std::erase(w.build_queue_, c.get());
-                    }
-                    g->lifetime_.Kill();
-                }
-            };
-            Visit::Down(*this, o);
+            TeardownTree(o);
             ++g_destruction_epoch;
-            compact_needed_ = true;
-            if (GameObject* parent = o->parent_) {
-                auto& sib = parent->children_;
-                std::erase_if(sib, [o](auto& p) { return p.get() == o; });
-            }
+        }
+        // Marked again meanwhile, or parts of a subtree already gone: nothing left to do.
+        std::erase_if(destroy_components_, [](Component* c) { return c->torn_down_; });
+        std::erase_if(destroy_objects_, [](GameObject* o) { return !o->lifetime_.Alive(); });
+        const auto gone = [](Component* c) { return c->torn_down_; };
+        for (auto* list : {&components_, &updaters_, &late_updaters_, &fixed_updaters_,
+                           &gui_components_, &pending_start_, &build_queue_})
+            std::erase_if(*list, gone);
+        std::erase_if(hooks_, [](const FrameHook& h) { return !h.owner.Alive(); });
+
+        std::vector<std::unique_ptr<Component>> dead_components;
+        for (Component* c : comps) {
+            GameObject* owner = c->object_;
+            if (!owner->lifetime_.Alive()) continue;  // goes with its object
+            auto& owned = owner->components_;
+            auto it = std::find_if(owned.begin(), owned.end(),
+                                   [c](const auto& p) { return p.get() == c; });
+            if (it == owned.end()) continue;
+            dead_components.push_back(std::move(*it));
+            owned.erase(it);
+        }
+        std::vector<std::unique_ptr<GameObject>> dead_objects;
+        for (GameObject* o : objs) {
+            if (!o->parent_) continue;
+            auto& sib = o->parent_->children_;
+            auto it =
+                std::find_if(sib.begin(), sib.end(), [o](const auto& p) { return p.get() == o; });
+            if (it == sib.end()) continue;
+            dead_objects.push_back(std::move(*it));
+            sib.erase(it);
         }
     }
     std::erase_if(coroutines_, [](const std::unique_ptr<Running>& r) {
         return r->stopped || r->state->finished;
     });
-    if (compact_needed_) {
-        std::erase(components_, nullptr);
-        std::erase_if(hooks_, [](const FrameHook& h) { return !h.owner.Alive(); });
-        compact_needed_ = false;
-    }
 }
 
 void World::BroadcastApplicationPause(bool paused) {
     const size_t count = components_.size();
     for (size_t i = 0; i < count; ++i)
-        if (Component* c = components_[i]; c && !c->destroyed_ && c->IsActiveAndEnabled())
-            c->OnApplicationPause(paused);
+        if (Component* c = components_[i]; ActiveAndEnabled(c)) c->OnApplicationPause(paused);
 }
 
 void World::BroadcastApplicationQuit() {
     const size_t count = components_.size();
     for (size_t i = 0; i < count; ++i)
-        if (Component* c = components_[i]; c && !c->destroyed_ && c->IsActiveAndEnabled())
-            c->OnApplicationQuit();
+        if (Component* c = components_[i]; ActiveAndEnabled(c)) c->OnApplicationQuit();
 }
 
 void World::Tick(float unscaled_dt) {
@@ -446,17 +499,13 @@ void World::Tick(float unscaled_dt) {
     RunFixedSteps();
     for (size_t i = 0; i < hooks_.size(); ++i)
         if (hooks_[i].dispatch_input && hooks_[i].owner.Alive()) hooks_[i].dispatch_input();
-    const size_t count = components_.size();
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && !c->destroyed_ && c->IsActiveAndEnabled()) c->Update();
-    }
+    const size_t count = updaters_.size();
+    for (size_t i = 0; i < count; ++i)
+        if (Component* c = updaters_[i]; Runs(c)) c->Update();
     ResumeCoroutines(false);
-    const size_t count2 = components_.size();
-    for (size_t i = 0; i < count2; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && !c->destroyed_ && c->IsActiveAndEnabled()) c->LateUpdate();
-    }
+    const size_t count2 = late_updaters_.size();
+    for (size_t i = 0; i < count2; ++i)
+        if (Component* c = late_updaters_[i]; Runs(c)) c->LateUpdate();
     auto t1 = clock::now();
     Draw();
     auto t2 = clock::now();

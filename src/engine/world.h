@@ -88,12 +88,18 @@ private:
     void ResumeCoroutines(bool end_of_frame);
     void Draw();
     void DestroyPending();
-    void AwakeTree(GameObject* o);
+    static bool ActiveAndEnabled(const Component* c);
+    static bool Runs(const Component* c);
+    void TeardownDisable(Component* c);
+    void TeardownFinish(Component* c);
+    void TeardownTree(GameObject* o);
     void FlushBuildQueue();
 
     std::unique_ptr<GameObject> scene_root_;
     std::unique_ptr<GameObject> persistent_root_;
     std::vector<Component*> components_;  // creation order; compacted at frame end
+    // The components of each loop, in creation order: those whose class has the callback.
+    std::vector<Component*> updaters_, late_updaters_, fixed_updaters_, gui_components_;
     std::vector<Component*> pending_start_;
     std::vector<Collider2D*> colliders_;
     std::vector<std::unique_ptr<Running>> coroutines_;
@@ -111,7 +117,6 @@ private:
     Color clear_color_{0.02f, 0.02f, 0.06f, 1};
     double fixed_accumulator_ = 0;
     int building_ = 0;
-    bool compact_needed_ = false;
     FrameCost cost_;
 };
 

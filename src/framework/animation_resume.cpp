@@ -4,7 +4,7 @@
 
 void AnimationResume::Awake() {
     if (anim) return;
-    for (auto& c : Object().components())
+    for (auto& c : gameObject()->components())
         if (auto* a = dynamic_cast<ResumableAnimation*>(c.get())) {
             anim = a;
             break;

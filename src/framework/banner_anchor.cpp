@@ -33,7 +33,7 @@ engine::Vec2 AnchorPixelOffset(const ui::Anchor* anchor) {
 }
 
 void BannerAnchor::Awake() {
-    if (!anchor) anchor = Object().GetComponent<ui::Anchor>();
+    if (!anchor) anchor = gameObject()->GetComponent<ui::Anchor>();
     if (isScreenRatio) {
         const engine::Vec2 view = ui::Camera::ViewSize();
         if (view.y > 0) ratio *= view.x / view.y;

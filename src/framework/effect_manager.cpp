@@ -159,7 +159,7 @@ void EffectManager::SetRenderQueue(engine::GameObject* go, engine::GameObject* r
 }
 
 void EffectManager::FinishEffect(EffectObject* eff) {
-    engine::GameObject& go = eff->Object();
+    engine::GameObject& go = *eff->gameObject();
     go.SetActive(false);
     if (go.parent() != gameObject()) go.SetParent(gameObject());
     go.SetLocalPosition({0, 0, 0});

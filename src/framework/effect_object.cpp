@@ -6,8 +6,8 @@
 #include "ui/widget.h"
 
 void EffectObject::Awake() {
-    localEulerAngles = {Object().localRotation(), 0, 0};
-    localScale = Object().localScale();
+    localEulerAngles = {gameObject()->localRotation(), 0, 0};
+    localScale = gameObject()->localScale();
 }
 
 void EffectObject::Start() {
@@ -16,7 +16,7 @@ void EffectObject::Start() {
 
 void EffectObject::Collect() {
     pss.clear();
-    Object().GetComponentsInChildren<ParticleSystem>(pss, true);
+    gameObject()->GetComponentsInChildren<ParticleSystem>(pss, true);
     collected_ = true;
 }
 
@@ -71,14 +71,14 @@ void EffectObject::Stop() {
         Finish = nullptr;
         finish(this);
     }
-    Object().SetLocalRotation(localEulerAngles.x);
-    Object().SetLocalScale(localScale);
+    gameObject()->SetLocalRotation(localEulerAngles.x);
+    gameObject()->SetLocalScale(localScale);
 }
 
 void EffectObject::SetRenderQueue(engine::GameObject* renderGO,
                                   RenderQueueModifier::renderType type) {
-    auto* rq = Object().GetComponent<RenderQueueModifier>();
-    if (!rq) rq = Object().AddComponent<RenderQueueModifier>();
+    auto* rq = gameObject()->GetComponent<RenderQueueModifier>();
+    if (!rq) rq = gameObject()->AddComponent<RenderQueueModifier>();
     rq->target = renderGO;
     rq->type = type;
     rq->SetWidget(renderGO ? renderGO->GetComponentInChildren<ui::Widget>(true) : nullptr);

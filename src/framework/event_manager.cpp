@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/scene.h"
+
 namespace event_detail {
 namespace {
 
@@ -262,6 +264,21 @@ std::ptrdiff_t CountString(std::string_view key) {
     auto it = map.find(key);
     return it == map.end() ? -1 : static_cast<std::ptrdiff_t>(it->second.size());
 }
+
+void SweepDead() {
+    LeasedBuffer dead;
+    for (const auto& [key, list] : EnumListeners())
+        for (const auto& listener : list)
+            if (listener.Dead()) dead.items.push_back(listener);
+    for (const auto& [key, list] : StringListeners())
+        for (const auto& listener : list)
+            if (listener.Dead()) dead.items.push_back(listener);
+    for (const auto& listener : dead.items) Sweep(listener);
+}
+
+// The bus forgets a scene's listeners when the scene goes.
+[[maybe_unused]] const bool kSweptOnSceneChange =
+    (engine::SceneManager::AddUnloadHook(&SweepDead), true);
 
 void ClearAll() {
     EnumListeners().clear();

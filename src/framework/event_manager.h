@@ -304,6 +304,7 @@ void BroadcastString(std::string_view key, const Signature* shape, void* args);
 std::ptrdiff_t CountEnum(const EnumKey& key);
 std::ptrdiff_t CountString(std::string_view key);
 void ClearAll();
+void SweepDead();
 
 }  // namespace event_detail
 
@@ -384,6 +385,10 @@ public:
         auto n = Count(eventID);
         return n < 0 ? 0 : static_cast<std::size_t>(n);
     }
+    // Drops every listener whose owner is gone from every event, as a broadcast does for its
+    // own. Runs whenever a scene has gone, so the listeners a scene leaves on events that are
+    // rarely broadcast (the quit question) do not pile up over a session of retries.
+    static void SweepDeadListeners() { event_detail::SweepDead(); }
     // Empties both tables. Tests only: the game never clears the bus.
     static void ResetForTests() { event_detail::ClearAll(); }
 

@@ -6,7 +6,7 @@
 namespace number_label {
 
 ui::Label* FindLabel(const engine::Component& owner) {
-    return owner.Object().GetComponent<ui::Label>();
+    return owner.gameObject()->GetComponent<ui::Label>();
 }
 
 void Show(ui::Label& label, std::string_view text, bool& drawn, int align) {

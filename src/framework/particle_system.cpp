@@ -123,7 +123,7 @@ void ParticleSystem::Draw(ui::DrawContext& ctx) {
     if (particles_.empty()) return;
     const engine::TextureId texture = WhiteTexture(ctx.device);
     if (!texture) return;
-    const engine::GameObject& o = Object();
+    const engine::GameObject& o = *gameObject();
     const engine::Vec3 scale = o.lossyScale();
     const float base_alpha = FinalAlpha() * color.a;
     for (const Particle& p : particles_) {

@@ -33,7 +33,7 @@ engine::GameObject* PoolManager::CreateObject() {
     if (!templateObject) return nullptr;
     engine::GameObject* copy = templateObject.make(under);
     if (!copy) {
-        engine::LogError("pool '{}': template '{}' made no object", Object().name(),
+        engine::LogError("pool '{}': template '{}' made no object", gameObject()->name(),
                          templateObject.name);
         return nullptr;
     }

@@ -8,7 +8,7 @@
 
 void RenderQueueModifier::Awake() {
     _renderers.clear();
-    Object().GetComponentsInChildren<ParticleSystem>(_renderers, true);
+    gameObject()->GetComponentsInChildren<ParticleSystem>(_renderers, true);
 }
 
 void RenderQueueModifier::OnEnable() {
@@ -23,18 +23,18 @@ void RenderQueueModifier::Update() {
         // A widget not drawn yet has no place in the order this frame.
         if (!widget->IsActiveAndEnabled()) return;
         q = widget->depth;
-        layer = widget->Object().layer;
+        layer = widget->gameObject()->layer;
     } else {
         if (!panel) panel = target->GetComponentInParent<ui::Panel>();
         if (!panel) return;
         q = panel->depth;
-        layer = panel->Object().layer;
+        layer = panel->gameObject()->layer;
     }
     const int wanted = type == renderType::front ? q + 1 : q - 1;
     if (wanted == _lastQueue) return;
     _lastQueue = wanted;
     for (ParticleSystem* r : _renderers) {
         r->depth = wanted;
-        r->Object().layer = layer;
+        r->gameObject()->layer = layer;
     }
 }

@@ -8,6 +8,6 @@ void SoundPlay::Play(const std::string& name) {
 }
 
 void SoundPlay::OnEnable() {
-    if (isPlay && !audioName.empty() && Object().position().x != kParkedX)
+    if (isPlay && !audioName.empty() && gameObject()->position().x != kParkedX)
         ZelmDefines::PlaySFX(audioName);
 }

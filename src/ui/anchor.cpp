@@ -57,7 +57,7 @@ void Anchor::Apply() {
     if (!cam || !gameObject()) return;
     done_ = true;
     engine::Rect v = cam->ViewRect();
-    engine::GameObject& o = Object();
+    engine::GameObject& o = *gameObject();
     engine::Vec3 pos = o.position();
     Widget* w = o.GetComponent<Widget>();
     if (stretch && w) {

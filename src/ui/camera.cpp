@@ -10,6 +10,7 @@
 #include "engine/physics.h"
 #include "engine/pointer.h"
 #include "engine/world.h"
+#include "ui/debug_overlay_painter.h"
 #include "ui/draw_context.h"
 #include "ui/input.h"
 #include "ui/panel.h"
@@ -178,7 +179,9 @@ Camera* Camera::Main() {
     return cams.empty() ? nullptr : cams.front();
 }
 
-void Camera::Awake() {}
+void Camera::Awake() {
+    InstallDebugOverlayPainter();
+}
 
 void Camera::OnEnable() {
     auto& cams = detail::Cameras();

@@ -13,7 +13,7 @@ namespace ui {
 
 ScrollView* ListView::FindScrollView() {
     if (!scroll_view_ || scroll_view_->Destroyed())
-        scroll_view_ = Object().GetComponentInParent<ScrollView>();
+        scroll_view_ = gameObject()->GetComponentInParent<ScrollView>();
     return scroll_view_;
 }
 
@@ -50,7 +50,7 @@ void ListView::Init() {
             row = engine::Resources::Instantiate(rowTemplate, gameObject());
         if (!row) {
             engine::LogError("List view '{}' has no row template; nothing to show",
-                             Object().name());
+                             gameObject()->name());
             break;
         }
         if (row->parent() != gameObject()) row->SetParent(gameObject());
@@ -58,7 +58,7 @@ void ListView::Init() {
     }
     // The scroll view scrolls over every row, not just the ones that exist.
     if (sv && panel) {
-        engine::Vec3 at = Object().localPosition();
+        engine::Vec3 at = gameObject()->localPosition();
         float len = count_ * pitch;
         if (vertical)
             sv->contentBounds = engine::Rect{at.x - panel->clip_size.x / 2 + panel->clip_offset.x,
@@ -89,7 +89,7 @@ void ListView::Recycle(bool force) {
     int first = 0;
     if (panel) {
         engine::Rect clip = panel->ClipRect();
-        engine::Vec3 origin = Object().position();
+        engine::Vec3 origin = gameObject()->position();
         float scrolled = vertical ? origin.y - (clip.y + clip.h) : clip.x - origin.x;
         first = std::max(0, static_cast<int>(std::floor(scrolled / pitch)));
     }

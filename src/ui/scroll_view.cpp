@@ -49,12 +49,12 @@ engine::Vec3 ScrollView::Axes(engine::Vec3 v) const {
 }
 
 engine::Rect ScrollView::Bounds() const {
-    engine::Vec3 p = Object().position();
+    engine::Vec3 p = gameObject()->position();
     if (contentBounds)
         return {contentBounds->x + p.x, contentBounds->y + p.y, contentBounds->w, contentBounds->h};
     bool any = false;
     engine::Rect r{p.x, p.y, 0, 0};
-    WidgetBounds(&Object(), &Object(), any, r);
+    WidgetBounds(gameObject(), gameObject(), any, r);
     return r;
 }
 
@@ -63,7 +63,7 @@ bool ScrollView::isMoving() const {
 }
 
 void ScrollView::MoveRelative(engine::Vec3 delta) {
-    engine::GameObject& o = Object();
+    engine::GameObject& o = *gameObject();
     o.SetLocalPosition(o.localPosition() + delta);
     if (Panel* p = panel()) {
         engine::Vec3 s = o.lossyScale();
@@ -97,7 +97,7 @@ bool ScrollView::RestrictWithinBounds(bool instant) {
         MoveRelative(d);
         momentum_ = {};
     } else {
-        SpringTo(Object().localPosition() + d, 13.0f);
+        SpringTo(gameObject()->localPosition() + d, 13.0f);
     }
     return true;
 }
@@ -122,11 +122,12 @@ void ScrollView::Press(bool pressed) {
     if (pressed) {
         pressed_ = true;
         dragging_ = false;
-        momentum_ = {};
+        momentum_ = drag_speed_ = frame_drag_ = {};
         spring_.reset();
         return;
     }
     bool was_dragging = dragging_;
+    if (was_dragging) TrackDragSpeed(engine::Time::UnscaledDeltaTime());  // this frame's moves
     pressed_ = false;
     dragging_ = false;
     if (dragEffect == DragEffect::None) momentum_ = {};
@@ -165,23 +166,30 @@ void ScrollView::Drag(engine::Vec2 delta) {
         if ((c.y > 0 && d.y < 0) || (c.y < 0 && d.y > 0)) d.y *= 0.5f;
     }
     MoveRelative(d);
-    if (dragEffect != DragEffect::None) {
-        float dt = std::max(engine::Time::UnscaledDeltaTime(), 1.0f / 240.0f);
-        engine::Vec3 v = d * (1.0f / dt);
-        momentum_ = momentum_ + (v - momentum_) * 0.5f;
-    }
+    // Measured per frame, not per event: how often the pointer reports must not matter.
+    if (dragEffect != DragEffect::None) frame_drag_ = frame_drag_ + d;
+}
+
+void ScrollView::TrackDragSpeed(float dt) {
+    if (dt <= 0) return;
+    const engine::Vec3 v = frame_drag_ * (1.0f / dt);
+    frame_drag_ = {};
+    // Smoothed over time, so the speed of a steady drag reads the same at any frame rate and
+    // holding still bleeds it off.
+    const float k = 1.0f - std::exp(-dt / kDragSpeedSmoothing);
+    drag_speed_ = drag_speed_ + (v - drag_speed_) * k;
+    momentum_ = drag_speed_ * kReleaseCarry;
 }
 
 void ScrollView::LateUpdate() {
     float dt = engine::Time::UnscaledDeltaTime();
     if (dt <= 0) return;
     if (pressed_) {
-        // Holding still while pressed bleeds the momentum off.
-        momentum_ = momentum_ * std::exp(-dt * 20.0f);
+        TrackDragSpeed(dt);
         return;
     }
     if (spring_) {
-        engine::Vec3 pos = Object().localPosition();
+        engine::Vec3 pos = gameObject()->localPosition();
         float k = 1.0f - std::exp(-spring_->strength * dt);
         engine::Vec3 next = pos + (spring_->target - pos) * k;
         if (Len(spring_->target - next) < 0.5f) next = spring_->target;
@@ -218,7 +226,7 @@ void ScrollView::LateUpdate() {
 // --- DragScrollView ---
 
 ScrollView* DragScrollView::Target() {
-    if (!scrollView) scrollView = Object().GetComponentInParent<ScrollView>();
+    if (!scrollView) scrollView = gameObject()->GetComponentInParent<ScrollView>();
     return scrollView && scrollView->IsActiveAndEnabled() ? scrollView : nullptr;
 }
 
@@ -234,7 +242,7 @@ void DragScrollView::OnDrag(engine::Vec2 delta) {
 
 ScrollView* CenterOnChild::FindScrollView() {
     if (!scroll_view_ || scroll_view_->Destroyed())
-        scroll_view_ = Object().GetComponentInParent<ScrollView>();
+        scroll_view_ = gameObject()->GetComponentInParent<ScrollView>();
     if (scroll_view_) scroll_view_->centerOnChild = this;
     return scroll_view_;
 }
@@ -262,7 +270,7 @@ void CenterOnChild::Recenter() {
     engine::Vec3 pick = centre - drift;
     engine::GameObject* best = nullptr;
     float best_d = std::numeric_limits<float>::max();
-    for (auto& ch : Object().children()) {
+    for (auto& ch : gameObject()->children()) {
         if (!ch->activeInHierarchy()) continue;
         engine::Vec3 p = ch->position();
         float dx = sv->movement == ScrollView::Movement::Vertical ? 0 : p.x - pick.x;
@@ -287,7 +295,7 @@ void CenterOnChild::CenterOn(engine::GameObject* child) {
     if (sv->movement == ScrollView::Movement::Vertical) offset.x = 0;
     // The clip stays put while the content slides, so moving the scroll view's object by
     // -offset brings the child to the middle.
-    engine::Vec3 target = sv->Object().localPosition() - offset;
+    engine::Vec3 target = sv->gameObject()->localPosition() - offset;
     centered_ = child;
     centered_watch_ = child->Watch();
     auto watch = Watch();

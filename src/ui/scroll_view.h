@@ -6,7 +6,8 @@
 // Per frame (real time, so a paused game still scrolls its lists):
 //   | state                    | what moves                                           |
 //   |--------------------------|------------------------------------------------------|
-//   | pressed and dragged      | follows the pointer; half as far beyond the bounds   |
+//   | pressed and dragged      | follows the pointer; half as far beyond the bounds;  |
+//   |                          | its speed is measured per second, not per event      |
 //   | released, momentum left  | glides and slows down; springs back inside bounds    |
 //   | springing (SpringTo)     | eases to the target; onFinished of the spring there  |
 //   | still                    | onStoppedMoving once                                 |
@@ -70,7 +71,14 @@ private:
     bool pressed_ = false;
     bool dragging_ = false;
     bool moving_reported_ = true;
-    engine::Vec3 momentum_{};  // units per second
+    void TrackDragSpeed(float dt);
+    // A released drag glides on with this share of the finger's speed: one cell swiped
+    // lands on the next entry, a flick carries further.
+    static constexpr float kReleaseCarry = 0.5f;
+    static constexpr float kDragSpeedSmoothing = 0.05f;  // seconds
+    engine::Vec3 momentum_{};                            // units per second
+    engine::Vec3 drag_speed_{};  // of the pointer while pressed, units per second
+    engine::Vec3 frame_drag_{};  // dragged since the speed was last measured
     struct Spring {
         engine::Vec3 target;
         float strength;

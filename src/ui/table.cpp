@@ -35,7 +35,7 @@ engine::Rect RelativeWidgetBounds(const engine::GameObject* o) {
 
 std::vector<engine::GameObject*> Table::GetChildList() const {
     std::vector<engine::GameObject*> list;
-    for (auto& ch : Object().children()) {
+    for (auto& ch : gameObject()->children()) {
         if (ch->Destroyed()) continue;
         if (hideInactive && !ch->activeSelf()) continue;
         list.push_back(ch.get());

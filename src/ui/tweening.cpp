@@ -76,27 +76,27 @@ public:
             if (shake->Advance(dt, off)) {
                 if (shake->snapping)
                     off = {std::round(off.x), std::round(off.y), std::round(off.z)};
-                Object().SetLocalPosition(shake->origin + off);
+                gameObject()->SetLocalPosition(shake->origin + off);
             } else {
-                Object().SetLocalPosition(shake->origin);
+                gameObject()->SetLocalPosition(shake->origin);
                 shake.reset();
             }
         }
         if (punch) {
             if (punch->Advance(dt, off)) {
-                Object().SetLocalScale(punch->origin + off);
+                gameObject()->SetLocalScale(punch->origin + off);
             } else {
-                Object().SetLocalScale(punch->origin);
+                gameObject()->SetLocalScale(punch->origin);
                 punch.reset();
             }
         }
     }
     void StopShake() {
-        if (shake) Object().SetLocalPosition(shake->origin);
+        if (shake) gameObject()->SetLocalPosition(shake->origin);
         shake.reset();
     }
     void StopPunch() {
-        if (punch) Object().SetLocalScale(punch->origin);
+        if (punch) gameObject()->SetLocalScale(punch->origin);
         punch.reset();
     }
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,6 +156,96 @@ TEST_F(WorldTest, DestructionIsDeferredToTheEndOfTheFrame) {
     Frames(1);
     EXPECT_FALSE(watch.Alive());
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
+}
+
+// Teardown in odd orders: every component is destroyed exactly once and nothing touches
+// freed memory (ASan checks the latter).
+struct TeardownCase {
+    const char* name;
+    void (*destroy)(engine::GameObject* parent, engine::GameObject* child);
+};
+class TeardownOrderTest : public WorldTest, public ::testing::WithParamInterface<TeardownCase> {};
+
+TEST_P(TeardownOrderTest, RunsOncePerComponentWhateverTheOrder) {
+    auto* p = engine::GameObject::Create("P");
+    p->AddComponent<Recorder>("p");
+    auto* c = engine::GameObject::Create("C", p);
+    c->AddComponent<Recorder>("c");
+    Frames(1);
+    g_log.clear();
+    GetParam().destroy(p, c);
+    Frames(1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "p.OnDestroy"), 1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "c.OnDestroy"), 1);
+    EXPECT_EQ(world().SceneRoot().ChildCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, TeardownOrderTest,
+    ::testing::Values(TeardownCase{"ChildThenParent",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       engine::GameObject::Destroy(c);
+                                       engine::GameObject::Destroy(p);
+                                   }},
+                      TeardownCase{"ParentThenChild",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       engine::GameObject::Destroy(p);
+                                       engine::GameObject::Destroy(c);
+                                   }},
+                      TeardownCase{"AComponentTwiceThenItsObject",
+                                   [](engine::GameObject* p, engine::GameObject* c) {
+                                       auto* r = c->GetComponent<Recorder>();
+                                       c->DestroyComponent(r);
+                                       c->DestroyComponent(r);
+                                       engine::GameObject::Destroy(p);
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WorldTest, OnDestroyMayDestroyAndAddOnItsDyingObject) {
+    struct Killer : engine::Component {
+        engine::Component* victim = nullptr;
+        void OnDestroy() override {
+            g_log.push_back("killer.OnDestroy");
+            gameObject()->DestroyComponent(victim);
+            gameObject()->AddComponent<Recorder>("late");
+        }
+    };
+    auto* o = engine::GameObject::Create("O");
+    auto* killer = o->AddComponent<Killer>();
+    killer->victim = o->AddComponent<Recorder>("victim");
+    Frames(1);
+    g_log.clear();
+    engine::GameObject::Destroy(o);
+    Frames(2);
+    // The late one was never active, but like every component of the object it is told.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"victim.OnDisable", "killer.OnDestroy",
+                                               "victim.OnDestroy", "late.OnDestroy"}));
+}
+
+TEST_F(WorldTest, LoopsCallOnlyTheCallbacksAClassHasAndWants) {
+    struct Ticker : engine::Component {
+        int updates = 0, late = 0, fixed = 0;
+        void Update() override { ++updates; }
+        void LateUpdate() override { ++late; }
+        void FixedUpdate() override { ++fixed; }
+    };
+    // Inherits Update and LateUpdate it has no use for; still steps in fixed time.
+    struct Quiet : Ticker {
+        bool WantsUpdate() const override { return false; }
+    };
+    auto* o = engine::GameObject::Create("O");
+    auto* ticker = o->AddComponent<Ticker>();
+    auto* quiet = o->AddComponent<Quiet>();
+    Frames(3, 0.02f);
+    EXPECT_EQ(ticker->updates, 3);
+    EXPECT_EQ(ticker->late, 3);
+    EXPECT_EQ(quiet->updates, 0);
+    EXPECT_EQ(quiet->late, 0);
+    EXPECT_EQ(quiet->fixed, 3);
+    EXPECT_EQ(engine::Component::OverriddenCallbacks<Recorder>(),
+              engine::Component::kHasUpdate | engine::Component::kHasLateUpdate |
+                  engine::Component::kHasFixedUpdate);
+    EXPECT_EQ(engine::Component::OverriddenCallbacks<engine::TriggerBody>(), 0);
 }
 
 class Seq : public engine::Component {
@@ -316,41 +407,42 @@ TEST_F(WorldTest, ContactsReachBothSides) {
     EXPECT_EQ(coin_events, (std::vector<std::string>{"begin Flyer"}));
 }
 
-TEST_F(WorldTest, CollisionFiltersDecideWhichPairsTouch) {
-    constexpr uint32_t kUi = engine::CollisionBit(5);
-    struct Case {
-        const char* what;
-        uint32_t body_layers, body_mask, other_layers, other_mask;
-        bool touches;
-    };
-    const Case cases[] = {
-        {"defaults meet", engine::kCollisionDefault, engine::kCollisionAll,
-         engine::kCollisionDefault, engine::kCollisionAll, true},
-        {"body's mask leaves the layer out", engine::kCollisionDefault, engine::kCollisionDefault,
-         kUi, engine::kCollisionAll, false},
-        {"other's mask leaves the body out", engine::kCollisionDefault, engine::kCollisionAll, kUi,
-         kUi, false},
-        {"on two layers, one met", engine::kCollisionDefault | kUi, kUi, kUi, engine::kCollisionAll,
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        engine::World::Reset();
-        std::vector<std::string> events;
-        auto* flyer = engine::GameObject::Create("Flyer");
-        flyer->AddComponent<engine::TriggerBody>();
-        auto* fc = flyer->AddComponent<engine::BoxCollider2D>();
-        fc->layers = c.body_layers;
-        fc->mask = c.body_mask;
-        flyer->AddComponent<Toucher>()->out = &events;
-        auto* button = engine::GameObject::Create("Button");
-        button->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
-        engine::SetCollisionFilter(button, c.other_layers, c.other_mask);
-        Frames(1, 0.02f);
-        EXPECT_EQ(events, c.touches ? std::vector<std::string>{"begin Button"}
-                                    : std::vector<std::string>{});
-    }
+struct FilterCase {
+    const char* name;
+    uint32_t body_layers, body_mask, other_layers, other_mask;
+    bool touches;
+};
+class CollisionFilterTest : public WorldTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(CollisionFilterTest, DecidesWhichPairsTouch) {
+    const FilterCase& c = GetParam();
+    std::vector<std::string> events;
+    auto* flyer = engine::GameObject::Create("Flyer");
+    flyer->AddComponent<engine::TriggerBody>();
+    auto* fc = flyer->AddComponent<engine::BoxCollider2D>();
+    fc->layers = c.body_layers;
+    fc->mask = c.body_mask;
+    flyer->AddComponent<Toucher>()->out = &events;
+    auto* button = engine::GameObject::Create("Button");
+    button->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
+    engine::SetCollisionFilter(button, c.other_layers, c.other_mask);
+    Frames(1, 0.02f);
+    EXPECT_EQ(events,
+              c.touches ? std::vector<std::string>{"begin Button"} : std::vector<std::string>{});
 }
+
+constexpr uint32_t kUiLayer = engine::CollisionBit(5);
+INSTANTIATE_TEST_SUITE_P(
+    Filters, CollisionFilterTest,
+    ::testing::Values(FilterCase{"DefaultsMeet", engine::kCollisionDefault, engine::kCollisionAll,
+                                 engine::kCollisionDefault, engine::kCollisionAll, true},
+                      FilterCase{"BodyMaskLeavesTheLayerOut", engine::kCollisionDefault,
+                                 engine::kCollisionDefault, kUiLayer, engine::kCollisionAll, false},
+                      FilterCase{"OtherMaskLeavesTheBodyOut", engine::kCollisionDefault,
+                                 engine::kCollisionAll, kUiLayer, kUiLayer, false},
+                      FilterCase{"OnTwoLayersOneMet", engine::kCollisionDefault | kUiLayer,
+                                 kUiLayer, kUiLayer, engine::kCollisionAll, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {
     engine::SceneManager::Register(

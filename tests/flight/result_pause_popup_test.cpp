@@ -73,50 +73,53 @@ protected:
     PopupPause* pause = nullptr;
 };
 
-TEST_F(GamePopupsTest, ResultSettlesTheRunRecordOrNot) {
-    struct Case {
-        int best, score, coin;
-        bool record;
-        int new_best;
-    };
-    const Case cases[] = {
-        {1, 2, 4, false, 2},  // a new best below 3 is not a record
-        {2, 3, 1, true, 3},
-        {5, 3, 2, false, 5},
-        {0, 0, 0, false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("best " + std::to_string(c.best) + " score " + std::to_string(c.score));
-        TearDown();
-        SetUp();
-        int interstitials = 0;
-        UserData::SetInterstitialPresenter([&] { ++interstitials; });
-        UserData* user = UserData::Instance();
-        user->best_score = c.best;
-        user->coin = 100;
-        user->interstitial_time = 500;  // an advert is due
-        GameConfig::score = c.score;
-        GameConfig::coin = c.coin;
+struct ResultCase {
+    int best, score, coin;
+    bool record;
+    int new_best;
+};
+class GameResultTest : public GamePopupsTest, public ::testing::WithParamInterface<ResultCase> {};
 
-        OpenResult();
-        EXPECT_EQ(result->go_best_score->activeSelf(), c.record);
-        EXPECT_EQ(result->go_normal_score->activeSelf(), !c.record);
-        EXPECT_EQ(result->image->activeSelf(), c.record);
-        EXPECT_EQ(interstitials, c.record ? 0 : 1);
-        bool record_sound = false;
-        for (auto& e : Events("sfx")) record_sound |= e["name"] == "BestScore";
-        EXPECT_EQ(record_sound, c.record);
-        EXPECT_EQ(user->best_score, c.new_best);
-        EXPECT_EQ(user->coin, 100 + c.coin);
-        EXPECT_EQ(result->lb_score->text(), std::to_string(c.score));
-        EXPECT_EQ(result->lb_best_score->text(), std::to_string(c.new_best));
-        EXPECT_EQ(result->lb_rank->text(), "-");
-        std::vector<std::string> points = SavePoints();
-        ASSERT_FALSE(points.empty());
-        EXPECT_EQ(points.back(), "empty");
-        UserData::SetInterstitialPresenter(nullptr);
-    }
+TEST_P(GameResultTest, ResultSettlesTheRunRecordOrNot) {
+    const ResultCase& c = GetParam();
+    int interstitials = 0;
+    UserData::SetInterstitialPresenter([&] { ++interstitials; });
+    UserData* user = UserData::Instance();
+    user->best_score = c.best;
+    user->coin = 100;
+    user->interstitial_time = 500;  // an advert is due
+    GameConfig::score = c.score;
+    GameConfig::coin = c.coin;
+
+    OpenResult();
+    EXPECT_EQ(result->go_best_score->activeSelf(), c.record);
+    EXPECT_EQ(result->go_normal_score->activeSelf(), !c.record);
+    EXPECT_EQ(result->image->activeSelf(), c.record);
+    EXPECT_EQ(interstitials, c.record ? 0 : 1);
+    bool record_sound = false;
+    for (auto& e : Events("sfx")) record_sound |= e["name"] == "BestScore";
+    EXPECT_EQ(record_sound, c.record);
+    EXPECT_EQ(user->best_score, c.new_best);
+    EXPECT_EQ(user->coin, 100 + c.coin);
+    EXPECT_EQ(result->lb_score->text(), std::to_string(c.score));
+    EXPECT_EQ(result->lb_best_score->text(), std::to_string(c.new_best));
+    EXPECT_EQ(result->lb_rank->text(), "-");
+    std::vector<std::string> points = SavePoints();
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.back(), "empty");
+    UserData::SetInterstitialPresenter(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, GameResultTest,
+                         ::testing::Values(ResultCase{1, 2, 4, false, 2},  // a new best below 3
+                                                                           // is not a record
+                                           ResultCase{2, 3, 1, true, 3},
+                                           ResultCase{5, 3, 2, false, 5},
+                                           ResultCase{0, 0, 0, false, 0}),
+                         [](const auto& info) {
+                             return "best" + std::to_string(info.param.best) + "score" +
+                                    std::to_string(info.param.score);
+                         });
 
 TEST_F(GamePopupsTest, ResultPaysTheRunOnceEvenIfOpenedAgain) {
     UserData::Instance()->coin = 10;

@@ -93,7 +93,7 @@ TEST_F(EffectTest, LowQualityPlaysNothing) {
     EXPECT_TRUE(m->pool.empty());  // not even the warm-up
     EXPECT_EQ(m->Play(NAME::Confetti3DBlast2, {}, background_, RT::front, false), nullptr);
     EXPECT_TRUE(m->pool.empty());
-    EXPECT_EQ(m->Object().ChildCount(), 0u);
+    EXPECT_EQ(m->gameObject()->ChildCount(), 0u);
 }
 
 TEST_F(EffectTest, WarmUpEndsOnItsOwnAndIsReused) {
@@ -107,11 +107,11 @@ TEST_F(EffectTest, WarmUpEndsOnItsOwnAndIsReused) {
     EXPECT_EQ(warm_eff->pss[0]->alpha, 0.0f);  // never seen
     Frames(240);                               // every particle has landed
     EXPECT_FALSE(warm->activeSelf());
-    EXPECT_EQ(warm->parent(), &m->Object());
+    EXPECT_EQ(warm->parent(), m->gameObject());
 
     auto* eff = m->Play(NAME::Confetti3DBlast2, {10, 20, 0}, background_, RT::front, false);
     ASSERT_NE(eff, nullptr);
-    EXPECT_EQ(&eff->Object(), warm);
+    EXPECT_EQ(eff->gameObject(), warm);
     EXPECT_EQ(m->pool.size(), 1u);
     EXPECT_EQ(eff->pss[0]->alpha, 1.0f);
 }
@@ -126,20 +126,20 @@ TEST_F(EffectTest, OverlappingPlaysMakeASecondObjectThenReuseInPoolOrder) {
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(m->pool.size(), 2u);
-    EXPECT_FLOAT_EQ(b->Object().position().x, 50);
+    EXPECT_FLOAT_EQ(b->gameObject()->position().x, 50);
     b->Finish = [&, inner = b->Finish](EffectObject* e) {
         ++finished;
         inner(e);
     };
     Frames(240);
     EXPECT_EQ(finished, 1);
-    EXPECT_FALSE(a->Object().activeSelf());
-    EXPECT_FALSE(b->Object().activeSelf());
+    EXPECT_FALSE(a->gameObject()->activeSelf());
+    EXPECT_FALSE(b->gameObject()->activeSelf());
 
     EXPECT_EQ(m->Play(NAME::Confetti3DBlast2, {}, background_, RT::front, false), a);
     EXPECT_EQ(m->Play(NAME::Confetti3DBlast2, {}, background_, RT::front, false), b);
     m->StopAll();
-    EXPECT_FALSE(a->Object().activeSelf());
+    EXPECT_FALSE(a->gameObject()->activeSelf());
     EXPECT_EQ(a->liveTime > 0, true);  // hidden: a later play emits only its burst
 }
 
@@ -152,7 +152,7 @@ TEST_F(EffectTest, FrontEffectStaysOneAboveItsWidget) {
     ASSERT_NE(eff, nullptr);
     Frames(1);
     std::vector<ParticleSystem*> systems;
-    eff->Object().GetComponentsInChildren(systems, true);
+    eff->gameObject()->GetComponentsInChildren(systems, true);
     ASSERT_FALSE(systems.empty());
     for (auto* ps : systems) EXPECT_EQ(ps->depth, 11);
 
@@ -163,7 +163,7 @@ TEST_F(EffectTest, FrontEffectStaysOneAboveItsWidget) {
     auto* back = m->Play(NAME::Confetti3DBlast2, {}, button, RT::back, false);
     Frames(1);
     systems.clear();
-    back->Object().GetComponentsInChildren(systems, true);
+    back->gameObject()->GetComponentsInChildren(systems, true);
     for (auto* ps : systems) EXPECT_EQ(ps->depth, 29);
 }
 

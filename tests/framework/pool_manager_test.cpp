@@ -49,7 +49,7 @@ TEST_F(PoolManagerTest, ReusesATakenBackCopy) {
 
     pool->DeActive(a);
     EXPECT_FALSE(a->activeSelf());
-    EXPECT_EQ(a->parent(), &pool->Object());
+    EXPECT_EQ(a->parent(), pool->gameObject());
     EXPECT_EQ(pool->GetCount(true), 0);
 
     EXPECT_EQ(pool->GetObject(true), a);

@@ -1,5 +1,7 @@
 #include "framework/zelm_scene.h"
 
+#include <cctype>
+
 #include "engine/application.h"
 #include "framework/screens_fixture.h"
 #include "framework/zelm_defines.h"
@@ -89,38 +91,49 @@ TEST_F(ScreensTest, ContentSceneOpenedAloneBringsUpTheManagerWhichReopensIt) {
     EXPECT_TRUE(Zelm_Scene::Instance()->isPreload);
 }
 
-TEST_F(ScreensTest, BackKeyAsksTheQuitQuestionOnlyWhenNothingElseIsUp) {
-    struct Case {
-        const char* what;
-        void (*set)();
-        bool asked;
-    };
-    const Case cases[] = {
-        {"nothing up", [] {}, true},
-        {"a popup", [] { ZelmDefines::backspacePopup = true; }, false},
-        {"a sub-menu", [] { ZelmDefines::backspaceMenu = true; }, false},
-        {"a screen effect", [] { ZelmDefines::isEffect = true; }, false},
-        {"touch off", [] { ZelmDefines::IsTouch = false; }, false},
-        {"the busy indicator", [] { EventManager::Broadcast(LoadingUI::EVENT::SHOW); }, false},
-        {"a message box", [] { NoticePopup::Instance()->Open(NoticePopup::TYPE::Confirm, "hi"); },
-         false},
-        {"the game scene",
-         [] { Zelm_Scene::Instance()->currentScene = Zelm_Scene::SceneName::SceneGame; }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        ASSERT_NE(StartManager(), nullptr);
-        c.set();
-        Frames(2);
-        Back();
-        EXPECT_EQ(probe->ask_quit, c.asked ? 1 : 0);
-        bool question_up =
-            NoticePopup::IsActive() && NoticePopup::Instance()->type == NoticePopup::TYPE::YesOrNo;
-        EXPECT_EQ(question_up, c.asked);
-    }
+struct QuitQuestionCase {
+    const char* what;
+    void (*set)();
+    bool asked;
+};
+class QuitQuestionTest : public ScreensTest,
+                         public ::testing::WithParamInterface<QuitQuestionCase> {};
+
+TEST_P(QuitQuestionTest, BackKeyAsksTheQuitQuestionOnlyWhenNothingElseIsUp) {
+    const QuitQuestionCase& c = GetParam();
+    ASSERT_NE(StartManager(), nullptr);
+    c.set();
+    Frames(2);
+    Back();
+    EXPECT_EQ(probe->ask_quit, c.asked ? 1 : 0);
+    bool question_up =
+        NoticePopup::IsActive() && NoticePopup::Instance()->type == NoticePopup::TYPE::YesOrNo;
+    EXPECT_EQ(question_up, c.asked);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatIsUp, QuitQuestionTest,
+    ::testing::Values(
+        QuitQuestionCase{"nothing up", [] {}, true},
+        QuitQuestionCase{"a popup", [] { ZelmDefines::backspacePopup = true; }, false},
+        QuitQuestionCase{"a sub-menu", [] { ZelmDefines::backspaceMenu = true; }, false},
+        QuitQuestionCase{"a screen effect", [] { ZelmDefines::isEffect = true; }, false},
+        QuitQuestionCase{"touch off", [] { ZelmDefines::IsTouch = false; }, false},
+        QuitQuestionCase{"the busy indicator",
+                         [] { EventManager::Broadcast(LoadingUI::EVENT::SHOW); }, false},
+        QuitQuestionCase{"a message box",
+                         [] { NoticePopup::Instance()->Open(NoticePopup::TYPE::Confirm, "hi"); },
+                         false},
+        QuitQuestionCase{
+            "the game scene",
+            [] { Zelm_Scene::Instance()->currentScene = Zelm_Scene::SceneName::SceneGame; },
+            false}),
+    [](const auto& info) {
+        std::string name;
+        for (char ch : std::string(info.param.what))
+            if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+        return name;
+    });
 
 TEST_F(ScreensTest, QuitQuestionYesQuitsAndNoCancels) {
     ASSERT_NE(StartManager(), nullptr);

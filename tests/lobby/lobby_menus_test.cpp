@@ -23,25 +23,24 @@ bool Shown(engine::GameObject* go) {
 }
 }  // namespace
 
-TEST_F(LobbyTest, ReviewIsAskedOnceFromABestScoreOfTwenty) {
-    struct Case {
-        int best;
-        bool asked;
-    };
-    for (Case c : {Case{19, false}, Case{20, true}}) {
-        SCOPED_TRACE(c.best);
-        TearDown();
-        SetUp();
-        static int best;
-        best = c.best;
-        StoreRecord([](UserData& r) { r.best_score = best; });
-        StartLobby();  // the menu has been up for 16 frames
-        Frames(8);
-        EXPECT_FALSE(NoticePopup::IsActive());  // not before half a second
-        Frames(10);
-        EXPECT_EQ(NoticePopup::IsActive(), c.asked);
-        EXPECT_EQ(UserData::Instance()->is_review, c.asked);
-    }
+struct ReviewCase {
+    int best;
+    bool asked;
+};
+class LobbyReviewTest : public LobbyTest, public ::testing::WithParamInterface<ReviewCase> {};
+
+TEST_P(LobbyReviewTest, ReviewIsAskedOnceFromABestScoreOfTwenty) {
+    const ReviewCase c = GetParam();
+    static int best;
+    best = c.best;
+    StoreRecord([](UserData& r) { r.best_score = best; });
+    StartLobby();  // the menu has been up for 16 frames
+    Frames(8);
+    EXPECT_FALSE(NoticePopup::IsActive());  // not before half a second
+    Frames(10);
+    EXPECT_EQ(NoticePopup::IsActive(), c.asked);
+    EXPECT_EQ(UserData::Instance()->is_review, c.asked);
+    if (!c.asked) return;
     // Answer No, then open the main menu again: not asked a second time.
     Frames(2);
     Back();
@@ -51,6 +50,10 @@ TEST_F(LobbyTest, ReviewIsAskedOnceFromABestScoreOfTwenty) {
     Frames(60);
     EXPECT_FALSE(NoticePopup::IsActive());
 }
+
+INSTANTIATE_TEST_SUITE_P(BestScores, LobbyReviewTest,
+                         ::testing::Values(ReviewCase{19, false}, ReviewCase{20, true}),
+                         [](const auto& info) { return "best" + std::to_string(info.param.best); });
 
 TEST_F(LobbyTest, MainMenuButtonsAskTheControllerAndReopeningKeepsTheCountdown) {
     StartLobby();

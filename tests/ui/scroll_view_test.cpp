@@ -97,6 +97,30 @@ TEST_F(ScrollViewTest, AFlickCarriesFurtherThanASlowDragOfTheSameLength) {
     EXPECT_NEAR(OffsetFromCentre(centered[1]), 0, 0.01f);
 }
 
+// One swipe of one cell over a quarter of a second, as a finger (or the script's drag) does
+// it, released with the last move: the next entry, whatever the frame rate.
+class ScrollViewSwipeTest : public ScrollViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScrollViewSwipeTest, OneCellSwipeLandsOnTheNextEntryAtAnyFrameRate) {
+    const int fps = GetParam();
+    const float dt = 1.0f / static_cast<float>(fps);
+    Frames(120, dt);
+    ASSERT_EQ(centered.back(), "item_1");
+    const int moves = fps / 4;
+    sv->Press(true);
+    for (int i = 0; i < moves; ++i) {
+        sv->Drag({-100.0f / static_cast<float>(moves), 0});
+        if (i + 1 < moves) Frames(1, dt);
+    }
+    sv->Press(false);
+    Frames(3 * fps, dt);
+    EXPECT_EQ(centered.back(), "item_2");
+    EXPECT_NEAR(OffsetFromCentre("item_2"), 0, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, ScrollViewSwipeTest, ::testing::Values(30, 60, 120),
+                         [](const auto& info) { return std::to_string(info.param) + "fps"; });
+
 TEST_F(ScrollViewTest, CentreOnAChosenEntryAndStopMidWay) {
     Settle();
     center->CenterOn(grid->FindChild("item_4"));

@@ -1,0 +1,66 @@
+#include "support/process_state.h"
+
+#include "data/csv_data.h"
+#include "data/user_data.h"
+#include "engine/application.h"
+#include "engine/automation.h"
+#include "engine/debug_overlay.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/pointer.h"
+#include "engine/random.h"
+#include "engine/time.h"
+#include "engine/trace.h"
+#include "engine/world.h"
+#include "flight/game_config.h"
+#include "framework/audio_manager.h"
+#include "framework/event_manager.h"
+#include "framework/loading_ui.h"
+#include "framework/zelm_defines.h"
+#include "lobby/lobby_manager.h"
+#include "lobby/lobby_services.h"
+#include "scenes/scene_registry.h"
+#include "ui/camera.h"
+#include "ui/text_engine.h"
+#include "ui/tweening.h"
+
+namespace test_support {
+
+void ResetProcessState(uint64_t seed) {
+    engine::LogSetQuiet(true);
+    engine::Trace::Close();
+    engine::World::Reset();  // first: objects go while the rest is still in place
+    engine::Time::Reset();
+    engine::Random::SetSeed(seed);
+    engine::Input::Reset();
+    engine::Pointer::Reset();
+    engine::Automation::SetAutopilot(false);
+    engine::Application::ResetForTests();
+    engine::DebugOverlay::SetPainter(nullptr);
+    engine::DebugOverlay::BeginFrame();
+
+    ui::ForgetDeviceTextures();
+    ui::TextEngine::Set(nullptr);
+    ui::Camera::SetTouch(true);
+    ui::Camera::dragThreshold = 10;
+    ui::Camera::clickThreshold = 20;
+    ui::Tweening::timeScale = 1;
+
+    EventManager::ResetForTests();
+    AudioManager::ResetForTests();
+    ZelmDefines::backspacePopup = ZelmDefines::backspaceMenu = ZelmDefines::isEffect = false;
+    ZelmDefines::IsTouch = true;
+    ZelmDefines::banner_height = 0;
+    ZelmDefines::root_scale = 1;
+    ZelmDefines::music_data = {};
+    LoadingUI::isActive = false;
+
+    CSVData::ResetForTests();
+    UserData::ResetForTests();
+    GameConfig::Init();
+    LobbyServices::Reset();
+    LobbyManager::lastMenu = LobbyManager::MENU_LIST::Menu_Main;
+    scenes::Launch().start_scene.clear();
+}
+
+}  // namespace test_support
