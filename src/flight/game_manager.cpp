@@ -25,6 +25,7 @@
 #include "framework/zelm_scene.h"
 #include "framework/zelm_screen_fader.h"
 #include "ui/button.h"
+#include "ui/camera.h"
 #include "ui/label.h"
 #include "ui/tweening.h"
 
@@ -33,8 +34,9 @@ constexpr float kTouchThreshold = 100;
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kResultDelay = 0.3f;
 constexpr int kHighQualityFps = 60, kLowQualityFps = 40;
-// The course shake at game over.
-constexpr float kShakeSeconds = 0.2f, kShakeStrength = 20, kShakeRandomness = 90;
+// The course shake at game over: sideways only, the course never bobs up and down.
+constexpr float kShakeSeconds = 0.2f, kShakeRandomness = 90;
+constexpr engine::Vec3 kShakeStrength{20, 0, 0};
 constexpr int kShakeVibrato = 50;
 
 template <typename E>
@@ -305,7 +307,7 @@ void GameManager::CheckJumpKeys() {
     using engine::Input;
     using engine::Key;
     if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Up)) {
-        if (btn_jump->gameObject()->activeInHierarchy()) {
+        if (JumpKeyReachesButton()) {
             engine::Pointer::Press(btn_jump->gameObject());
             jump_key_down = true;
         }
@@ -313,4 +315,14 @@ void GameManager::CheckJumpKeys() {
         jump_key_down = false;
         engine::Pointer::Release(btn_jump->gameObject());
     }
+}
+
+bool GameManager::JumpKeyReachesButton() const {
+    // A key is a finger on the middle of the jump button: it gets there only when a touch
+    // would, so popups, their walls and the faders' input block stop it too.
+    engine::GameObject* jump = btn_jump->gameObject();
+    if (!jump->activeInHierarchy() || !ui::Camera::TouchOn()) return false;
+    const ui::Camera* cam = camera_ui ? camera_ui : ui::Camera::Main();
+    if (!cam) return false;
+    return ui::Camera::HitTest(cam->WorldToScreen(jump->position())) == jump;
 }

@@ -91,7 +91,8 @@ public:
 
     // Back key rules; public so tests can drive them without a key event.
     void CheckBackKey();
-    // Space and Up press the jump button, so a keyboard player never needs the pointer.
+    // Space and Up press the jump button, so a keyboard player never needs the pointer; they
+    // follow a touch's rules (nothing reaches the button behind a popup or during a fade).
     void CheckJumpKeys();
 
 private:
@@ -105,6 +106,7 @@ private:
     void AdvanceTimeCounters(float unscaled_dt);
     engine::Co GameOverSequence();
     PopupBase* FindPopup(const std::string& name) const;
+    bool JumpKeyReachesButton() const;
 
     bool is_play = false;  // the first tap has happened
     bool jump_key_down = false;

@@ -26,7 +26,7 @@ engine::AudioDevice*& SlotDevice() {
 constexpr float kMinRate = 0.25f, kMaxRate = 4.0f;
 
 std::filesystem::path SoundFile(const std::string& name) {
-    return engine::Resources::Root() / "sound" / (name + ".wav");
+    return engine::Resources::Root() / "sound" / (name + ".ogg");
 }
 
 }  // namespace

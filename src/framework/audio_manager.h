@@ -1,6 +1,6 @@
 #pragma once
 // The game's audio manager: sounds and music by name, loaded on first use from
-// <assets>/sound/<name>.wav, two volume categories ("BGM" for music, "SFX" for effects),
+// <assets>/sound/<name>.ogg, two volume categories ("BGM" for music, "SFX" for effects),
 // a pitch shift kept per sound, music fade-out, pause and resume.
 //
 // It sits on the running platform's AudioDevice, so headless runs (the null device) make

@@ -17,8 +17,14 @@ using namespace std::chrono;
 
 constexpr int64_t kLocalEpochOffset = 9 * 3600;  // the local clock starts at 09:00:00
 
+// Whole milliseconds, saturating: a span past about 146 million years (or an infinite one)
+// stays the longest span rather than wrapping round to a negative one, and NaN is no time.
+// The limit leaves room to add the epochs below without overflow.
 milliseconds Millis(double seconds) {
-    return milliseconds(std::llround(seconds * 1000.0));
+    constexpr double kLimit = 4.0e18;
+    const double ms = seconds * 1000.0;
+    if (std::isnan(ms)) return milliseconds(0);
+    return milliseconds(std::llround(std::clamp(ms, -kLimit, kLimit)));
 }
 
 int64_t UtcOffsetNow(std::time_t now) {
@@ -44,7 +50,7 @@ float Defines::timeUnScale() {
 }
 
 Defines::TimeSpan Defines::GetRemainTime(double addtime) {
-    return addtime < 0 ? TimeSpan{0} : Millis(addtime);
+    return addtime > 0 ? Millis(addtime) : TimeSpan{0};
 }
 
 double Defines::GetRealTimeNow() {

@@ -15,7 +15,10 @@
 //   a steady-state broadcast does not allocate.
 // - Listener functions that return engine::Co and take at most one argument are started as
 //   timed sequences on owners that host them (engine::Component), under the name given at
-//   add time; every other result is dropped.
+//   add time; every other result is dropped. A sequence outlives the broadcast, so one that
+//   takes its argument by reference gets a copy of its own to refer to.
+// - Every listener gets the broadcast's values: one taking a non-const reference is handed a
+//   copy, so what it changes never reaches the listeners after it.
 //
 //   EventManager::AddListener(GameManager::EVENT::POPUP_OPEN, this, &GameManager::OnPopupOpen);
 //   EventManager::Broadcast(GameManager::EVENT::POPUP_OPEN, POPUP_LIST::Result);
@@ -168,17 +171,21 @@ inline constexpr Signature kSignature{&SignatureName<HasResult, Args...>};
 template <typename M>
 struct MemberTraits;
 
-#define DORVIK_EVENT_MEMBER_TRAITS(QUALIFIERS)                                       \
-    template <typename R, typename C, typename... A>                                 \
-    struct MemberTraits<R (C::*)(A...) QUALIFIERS> {                                 \
-        using Class = C;                                                             \
-        using Result = R;                                                            \
-        using Args = std::tuple<std::remove_cvref_t<A>...>;                          \
-        static constexpr std::size_t kArity = sizeof...(A);                          \
-        static constexpr bool kHasResult = !std::is_void_v<R>;                       \
-        static constexpr bool kTakesRvalue = (std::is_rvalue_reference_v<A> || ...); \
-        static constexpr const Signature* kSignature =                               \
-            &event_detail::kSignature<kHasResult, std::remove_cvref_t<A>...>;        \
+#define DORVIK_EVENT_MEMBER_TRAITS(QUALIFIERS)                                                  \
+    template <typename R, typename C, typename... A>                                            \
+    struct MemberTraits<R (C::*)(A...) QUALIFIERS> {                                            \
+        using Class = C;                                                                        \
+        using Result = R;                                                                       \
+        using Args = std::tuple<std::remove_cvref_t<A>...>;                                     \
+        static constexpr std::size_t kArity = sizeof...(A);                                     \
+        static constexpr bool kHasResult = !std::is_void_v<R>;                                  \
+        static constexpr bool kTakesRvalue = (std::is_rvalue_reference_v<A> || ...);            \
+        static constexpr bool kTakesReference = (std::is_reference_v<A> || ...);                \
+        static constexpr bool kTakesMutableReference =                                          \
+            ((std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>) || \
+             ...);                                                                              \
+        static constexpr const Signature* kSignature =                                          \
+            &event_detail::kSignature<kHasResult, std::remove_cvref_t<A>...>;                   \
     };
 DORVIK_EVENT_MEMBER_TRAITS()
 DORVIK_EVENT_MEMBER_TRAITS(const)
@@ -228,6 +235,13 @@ M LoadMethod(const MethodStorage& storage) {
     return method;
 }
 
+// A sequence whose function takes its argument by reference would keep a reference to the
+// broadcast's argument, which is gone after the first wait: this frame owns a copy instead.
+template <typename T, typename M, typename Args>
+engine::Co RunWithOwnArguments(T* owner, M method, Args args) {
+    co_await std::apply([&](auto&... a) { return std::invoke(method, owner, a...); }, args);
+}
+
 template <typename T, typename M>
 void Invoke(const Listener& listener, void* args) {
     using Traits = MemberTraits<M>;
@@ -237,7 +251,16 @@ void Invoke(const Listener& listener, void* args) {
     auto& packed = *static_cast<typename Traits::Args*>(args);
     if constexpr (std::is_same_v<typename Traits::Result, engine::Co> && Traits::kArity <= 1 &&
                   CoroutineHost<T>) {
-        owner->StartCoroutine(std::apply(call, packed), std::string(listener.name));
+        if constexpr (Traits::kTakesReference) {
+            owner->StartCoroutine(RunWithOwnArguments(owner, method, packed),
+                                  std::string(listener.name));
+        } else {
+            owner->StartCoroutine(std::apply(call, packed), std::string(listener.name));
+        }
+    } else if constexpr (Traits::kTakesMutableReference) {
+        // Whatever this listener does to its arguments, the next ones get the broadcast's.
+        auto own = packed;
+        std::apply(call, own);
     } else {
         std::apply(call, packed);
     }

@@ -6,35 +6,44 @@
 #include "ui/panel.h"
 #include "ui/widget.h"
 
+void RenderQueueModifier::SetWidget(ui::Widget* w) {
+    widget = w;
+}
+
 void RenderQueueModifier::Awake() {
-    _renderers.clear();
-    gameObject()->GetComponentsInChildren<ParticleSystem>(_renderers, true);
+    std::vector<ParticleSystem*> found;
+    gameObject()->GetComponentsInChildren<ParticleSystem>(found, true);
+    _renderers.assign(found.begin(), found.end());
 }
 
 void RenderQueueModifier::OnEnable() {
-    if (target) widget = target->GetComponentInChildren<ui::Widget>(true);
+    if (engine::GameObject* t = target.get()) widget = t->GetComponentInChildren<ui::Widget>(true);
 }
 
 void RenderQueueModifier::Update() {
-    if (!target) return;
+    engine::GameObject* followed = target.get();
+    if (!followed) return;
     int q;
     int layer;
-    if (widget) {
+    if (ui::Widget* w = widget.get()) {
         // A widget not drawn yet has no place in the order this frame.
-        if (!widget->IsActiveAndEnabled()) return;
-        q = widget->depth;
-        layer = widget->gameObject()->layer;
+        if (!w->IsActiveAndEnabled()) return;
+        q = w->depth;
+        layer = w->gameObject()->layer;
     } else {
-        if (!panel) panel = target->GetComponentInParent<ui::Panel>();
-        if (!panel) return;
-        q = panel->depth;
-        layer = panel->gameObject()->layer;
+        if (!panel) panel = followed->GetComponentInParent<ui::Panel>();
+        ui::Panel* p = panel.get();
+        if (!p) return;
+        q = p->depth;
+        layer = p->gameObject()->layer;
     }
     const int wanted = type == renderType::front ? q + 1 : q - 1;
     if (wanted == _lastQueue) return;
     _lastQueue = wanted;
-    for (ParticleSystem* r : _renderers) {
-        r->depth = wanted;
-        r->gameObject()->layer = layer;
+    for (const WeakRef<ParticleSystem>& ref : _renderers) {
+        if (ParticleSystem* r = ref.get()) {
+            r->depth = wanted;
+            r->gameObject()->layer = layer;
+        }
     }
 }

@@ -35,6 +35,7 @@ protected:
         GameConfig::Init();
         engine::Automation::SetAutopilot(false);
         engine::Time::SetTimeScale(1);
+        ui::Camera::SetTouch(true);  // global: a test that left mid-popup may have turned it off
     }
     void TearDown() override {
         world().SetDriver(nullptr);

@@ -10,8 +10,10 @@
 #include "framework/number_ui.h"
 #include "framework/popup_base.h"
 #include "framework/zelm_defines.h"
+#include "framework/zelm_screen_fader.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/texture.h"
 
 namespace {
 constexpr float kStep = 0.02f;  // one frame = exactly one physics step
@@ -241,6 +243,69 @@ TEST_F(FlightTest, SpaceAndUpPressTheJumpButton) {
     key(engine::Key::Space, false);
     key(engine::Key::Up, true);
     EXPECT_FLOAT_EQ(flyer().fly, 16);
+}
+
+// A key press reaches the jump button only where a touch would: never behind a popup or
+// while a fade holds input off.
+TEST_F(FlightTest, JumpKeysFollowTheRulesOfATouch) {
+    // The opening fade, as the manager scene's fader plays it.
+    auto* fader_go = engine::GameObject::Create("Fader");
+    engine::GameObject::DontDestroyOnLoad(fader_go);
+    auto* fader = fader_go->AddComponent<Zelm_ScreenFader>();
+    fader->panel = engine::GameObject::Create("panel", fader_go);
+    fader->texture =
+        engine::GameObject::Create("texture", fader->panel)->AddComponent<ui::Texture>();
+    LoadGame();
+    auto key = [&](engine::Key k) {
+        for (bool down : {true, false}) {
+            world().SetDriver(
+                [k, down] { down ? engine::Input::PressKey(k) : engine::Input::ReleaseKey(k); });
+            Frames(1, kStep);
+        }
+        world().SetDriver(nullptr);
+    };
+    ASSERT_TRUE(fader->is_play);
+    key(engine::Key::Space);
+    EXPECT_FALSE(gm->IsFirstTapDone()) << "a key got past the fade's input block";
+    Frames(15, kStep);  // the fade is over
+    ASSERT_FALSE(fader->is_play);
+
+    // The demo phase behind the pause popup: the run must not start.
+    Back();
+    ASSERT_TRUE(IsOpen(gm, "Popup_Pause"));
+    key(engine::Key::Space);
+    key(engine::Key::Up);
+    EXPECT_FALSE(gm->IsFirstTapDone()) << "the run started behind the pause popup";
+    Back();
+    ASSERT_FALSE(IsOpen(gm, "Popup_Pause"));
+    key(engine::Key::Space);
+    ASSERT_TRUE(gm->IsFirstTapDone());
+
+    // Mid-run: no impulse is stored behind the popup to fire on resume.
+    Frames(30, kStep);
+    Back();
+    ASSERT_TRUE(GameConfig::is_pause);
+    const float fly = flyer().fly;
+    key(engine::Key::Space);
+    EXPECT_EQ(flyer().fly, fly) << "an impulse was stored behind the pause popup";
+    ui::Camera::SetTouch(true);
+}
+
+// Game over shakes the course sideways only.
+TEST_F(FlightTest, GameOverShakesTheCourseAlongXOnly) {
+    LoadGame();
+    TapJump();
+    engine::GameObject* course = field().gameObject();
+    const engine::Vec3 rest = course->localPosition();
+    gm->GameOver();
+    float widest = 0;
+    for (int i = 0; i < 12; ++i) {
+        Frames(1, kStep);
+        EXPECT_EQ(course->localPosition().y, rest.y) << "frame " << i;
+        widest = std::max(widest, std::abs(course->localPosition().x - rest.x));
+    }
+    EXPECT_GT(widest, 2.0f);  // it did shake
+    EXPECT_LE(widest, 20.0f);
 }
 
 TEST_F(FlightTest, GoingToTheBackgroundPausesARun) {

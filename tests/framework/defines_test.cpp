@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/object.h"
 #include "engine/random.h"
@@ -61,6 +62,25 @@ TEST(DefinesTime, SpansAndClocks) {
     EXPECT_EQ(Defines::GetTimeNowUTC(86400).time_since_epoch(), milliseconds(86'400'000));
     EXPECT_EQ(duration_cast<days>(Defines::GetTimeToSpan(0)).count(), 719162);
     EXPECT_EQ(Defines::GetTimeToSpan(1) - Defines::GetTimeToSpan(0), milliseconds(1000));
+}
+
+// Huge, infinite and NaN inputs saturate: never a negative span for a long time, never a
+// wrapped date.
+TEST(DefinesTime, OutOfRangeInputsSaturate) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const milliseconds longest = Defines::GetRemainTime(inf);
+    EXPECT_GT(longest, hours(24 * 365) * 1'000'000);
+    EXPECT_EQ(Defines::GetRemainTime(1e300), longest);
+    EXPECT_EQ(Defines::GetRemainTime(1e18), longest);
+    EXPECT_EQ(Defines::GetRemainTime(nan), milliseconds(0));
+    EXPECT_EQ(Defines::GetRemainTime(-inf), milliseconds(0));
+    EXPECT_GT(Defines::GetTimeToSpan(1e300), Defines::GetTimeToSpan(0));
+    EXPECT_LT(Defines::GetTimeToSpan(-inf), milliseconds(0));
+    EXPECT_EQ(Defines::GetTimeToSpan(nan), Defines::GetTimeToSpan(0));
+    EXPECT_GT(Defines::GetTimeNow(inf), Defines::GetTimeNow(0));
+    EXPECT_GT(Defines::GetTimeNowUTC(1e300), Defines::GetTimeNowUTC(0));
+    EXPECT_LT(Defines::GetTimeNowUTC(-1e300), Defines::GetTimeNowUTC(0));
 }
 
 TEST(DefinesText, ColoursAndMarkup) {

@@ -11,6 +11,7 @@
 #include "framework/render_queue_modifier.h"
 #include "framework_fixture.h"
 #include "ui/sprite.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -165,6 +166,41 @@ TEST_F(EffectTest, FrontEffectStaysOneAboveItsWidget) {
     systems.clear();
     back->gameObject()->GetComponentsInChildren(systems, true);
     for (auto* ps : systems) EXPECT_EQ(ps->depth, 29);
+}
+
+// The modifier keeps only weak references: what it follows, and its own particle systems,
+// may be destroyed before it.
+TEST_F(EffectTest, RenderOrderOutlivesWhatItFollows) {
+    auto* m = MakeManager();
+    auto* button = engine::GameObject::Create("btn_buy");
+    auto* label = engine::GameObject::Create("label", button);
+    auto* sprite = label->AddComponent<ui::Sprite>();
+    sprite->depth = 10;
+    auto* eff = m->Play(NAME::Confetti3DBlast2, {}, button, RT::front, false);
+    ASSERT_NE(eff, nullptr);
+    Frames(1);
+    auto* rq = eff->Object().GetComponent<RenderQueueModifier>();
+    ASSERT_NE(rq, nullptr);
+    EXPECT_EQ(rq->lastQueue(), 11);
+
+    // One of its own particle systems goes, then the widget moves: the rest follow.
+    std::vector<ParticleSystem*> systems;
+    eff->Object().GetComponentsInChildren(systems, true);
+    ASSERT_GE(systems.size(), 2u);
+    engine::GameObject::Destroy(systems.back()->gameObject());
+    Frames(1);
+    sprite->depth = 20;
+    Frames(1);
+    EXPECT_EQ(systems.front()->depth, 21);
+
+    // The followed widget goes, then its object.
+    engine::GameObject::Destroy(label);
+    Frames(2);
+    EXPECT_FALSE(rq->widget);
+    engine::GameObject::Destroy(button);
+    Frames(2);
+    EXPECT_FALSE(rq->target);
+    EXPECT_EQ(systems.front()->depth, 21);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/engine_fixture.h"
+#include "engine/object.h"
 
 // Scene components are owners, and hosts of timed sequences, as far as the bus is concerned.
 static_assert(event_detail::Watchable<engine::Component>);
@@ -505,6 +507,73 @@ TEST_F(EventManagerTest, TimedSequenceListenersStartOnTheirHostUnderTheirName) {
     EXPECT_EQ(host.started, (std::vector<std::string>{"Blink", "BlinkWith"}));
     EXPECT_EQ(host.valid, (std::vector<bool>{true, true}));
     EXPECT_TRUE(journal.empty());
+}
+
+// Every listener gets the broadcast's values, whatever an earlier one did to its own.
+class Mutator : public Owner {
+public:
+    using Owner::Owner;
+    void Bump(int& v) {
+        Log("got " + std::to_string(v));
+        v = 99;
+    }
+};
+
+TEST_F(EventManagerTest, AListenerChangingItsArgumentDoesNotChangeTheNextOnes) {
+    Mutator a("a"), b("b");
+    Owner c("c");
+    EventManager::AddListener(SceneEvent::MENU_OPEN, &a, &Mutator::Bump);
+    EventManager::AddListener(SceneEvent::MENU_OPEN, &b, &Mutator::Bump);
+    EventManager::AddListener(SceneEvent::MENU_OPEN, &c, &Owner::OnInt);
+    EventManager::Broadcast(SceneEvent::MENU_OPEN, 5);
+    EXPECT_EQ(journal, (Journal{"a:got 5", "b:got 5", "c:int 5"}));
+}
+
+// A timed sequence outlives the broadcast that started it; taking its argument by reference
+// it must still read the broadcast's value after its waits.
+class Keeper : public engine::Component {
+public:
+    std::vector<std::string> seen;
+    engine::Co Keep(const std::string& text) {
+        co_await engine::NextFrame();
+        seen.push_back(text);
+        co_await engine::WaitSeconds(0.05);
+        seen.push_back(text);
+    }
+};
+
+class EventBusSequenceTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        EventManager::ResetForTests();
+    }
+    void TearDown() override {
+        EventManager::ResetForTests();
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F(EventBusSequenceTest, SequenceListenersKeepTheirOwnCopyOfTheArgument) {
+    auto* keeper = engine::GameObject::Create("Keeper")->AddComponent<Keeper>();
+    Frames(1);
+    EventManager::AddListener(SceneEvent::MENU_OPEN, keeper, &Keeper::Keep, "Keep");
+    EventManager::Broadcast(EventManager::WithResult{}, SceneEvent::MENU_OPEN,
+                            std::string(40, 'x'));
+    EventManager::Broadcast(EventManager::WithResult{}, SceneEvent::MENU_OPEN,
+                            std::string("second, long enough to live on the heap"));
+    EXPECT_EQ(keeper->RunningCoroutines(), 2);
+    Frames(10);
+    EXPECT_EQ(keeper->seen, (std::vector<std::string>{
+                                std::string(40, 'x'), "second, long enough to live on the heap",
+                                std::string(40, 'x'), "second, long enough to live on the heap"}));
+    EXPECT_EQ(keeper->RunningCoroutines(), 0);
+
+    // Stopping by name stops the copy-owning sequence too.
+    EventManager::Broadcast(EventManager::WithResult{}, SceneEvent::MENU_OPEN, std::string("x"));
+    keeper->StopCoroutine("Keep");
+    Frames(10);
+    EXPECT_EQ(keeper->seen.size(), 4u);
 }
 
 }  // namespace

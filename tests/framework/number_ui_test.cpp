@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "engine/object.h"
 #include "engine/time.h"
 #include "framework/number_long_ui.h"
@@ -54,6 +58,54 @@ TEST(NumberUIFormat, Table) {
     fmt::memory_buffer out;
     NumberLongUI::FormatNumber(out, 9'007'199'254'740'993LL, NumberLongUI::Format::Comma);
     EXPECT_EQ(fmt::to_string(out), "9,007,199,254,740,993");
+}
+
+// Out-of-range values saturate at the 64-bit range (NaN shows as 0); two decimals round half
+// away from zero and never show a negative zero.
+TEST(NumberUIFormat, SaturatesAndRoundsHalfAwayFromZero) {
+    using F = NumberUI::Format;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float v;
+        F f;
+        const char* text;
+    } cases[] = {
+        {0.125f, F::Fixed, "0.13"},
+        {-0.125f, F::Fixed, "-0.13"},
+        {-0.001f, F::Fixed, "0.00"},
+        {1.005f, F::Fixed, "1.00"},  // the float lies below the half
+        {16777216.f, F::Fixed, "16777216.00"},
+        {nan, F::Fixed, "0.00"},
+        {1e30f, F::Fixed, "9223372036854775807.00"},
+        {1e30f, F::None, "9223372036854775807"},
+        {-1e30f, F::None, "-9223372036854775808"},
+        {inf, F::None, "9223372036854775807"},
+        {nan, F::None, "0"},
+        {-1e30f, F::Comma, "-9,223,372,036,854,775,808"},
+        {2.5f, F::Comma, "3"},
+        {-2.5f, F::Comma, "-3"},
+        {1e30f, F::Pecentage, "9223372036854775807%"},
+        {-inf, F::Pecentage, "-9223372036854775808%"},
+        {0.125f, F::Pecentage, "13%"},
+    };
+    for (const auto& c : cases) {
+        fmt::memory_buffer out;
+        NumberUI::FormatNumber(out, c.v, c.f);
+        EXPECT_EQ(fmt::to_string(out), c.text) << c.v << " format " << static_cast<int>(c.f);
+    }
+    const struct {
+        int64_t v;
+        const char* text;
+    } percentages[] = {{-1, "-100%"},
+                       {92'233'720'368'547'758LL, "9223372036854775800%"},
+                       {std::numeric_limits<int64_t>::max(), "9223372036854775807%"},
+                       {std::numeric_limits<int64_t>::min(), "-9223372036854775808%"}};
+    for (const auto& c : percentages) {
+        fmt::memory_buffer out;
+        NumberLongUI::FormatNumber(out, c.v, NumberLongUI::Format::Pecentage);
+        EXPECT_EQ(fmt::to_string(out), c.text) << c.v;
+    }
 }
 
 TEST_F(NumberUITest, JumpsWithoutAnimationAndWrapsTheTexts) {
@@ -133,6 +185,34 @@ TEST_F(NumberUITest, LongLabelLandsExactlyOnLargeTargets) {
     Frames(20);
     EXPECT_EQ(n->shown(), 16'777'217);
     EXPECT_EQ(label_->text(), "16,777,217");
+}
+
+TEST_F(NumberUITest, CountsAcrossTheWholeRangeWithoutOverflow) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    auto* n = Make<NumberLongUI>(true, 0.5f);
+    n->holdvalue(-1);
+    n->value(kMax);
+    int64_t last = -1;
+    for (int i = 0; i < 40; ++i) {
+        Frames(1);
+        EXPECT_GE(n->shown(), last) << "frame " << i;
+        last = n->shown();
+    }
+    EXPECT_EQ(n->shown(), kMax);
+    n->value(std::numeric_limits<int64_t>::min());
+    Frames(20);
+    EXPECT_LT(n->shown(), 0);
+    Frames(20);
+    EXPECT_EQ(n->shown(), std::numeric_limits<int64_t>::min());
+
+    auto* f = Make<NumberUI>(true, 0.5f);
+    f->format = NumberUI::Format::Comma;
+    f->holdvalue(-std::numeric_limits<float>::max());
+    f->value(std::numeric_limits<float>::max());
+    Frames(10);
+    EXPECT_TRUE(std::isfinite(f->shown()));
+    Frames(40);
+    EXPECT_EQ(label_->text(), "9,223,372,036,854,775,807");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cmath>
+#include <thread>
+
 #include "engine/input.h"
 #include "engine/log.h"
 #include "platform/null_audio.h"
@@ -41,7 +44,13 @@ bool SdlPlatform::Init(const WindowOptions& o) {
     device_ = std::make_unique<SdlRenderDevice>(renderer_, nullptr);
     if (!audio_) audio_ = std::make_unique<NullAudio>();
     SDL_StopTextInput();
-    frame_start_ = Now();
+    SDL_RendererInfo info{};
+    vsync_ = o.vsync && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+             (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0) refresh_hz_ = mode.refresh_rate;
+    engine::LogInfo("Display: {} Hz, vsync {}", refresh_hz_, vsync_ ? "on" : "off");
+    pacer_.Restart();
     return true;
 }
 
@@ -125,11 +134,35 @@ double SdlPlatform::Now() const {
     return SDL_GetPerformanceCounter() / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+void SdlPlatform::SleepMs(int ms) {
+    SDL_Delay(static_cast<Uint32>(ms));
+}
+
+void SdlPlatform::YieldCpu() {
+    std::this_thread::yield();
+}
+
+// Vsync paces the frames itself when the display refreshes at the target rate (59.94 Hz
+// counts as 60).
+bool SdlPlatform::VsyncPaces(double frame_seconds) const {
+    return vsync_ && refresh_hz_ > 0 && std::abs(refresh_hz_ * frame_seconds - 1.0) < 0.02;
+}
+
 void SdlPlatform::FinishFrame(double frame_seconds) {
-    // Vsync usually paces us; sleep out what is left so a fast machine does not spin.
-    double elapsed = Now() - frame_start_;
-    if (elapsed < frame_seconds) SDL_Delay(static_cast<Uint32>((frame_seconds - elapsed) * 1000.0));
-    frame_start_ = Now();
+    if (VsyncPaces(frame_seconds)) {
+        const double now = Now();
+        // Some drivers say vsync and do not wait: after a few frames far too short, pace
+        // ourselves from then on.
+        vsync_too_fast_ = now - last_present_ < frame_seconds * 0.5 ? vsync_too_fast_ + 1 : 0;
+        last_present_ = now;
+        if (vsync_too_fast_ < 10) {
+            pacer_.Restart();
+            return;
+        }
+        engine::LogInfo("Vsync does not hold frames back here; pacing frames without it");
+        vsync_ = false;
+    }
+    pacer_.Wait(frame_seconds);
 }
 
 engine::RenderDevice* SdlPlatform::Renderer() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/platform.h"
+#include "platform/sdl/frame_pacer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -46,7 +47,15 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderDevice> device_;
     std::unique_ptr<engine::AudioDevice> audio_;
-    double frame_start_ = 0;
+    FramePacer pacer_{FramePacer::Clock{[this] { return Now(); }, SleepMs, YieldCpu}};
+    bool vsync_ = false;      // presenting waits for the display
+    int refresh_hz_ = 0;      // the display's refresh rate; 0 when it does not say
+    int vsync_too_fast_ = 0;  // frames in a row that vsync did not hold back
+    double last_present_ = 0;
+
+    static void SleepMs(int ms);
+    static void YieldCpu();
+    bool VsyncPaces(double frame_seconds) const;
 };
 
 }  // namespace platform

@@ -17,6 +17,7 @@ namespace {
 
 struct FontFiles {
     std::string regular, bold;
+    bool hangul = false;  // chosen for its Hangul
 };
 
 // Characters every font we pick must have: Latin with Spanish and French letters, and Hangul.
@@ -54,34 +55,65 @@ std::string FindFontFile(const char* family, bool bold, bool need_hangul) {
     return path;
 }
 
-FontFiles FindFonts() {
-    FontFiles f;
-    if (!FcInit()) return f;
-    for (const char* family : {"NanumGothic", "NanumBarunGothic", "Noto Sans CJK KR", "UnDotum"}) {
-        f.regular = FindFontFile(family, false, true);
-        if (!f.regular.empty()) {
-            f.bold = FindFontFile(family, true, true);
-            break;
-        }
-    }
-    if (f.regular.empty()) {
-        engine::LogWarning(
-            "No font with Hangul found; Korean text will not show. Install fonts-nanum.");
-        for (const char* family : {"DejaVu Sans", static_cast<const char*>(nullptr)}) {
-            f.regular = FindFontFile(family, false, false);
-            if (!f.regular.empty()) {
-                f.bold = FindFontFile(family, true, false);
-                break;
-            }
-        }
-    }
-    if (f.bold.empty()) f.bold = f.regular;
+// Every installed font that would do, best first: the Hangul families, then Latin ones. A
+// file can be damaged although fontconfig lists it, so the engine tries them in turn.
+std::vector<FontFiles> FindFonts() {
+    std::vector<FontFiles> found;
+    if (!FcInit()) return found;
+    auto add = [&](const char* family, bool hangul) {
+        FontFiles f;
+        f.regular = FindFontFile(family, false, hangul);
+        if (f.regular.empty()) return;
+        f.bold = FindFontFile(family, true, hangul);
+        if (f.bold.empty()) f.bold = f.regular;
+        f.hangul = hangul;
+        for (const FontFiles& g : found)
+            if (g.regular == f.regular) return;
+        found.push_back(f);
+    };
+    for (const char* family : {"NanumGothic", "NanumBarunGothic", "Noto Sans CJK KR", "UnDotum"})
+        add(family, true);
+    for (const char* family : {"DejaVu Sans", static_cast<const char*>(nullptr)})
+        add(family, false);
     FcFini();  // only the file names are needed from here on
-    return f;
+    return found;
+}
+
+// Whether the font really draws: a damaged file may open and measure but draw nothing.
+bool DrawsVisibly(TTF_Font* font, const char* utf8) {
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, utf8, SDL_Color{255, 255, 255, 255});
+    if (!s) return false;
+    bool seen = false;
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    const SDL_PixelFormat* fmt = s->format;
+    for (int y = 0; y < s->h && !seen; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            y * s->pitch);
+        for (int x = 0; x < s->w && !seen; ++x) seen = (row[x] & fmt->Amask) != 0;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return seen;
+}
+
+// Empty when the file opens and draws Latin (and Hangul when it is chosen for it); else why.
+std::string FontProblem(const std::string& file, bool hangul) {
+    TTF_Font* font = TTF_OpenFont(file.c_str(), 32);
+    if (!font) return fmt::format("it does not open: {}", TTF_GetError());
+    std::string problem;
+    if (!DrawsVisibly(font, "Ag"))
+        problem = "it draws no Latin letters";
+    else if (hangul && !DrawsVisibly(font, "\xEA\xB0\x80"))  // 가
+        problem = "it draws no Hangul";
+    TTF_CloseFont(font);
+    return problem;
 }
 
 class SdlTextEngine : public ui::TextEngine {
 public:
+    SdlTextEngine() = default;
+    explicit SdlTextEngine(std::vector<FontFiles> candidates)
+        : candidates_(std::move(candidates)), given_(true) {}
     ~SdlTextEngine() override {
         for (auto& [key, font] : fonts_) TTF_CloseFont(font);
         if (ttf_started_) TTF_Quit();
@@ -110,16 +142,37 @@ private:
     bool Start() {
         if (tried_) return !files_.regular.empty() && ttf_started_;
         tried_ = true;
-        files_ = FindFonts();
-        if (files_.regular.empty()) {
-            engine::LogError("No usable font found through fontconfig: text will not show");
-            return false;
-        }
         if (TTF_Init() != 0) {
-            engine::LogError("SDL_ttf did not start: {}", TTF_GetError());
+            engine::LogError("SDL_ttf did not start: {}; text will not show", TTF_GetError());
             return false;
         }
         ttf_started_ = true;
+        if (!given_) candidates_ = FindFonts();
+        for (const FontFiles& f : candidates_) {
+            std::string problem = FontProblem(f.regular, f.hangul);
+            if (problem.empty() && f.bold != f.regular) {
+                problem = FontProblem(f.bold, f.hangul);
+                if (!problem.empty()) problem = "its bold face " + f.bold + ": " + problem;
+            }
+            if (!problem.empty()) {
+                engine::LogError("Font {} is damaged ({}); trying the next font", f.regular,
+                                 problem);
+                continue;
+            }
+            files_ = f;
+            break;
+        }
+        if (files_.regular.empty()) {
+            engine::LogError(
+                "No usable font found{}: text will not show. Install fonts-nanum or "
+                "fonts-dejavu-core.",
+                given_ ? "" : " through fontconfig");
+            return false;
+        }
+        if (!files_.hangul && !given_)
+            engine::LogWarning(
+                "No usable font with Hangul found; Korean text will not show. Install "
+                "fonts-nanum.");
         engine::LogInfo("Text font: {} (bold: {})", files_.regular, files_.bold);
         return true;
     }
@@ -152,6 +205,8 @@ private:
         return font;
     }
 
+    std::vector<FontFiles> candidates_;
+    bool given_ = false;  // candidates named by the caller, not found through fontconfig
     FontFiles files_;
     bool tried_ = false;
     bool ttf_started_ = false;
@@ -264,6 +319,12 @@ ui::TextImage SdlTextEngine::Render(engine::RenderDevice& device, const ui::Text
 
 std::unique_ptr<ui::TextEngine> MakeSdlTextEngine() {
     return std::make_unique<SdlTextEngine>();
+}
+
+std::unique_ptr<ui::TextEngine> MakeSdlTextEngine(const std::vector<std::string>& font_files) {
+    std::vector<FontFiles> candidates;
+    for (const std::string& file : font_files) candidates.push_back({file, file, false});
+    return std::make_unique<SdlTextEngine>(std::move(candidates));
 }
 
 }  // namespace platform
