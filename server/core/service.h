@@ -14,6 +14,10 @@
 
 namespace dorvik::server {
 
+// The game's title on a store made from assets/backend/title.json (a store or the options may
+// name another).
+inline constexpr const char* kGameTitleId = "D0RV1K";
+
 // One call as it arrives, already taken off the transport.
 struct Request {
     std::string call;          // "LoginWithCustomID", "GetUserData", ...
@@ -39,7 +43,14 @@ struct Options {
     bool throttle = true;
     // The service's clock, replaceable by tests (expiry, server time, throttling windows).
     std::function<std::chrono::system_clock::time_point()> now;
+    // Base of the addresses GetContentDownloadUrl hands out ("http://HOST:PORT"); the title
+    // configuration's "content_base_url" when empty.
+    std::string content_base_url;
+    // Where the core's diagnostics go (never a ticket, an id or a data value); stderr when unset.
+    std::function<void(const std::string&)> log;
 };
+
+class Admin;
 
 class Service {
 public:
@@ -52,6 +63,8 @@ public:
     // True when the store answers (GET /healthz).
     virtual bool Healthy() = 0;
     virtual const std::string& TitleId() const = 0;
+    // The operator's commands on this service's own store; changes take effect at once here.
+    virtual Admin& admin() = 0;
 };
 
 struct StoreError : std::runtime_error {

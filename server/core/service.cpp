@@ -1,0 +1,777 @@
+// The core's answer to every call of the wire format. A request passes, in order: the call name,
+// the content type, throttling by address, the body (size of nesting, JSON, an object), the
+// ticket (every call but the logins), throttling by player, then the call's own checks. Any
+// failure on the way is one ApiError, answered with the wire format's status and code.
+#include "server/core/service.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "server/core/admin_impl.h"
+#include "server/core/functions.h"
+#include "server/core/rank_index.h"
+#include "server/core/store.h"
+#include "server/core/throttle.h"
+#include "server/core/util.h"
+
+namespace dorvik::server {
+namespace {
+
+using nlohmann::json;
+
+constexpr int64_t kTicketLifetimeMs = 24LL * 3600 * 1000;
+constexpr int kMaxDepth = 64;
+constexpr size_t kMaxIdentity = 256;
+constexpr size_t kMaxKeysPerCall = 10;
+constexpr size_t kMaxKeyLength = 128;
+constexpr size_t kMaxValueBytes = 300000;
+constexpr int kMaxPage = 100;
+constexpr int64_t kRevisionPollMs = 2000;
+constexpr const char* kDefaultContentBase = "http://127.0.0.1:8080";
+
+struct ApiError {
+    int status;
+    int code;
+    std::string name;
+    std::string message;
+    json details = nullptr;
+    int retry_after = 0;
+};
+
+ApiError Invalid(const std::string& member, const std::string& why) {
+    return {400, 1000, "InvalidParams", "Invalid input parameters", json{{member, {why}}}};
+}
+
+const char* StatusText(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "BadRequest";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "NotFound";
+        case 429:
+            return "TooManyRequests";
+        case 503:
+            return "ServiceUnavailable";
+        default:
+            return "InternalServerError";
+    }
+}
+
+Response Answer(json data) {
+    json body = {{"code", 200}, {"status", "OK"}, {"data", std::move(data)}};
+    return {200, body.dump(-1, ' ', false, json::error_handler_t::replace), 0};
+}
+
+Response Answer(const ApiError& e) {
+    json body = {{"code", e.status},
+                 {"status", StatusText(e.status)},
+                 {"error", e.name},
+                 {"errorCode", e.code},
+                 {"errorMessage", e.message}};
+    if (!e.details.is_null()) body["errorDetails"] = e.details;
+    if (e.retry_after > 0) body["retryAfterSeconds"] = e.retry_after;
+    return {e.status, body.dump(-1, ' ', false, json::error_handler_t::replace), e.retry_after};
+}
+
+// Nesting of a JSON text, measured before it is parsed at all.
+bool TooDeep(const std::string& text) {
+    int depth = 0;
+    bool in_string = false, escape = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escape)
+                escape = false;
+            else if (c == '\\')
+                escape = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > kMaxDepth) return true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+bool IsJsonContentType(const std::string& type) {
+    std::string t;
+    for (char c : type) {
+        if (c == ';') break;
+        if (c != ' ' && c != '\t') t.push_back(static_cast<char>(std::tolower(c)));
+    }
+    return t == "application/json";
+}
+
+// Typed access to the members of a request body; a wrong type is InvalidParams naming it.
+struct Params {
+    const json& body;
+
+    const json* Get(const char* name) const {
+        auto it = body.find(name);
+        if (it == body.end() || it->is_null()) return nullptr;
+        return &*it;
+    }
+    std::optional<std::string> OptString(const char* name) const {
+        const json* v = Get(name);
+        if (!v) return std::nullopt;
+        if (!v->is_string()) throw Invalid(name, "must be a string");
+        return v->get<std::string>();
+    }
+    std::string String(const char* name) const {
+        auto v = OptString(name);
+        if (!v) throw Invalid(name, "is required");
+        return *v;
+    }
+    std::string NonEmpty(const char* name, size_t max_bytes) const {
+        auto v = String(name);
+        if (v.empty()) throw Invalid(name, "must not be empty");
+        if (v.size() > max_bytes)
+            throw Invalid(name, "must be at most " + std::to_string(max_bytes) + " bytes");
+        return v;
+    }
+    bool Bool(const char* name, bool fallback) const {
+        const json* v = Get(name);
+        if (!v) return fallback;
+        if (!v->is_boolean()) throw Invalid(name, "must be true or false");
+        return v->get<bool>();
+    }
+    int64_t Int(const char* name, int64_t fallback, int64_t lo, int64_t hi) const {
+        const json* v = Get(name);
+        if (!v) return fallback;
+        if (!v->is_number_integer()) throw Invalid(name, "must be a whole number");
+        if (v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT64_MAX))
+            throw Invalid(name, "is out of range");
+        int64_t n = v->get<int64_t>();
+        if (n < lo || n > hi)
+            throw Invalid(name, "must be from " + std::to_string(lo) + " to " + std::to_string(hi));
+        return n;
+    }
+    std::optional<std::vector<std::string>> OptStrings(const char* name, size_t max_count) const {
+        const json* v = Get(name);
+        if (!v) return std::nullopt;
+        if (!v->is_array()) throw Invalid(name, "must be an array of strings");
+        if (v->size() > max_count)
+            throw Invalid(name, "must have at most " + std::to_string(max_count) + " entries");
+        std::vector<std::string> out;
+        for (auto& e : *v) {
+            if (!e.is_string()) throw Invalid(name, "must be an array of strings");
+            out.push_back(e.get<std::string>());
+        }
+        return out;
+    }
+};
+
+std::string PlayerIdParam(const Params& p, const char* name, const std::string& self) {
+    auto id = p.OptString(name);
+    if (!id || id->empty()) return self;
+    if (!ParsePlayerId(*id)) throw Invalid(name, "must be 16 upper-case hex digits");
+    return *id;
+}
+
+ApiError AccountNotFound() {
+    return {400, 1001, "AccountNotFound", "User not found"};
+}
+
+// What the title's content says, refreshed when the store's revision moves.
+struct TitleState {
+    int64_t revision = -1;
+    TitleConfig config;
+    std::unordered_set<std::string> banned;
+};
+
+class ServiceImpl final : public Service {
+public:
+    explicit ServiceImpl(const Options& options)
+        : options_(options),
+          store_(OpenStore(options.db_url)),
+          ranks_(MakeMemoryRanks()),
+          admin_(
+              *store_, [this] { return NowMs(); }, [this] { Invalidate(); }) {
+        admin_.SeedIfFresh(options.title_json_path, [this](const std::string& l) { Log(l); });
+        title_id_ = !options.title_id.empty()         ? options.title_id
+                    : !admin_.StoredTitleId().empty() ? admin_.StoredTitleId()
+                                                      : kGameTitleId;
+        ranks_->Load(*store_);
+        RefreshTitle(true);
+    }
+
+    Response Handle(const Request& request) override {
+        try {
+            return Dispatch(request);
+        } catch (const ApiError& e) {
+            return Answer(e);
+        } catch (const StoreError& e) {
+            Log("store failure in " + SafeName(request.call) + ": " + e.what());
+            return Answer(ApiError{503, 1123, "ServiceUnavailable", "The store is unavailable"});
+        } catch (const std::exception& e) {
+            Log("failure in " + SafeName(request.call) + ": " + e.what());
+            return Answer(ApiError{500, 1123, "ServiceUnavailable", "Internal error"});
+        }
+    }
+
+    bool Healthy() override { return store_->Ping(); }
+    const std::string& TitleId() const override { return title_id_; }
+    Admin& admin() override { return admin_; }
+
+private:
+    using Handler = json (ServiceImpl::*)(const Params&, const std::string& player);
+    struct Call {
+        Handler handler;
+        bool login;
+    };
+
+    static const std::unordered_map<std::string, Call>& Calls() {
+        static const std::unordered_map<std::string, Call> calls = {
+            {"LoginWithCustomID", {&ServiceImpl::LoginCustom, true}},
+            {"LoginWithAndroidDeviceID", {&ServiceImpl::LoginAndroid, true}},
+            {"LoginWithGameCenter", {&ServiceImpl::LoginGameCenter, true}},
+            {"LinkCustomID", {&ServiceImpl::LinkCustomID, false}},
+            {"GetAccountInfo", {&ServiceImpl::GetAccountInfo, false}},
+            {"UpdateUserTitleDisplayName", {&ServiceImpl::UpdateDisplayName, false}},
+            {"GetUserData", {&ServiceImpl::GetUserData, false}},
+            {"UpdateUserData", {&ServiceImpl::UpdateUserData, false}},
+            {"UpdatePlayerStatistics", {&ServiceImpl::UpdateStatistics, false}},
+            {"GetLeaderboard", {&ServiceImpl::GetLeaderboard, false}},
+            {"GetLeaderboardAroundPlayer", {&ServiceImpl::GetLeaderboardAround, false}},
+            {"GetFriendLeaderboard", {&ServiceImpl::GetFriendLeaderboard, false}},
+            {"GetTitleData", {&ServiceImpl::GetTitleData, false}},
+            {"GetTitleNews", {&ServiceImpl::GetTitleNews, false}},
+            {"GetTime", {&ServiceImpl::GetTime, false}},
+            {"RedeemCoupon", {&ServiceImpl::RedeemCoupon, false}},
+            {"ExecuteCloudScript", {&ServiceImpl::ExecuteCloudScript, false}},
+            {"GetContentDownloadUrl", {&ServiceImpl::GetContentDownloadUrl, false}},
+            {"WriteTitleEvent", {&ServiceImpl::WriteTitleEvent, false}},
+            {"GetFriendsList", {&ServiceImpl::GetFriendsList, false}},
+            {"AddFriend", {&ServiceImpl::AddFriend, false}},
+            {"RemoveFriend", {&ServiceImpl::RemoveFriend, false}},
+            {"SetFriendTags", {&ServiceImpl::SetFriendTags, false}},
+        };
+        return calls;
+    }
+
+    // Call names reach the log only when they are ours; anything else could be anything.
+    static std::string SafeName(const std::string& call) {
+        return Calls().count(call) ? call : std::string("an unknown call");
+    }
+
+    Response Dispatch(const Request& request) {
+        auto it = Calls().find(request.call);
+        if (it == Calls().end()) throw ApiError{404, 1131, "InvalidAPIEndpoint", "No such call"};
+        if (!IsJsonContentType(request.content_type))
+            throw ApiError{400, 1144, "InvalidContentType",
+                           "Content-Type must be application/json"};
+        RefreshTitle(false);
+        auto title = Title();
+        int64_t now = NowMs();
+        if (options_.throttle && !request.remote.empty())
+            CheckThrottle("a:" + request.remote, title->config.address, now);
+
+        if (TooDeep(request.body)) throw Invalid("body", "is nested deeper than 64 levels");
+        json body = json::parse(request.body, nullptr, false);
+        if (body.is_discarded()) throw Invalid("body", "is not valid JSON");
+        if (!body.is_object()) throw Invalid("body", "must be a JSON object");
+
+        std::string player;
+        if (!it->second.login) {
+            player = Authenticate(request.ticket, now);
+            if (options_.throttle) CheckThrottle("p:" + player, title->config.player, now);
+        }
+        return Answer((this->*(it->second.handler))(Params{body}, player));
+    }
+
+    void CheckThrottle(const std::string& key, const TitleConfig::Limit& limit, int64_t now) {
+        int retry = throttle_.Hit(key, limit.requests, limit.seconds, now);
+        if (retry > 0)
+            throw ApiError{429,
+                           1199,
+                           "APIClientRequestRateLimitExceeded",
+                           "Too many requests; try again later",
+                           nullptr,
+                           retry};
+    }
+
+    // ---- tickets ----
+
+    std::string Authenticate(const std::string& ticket, int64_t now) {
+        if (ticket.empty())
+            throw ApiError{401, 1074, "NotAuthenticated", "This call needs a session ticket"};
+        std::string hash = Sha256(ticket);
+        std::optional<TicketRow> row = CachedTicket(hash);
+        if (!row) {
+            row = store_->FindTicket(hash);
+            if (row) CacheTicket(hash, *row);
+        }
+        if (!row)
+            throw ApiError{401, 1100, "InvalidSessionTicket", "The session ticket is not valid"};
+        if (row->expires <= now)
+            throw ApiError{401, 1153, "ExpiredAuthToken", "The session ticket has expired"};
+        return row->player_id;
+    }
+
+    struct TicketShard {
+        std::mutex mu;
+        std::unordered_map<std::string, TicketRow> rows;
+    };
+    TicketShard& ShardOf(const std::string& hash) {
+        return tickets_[static_cast<unsigned char>(hash[0]) % tickets_.size()];
+    }
+    std::optional<TicketRow> CachedTicket(const std::string& hash) {
+        auto& s = ShardOf(hash);
+        std::lock_guard lock(s.mu);
+        auto it = s.rows.find(hash);
+        if (it == s.rows.end()) return std::nullopt;
+        return it->second;
+    }
+    void CacheTicket(const std::string& hash, const TicketRow& row) {
+        auto& s = ShardOf(hash);
+        std::lock_guard lock(s.mu);
+        if (s.rows.size() > 65536) s.rows.clear();  // the store still knows them all
+        s.rows[hash] = row;
+    }
+
+    // ---- logins and accounts ----
+
+    json Login(const Params& p, const char* field, const char* kind) {
+        std::string title = p.String("TitleId");
+        if (title != title_id_)
+            throw ApiError{400, 1004, "InvalidTitleId", "This server does not host that title"};
+        std::string ident = p.NonEmpty(field, kMaxIdentity);
+        bool create = p.Bool("CreateAccount", false);
+        int64_t now = NowMs();
+        std::string ticket = Hex(RandomBytes(16));
+        std::string hash = Sha256(ticket);
+        LoginResult r = store_->LoginWith(kind, ident, create, NewPlayerId(), hash,
+                                          now + kTicketLifetimeMs, now);
+        if (r.kind == LoginResult::Kind::NotFound) throw AccountNotFound();
+        CacheTicket(hash, {r.player_id, now + kTicketLifetimeMs});
+        json data = {{"SessionTicket", ticket},
+                     {"PlayFabId", r.player_id},
+                     {"NewlyCreated", r.newly_created}};
+        if (r.previous_login) data["LastLoginTime"] = IsoTime(r.previous_login);
+        return data;
+    }
+    json LoginCustom(const Params& p, const std::string&) { return Login(p, "CustomId", "custom"); }
+    json LoginAndroid(const Params& p, const std::string&) {
+        return Login(p, "AndroidDeviceId", "android");
+    }
+    json LoginGameCenter(const Params& p, const std::string&) {
+        return Login(p, "PlayerId", "gamecenter");
+    }
+
+    json LinkCustomID(const Params& p, const std::string& player) {
+        std::string ident = p.NonEmpty("CustomId", kMaxIdentity);
+        if (store_->LinkIdentity(player, "custom", ident, p.Bool("ForceLink", false)) ==
+            LinkResult::ClaimedByOther)
+            throw ApiError{400, 1184, "LinkedIdentifierAlreadyClaimed",
+                           "That custom id belongs to another player"};
+        return json::object();
+    }
+
+    json GetAccountInfo(const Params& p, const std::string& player) {
+        std::string target = PlayerIdParam(p, "PlayFabId", player);
+        auto account = store_->GetAccount(target);
+        if (!account) throw AccountNotFound();
+        json title_info = {{"Created", IsoTime(account->created)},
+                           {"isBanned", Title()->banned.count(target) > 0}};
+        if (!account->display_name.empty()) title_info["DisplayName"] = account->display_name;
+        if (account->first_login) title_info["FirstLogin"] = IsoTime(account->first_login);
+        if (account->last_login) title_info["LastLogin"] = IsoTime(account->last_login);
+        json info = {{"PlayFabId", target},
+                     {"Created", IsoTime(account->created)},
+                     {"TitleInfo", title_info}};
+        // A login identity is as good as a password: only its owner ever sees it.
+        if (target == player) {
+            auto ids = store_->Identities(target);
+            if (ids.count("custom")) info["CustomIdInfo"] = {{"CustomId", ids["custom"]}};
+            if (ids.count("android"))
+                info["AndroidDeviceInfo"] = {{"AndroidDeviceId", ids["android"]}};
+            if (ids.count("gamecenter"))
+                info["GameCenterInfo"] = {{"GameCenterId", ids["gamecenter"]}};
+        }
+        return {{"AccountInfo", info}};
+    }
+
+    json UpdateDisplayName(const Params& p, const std::string& player) {
+        std::string name = p.String("DisplayName");
+        size_t len = Utf8Length(name);
+        if (len < 3 || len > 25) throw Invalid("DisplayName", "must have 3 to 25 characters");
+        if (store_->SetDisplayName(player, name) == NameResult::Taken)
+            throw ApiError{400, 1058, "NameNotAvailable", "That name is taken"};
+        return {{"DisplayName", name}};
+    }
+
+    // ---- user data ----
+
+    json GetUserData(const Params& p, const std::string& player) {
+        std::string target = PlayerIdParam(p, "PlayFabId", player);
+        auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
+        if (target != player && !store_->GetAccount(target)) throw AccountNotFound();
+        int64_t version = 0;
+        auto rows = store_->GetUserData(target, keys, target != player, &version);
+        json data = json::object();
+        for (auto& r : rows)
+            data[r.key] = {
+                {"Value", r.value},
+                {"LastUpdated", IsoTime(r.updated)},
+                {"Permission", r.permission == Permission::Public ? "Public" : "Private"}};
+        return {{"Data", data}, {"DataVersion", version}};
+    }
+
+    json UpdateUserData(const Params& p, const std::string& player) {
+        UserDataWrite w;
+        const json* data = p.Get("Data");
+        if (data && !data->is_object()) throw Invalid("Data", "must be an object");
+        auto remove = p.OptStrings("KeysToRemove", 1000).value_or(std::vector<std::string>{});
+        size_t count = (data ? data->size() : 0) + remove.size();
+        if (count > kMaxKeysPerCall)
+            throw ApiError{400, 1147, "TooManyKeys", "At most 10 keys per call"};
+        auto check_key = [](const std::string& key, const char* member) {
+            if (key.empty()) throw Invalid(member, "has an empty key");
+            if (Utf8Length(key) > kMaxKeyLength)
+                throw ApiError{400, 1145, "KeyLengthExceeded", "A key has at most 128 characters"};
+        };
+        if (data)
+            for (auto& [key, value] : data->items()) {
+                check_key(key, "Data");
+                if (value.is_null()) {
+                    w.remove.push_back(key);
+                } else if (value.is_string()) {
+                    if (value.get_ref<const std::string&>().size() > kMaxValueBytes)
+                        throw ApiError{400, 1146, "DataLengthExceeded",
+                                       "A value has at most 300000 bytes"};
+                    w.set[key] = value.get<std::string>();
+                } else {
+                    throw Invalid("Data", "values must be strings or null");
+                }
+            }
+        for (auto& key : remove) {
+            check_key(key, "KeysToRemove");
+            w.remove.push_back(key);
+        }
+        auto perm = p.OptString("Permission").value_or("Private");
+        if (perm == "Public")
+            w.permission = Permission::Public;
+        else if (perm != "Private")
+            throw Invalid("Permission", "must be Private or Public");
+        return {{"DataVersion", store_->UpdateUserData(player, w, NowMs())}};
+    }
+
+    // ---- statistics and leaderboards ----
+
+    json UpdateStatistics(const Params& p, const std::string& player) {
+        const json* list = p.Get("Statistics");
+        if (!list) throw Invalid("Statistics", "is required");
+        if (!list->is_array()) throw Invalid("Statistics", "must be an array");
+        if (list->size() > 25) throw Invalid("Statistics", "must have at most 25 entries");
+        auto title = Title();
+        std::vector<StatUpdate> updates;
+        for (size_t i = 0; i < list->size(); ++i) {
+            std::string where = "Statistics[" + std::to_string(i) + "]";
+            auto& s = (*list)[i];
+            if (!s.is_object()) throw Invalid(where, "must be an object");
+            Params sp{s};
+            std::string name;
+            int64_t value = 0;
+            try {
+                name = sp.NonEmpty("StatisticName", kMaxKeyLength);
+                if (!sp.Get("Value")) throw Invalid("Value", "is required");
+                value = sp.Int("Value", 0, INT32_MIN, INT32_MAX);
+            } catch (ApiError& e) {
+                e.details =
+                    json{{where + "." + e.details.begin().key(), e.details.begin().value()}};
+                throw;
+            }
+            updates.push_back(
+                {name, static_cast<int32_t>(value), title->config.AggregationOf(name)});
+        }
+        // The ban list keeps a banned player off the boards whatever the client does.
+        if (title->banned.count(player))
+            throw ApiError{400, 1002, "AccountBanned", "The account is banned"};
+        auto id = ParsePlayerId(player);
+        // One writer at a time keeps the ranks in the order the store committed.
+        std::lock_guard lock(stats_mu_);
+        for (auto& r : store_->UpdateStatistics(player, updates, NowMs()))
+            if (r.changed && id) ranks_->Set(r.name, *id, r.value, r.seq);
+        return json::object();
+    }
+
+    json Rows(const std::vector<RankEntry>& entries, size_t first_position) {
+        std::vector<std::string> ids;
+        for (auto& e : entries) ids.push_back(FormatPlayerId(e.player));
+        auto names = store_->DisplayNames(ids);
+        json rows = json::array();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            json row = {{"PlayFabId", ids[i]},
+                        {"StatValue", entries[i].value},
+                        {"Position", first_position + i}};
+            auto it = names.find(ids[i]);
+            if (it != names.end()) row["DisplayName"] = it->second;
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    json GetLeaderboard(const Params& p, const std::string&) {
+        std::string name = p.NonEmpty("StatisticName", kMaxKeyLength);
+        int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
+        int64_t count = p.Int("MaxResultsCount", 10, 0, kMaxPage);
+        auto page = ranks_->Range(name, static_cast<size_t>(start), static_cast<size_t>(count));
+        return {{"Leaderboard", Rows(page, static_cast<size_t>(start))}, {"Version", 0}};
+    }
+
+    json GetLeaderboardAround(const Params& p, const std::string& player) {
+        std::string name = p.NonEmpty("StatisticName", kMaxKeyLength);
+        int64_t count = p.Int("MaxResultsCount", 10, 0, kMaxPage);
+        std::string target = PlayerIdParam(p, "PlayFabId", player);
+        size_t start = 0;
+        std::vector<RankEntry> page;
+        if (auto id = ParsePlayerId(target))
+            page = ranks_->Around(name, *id, static_cast<size_t>(count), &start);
+        return {{"Leaderboard", Rows(page, start)}, {"Version", 0}};
+    }
+
+    json GetFriendLeaderboard(const Params& p, const std::string& player) {
+        std::string name = p.NonEmpty("StatisticName", kMaxKeyLength);
+        int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
+        int64_t count = p.Int("MaxResultsCount", 10, 0, kMaxPage);
+        std::vector<uint64_t> ids;
+        if (auto self = ParsePlayerId(player)) ids.push_back(*self);
+        for (auto& f : store_->Friends(player))
+            if (auto n = ParsePlayerId(f.friend_id)) ids.push_back(*n);
+        auto all = ranks_->Among(name, ids);
+        std::vector<RankEntry> page;
+        for (size_t i = static_cast<size_t>(start);
+             i < all.size() && page.size() < static_cast<size_t>(count); ++i)
+            page.push_back(all[i]);
+        return {{"Leaderboard", Rows(page, static_cast<size_t>(start))}, {"Version", 0}};
+    }
+
+    // ---- title content ----
+
+    json GetTitleData(const Params& p, const std::string&) {
+        auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
+        return {{"Data", store_->TitleData(keys)}};
+    }
+
+    json GetTitleNews(const Params& p, const std::string&) {
+        int64_t count = p.Int("Count", 10, 0, INT32_MAX);
+        json news = json::array();
+        if (count > 0)
+            for (auto& n : store_->News(static_cast<int>(std::min<int64_t>(count, kMaxPage))))
+                news.push_back({{"NewsId", std::to_string(n.id)},
+                                {"Timestamp", IsoTime(n.timestamp)},
+                                {"Title", n.title},
+                                {"Body", n.body}});
+        return {{"News", news}};
+    }
+
+    json GetTime(const Params&, const std::string&) { return {{"Time", IsoTime(NowMs())}}; }
+
+    json RedeemCoupon(const Params& p, const std::string& player) {
+        std::string code = p.NonEmpty("CouponCode", 256);
+        std::vector<std::string> items;
+        switch (store_->RedeemCoupon(code, player, NowMs(), &items)) {
+            case RedeemResult::NotFound:
+                throw ApiError{400, 1016, "CouponCodeNotFound", "No such coupon code"};
+            case RedeemResult::Already:
+                throw ApiError{400, 1226, "CouponAlreadyRedeemed",
+                               "This coupon was already redeemed"};
+            case RedeemResult::Ok:
+                break;
+        }
+        json granted = json::array();
+        for (auto& item : items)
+            granted.push_back({{"ItemId", item}, {"ItemInstanceId", Hex(RandomBytes(8), true)}});
+        return {{"GrantedItems", granted}};
+    }
+
+    json ExecuteCloudScript(const Params& p, const std::string& player) {
+        std::string name = p.NonEmpty("FunctionName", 256);
+        const json* arg = p.Get("FunctionParameter");
+        json out = {{"FunctionName", name}, {"Revision", 1}, {"Logs", json::array()}};
+        FunctionContext ctx{player, NowMs(), *store_};
+        auto result = RunFunction(name, arg ? *arg : json(), ctx);
+        if (result.error) {
+            out["FunctionResult"] = nullptr;
+            out["Error"] = {{"Error", result.error->first},
+                            {"Message", result.error->second},
+                            {"StackTrace", ""}};
+        } else {
+            out["FunctionResult"] = result.value;
+        }
+        return out;
+    }
+
+    json GetContentDownloadUrl(const Params& p, const std::string&) {
+        std::string key = p.NonEmpty("Key", 1024);
+        std::string base = !options_.content_base_url.empty() ? options_.content_base_url
+                           : !Title()->config.content_base_url.empty()
+                               ? Title()->config.content_base_url
+                               : kDefaultContentBase;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        std::string url = base + "/content/";
+        for (unsigned char c : key) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+                url.push_back(static_cast<char>(c));
+            } else {
+                char buf[4];
+                std::snprintf(buf, sizeof buf, "%%%02X", c);
+                url += buf;
+            }
+        }
+        return {{"URL", url}};
+    }
+
+    json WriteTitleEvent(const Params& p, const std::string& player) {
+        std::string name = p.NonEmpty("EventName", 64);
+        const json* body = p.Get("Body");
+        if (body && !body->is_object()) throw Invalid("Body", "must be an object");
+        std::string id = Hex(RandomBytes(16), true);
+        store_->WriteEvent(id, player, name, body ? body->dump() : "{}", NowMs());
+        return {{"EventId", id}};
+    }
+
+    // ---- friends ----
+
+    json GetFriendsList(const Params&, const std::string& player) {
+        json friends = json::array();
+        for (auto& f : store_->Friends(player)) {
+            json row = {{"FriendPlayFabId", f.friend_id}, {"Tags", f.tags}};
+            if (!f.display_name.empty()) row["TitleDisplayName"] = f.display_name;
+            friends.push_back(row);
+        }
+        return {{"Friends", friends}};
+    }
+
+    json AddFriend(const Params& p, const std::string& player) {
+        auto by_id = p.OptString("FriendPlayFabId");
+        auto by_name = p.OptString("FriendTitleDisplayName");
+        std::string friend_id;
+        if (by_id && !by_id->empty()) {
+            if (!ParsePlayerId(*by_id))
+                throw Invalid("FriendPlayFabId", "must be 16 upper-case hex digits");
+            if (!store_->GetAccount(*by_id)) throw AccountNotFound();
+            friend_id = *by_id;
+        } else if (by_name && !by_name->empty()) {
+            auto found = store_->FindByDisplayName(*by_name);
+            if (!found) throw AccountNotFound();
+            friend_id = *found;
+        } else {
+            throw Invalid("FriendPlayFabId",
+                          "FriendPlayFabId or FriendTitleDisplayName is required");
+        }
+        if (friend_id == player) throw Invalid("FriendPlayFabId", "cannot be the player itself");
+        if (store_->AddFriend(player, friend_id, NowMs()) == FriendResult::Already)
+            throw ApiError{400, 1183, "UsersAlreadyFriends", "Already friends"};
+        return {{"Created", true}};
+    }
+
+    std::string FriendParam(const Params& p) {
+        std::string id = p.String("FriendPlayFabId");
+        if (!ParsePlayerId(id))
+            throw Invalid("FriendPlayFabId", "must be 16 upper-case hex digits");
+        return id;
+    }
+
+    json RemoveFriend(const Params& p, const std::string& player) {
+        if (store_->RemoveFriend(player, FriendParam(p)) == FriendResult::NotFriend)
+            throw ApiError{400, 1272, "UserNotFriend", "Not a friend"};
+        return json::object();
+    }
+
+    json SetFriendTags(const Params& p, const std::string& player) {
+        std::string id = FriendParam(p);
+        auto tags = p.OptStrings("Tags", 100);
+        if (!tags) throw Invalid("Tags", "is required");
+        for (auto& t : *tags)
+            if (t.size() > 128) throw Invalid("Tags", "a tag has at most 128 bytes");
+        if (store_->SetFriendTags(player, id, *tags) == FriendResult::NotFriend)
+            throw ApiError{400, 1272, "UserNotFriend", "Not a friend"};
+        return json::object();
+    }
+
+    // ---- title state, clock, log ----
+
+    std::shared_ptr<const TitleState> Title() {
+        std::lock_guard lock(title_mu_);
+        return title_;
+    }
+
+    void Invalidate() { force_refresh_ = true; }
+
+    void RefreshTitle(bool force) {
+        int64_t now = SteadyMs();
+        if (!force && !force_refresh_ && now - last_poll_.load() < kRevisionPollMs) return;
+        std::lock_guard refresh(refresh_mu_);
+        if (!force && !force_refresh_ && now - last_poll_.load() < kRevisionPollMs) return;
+        last_poll_ = now;
+        force_refresh_ = false;
+        int64_t revision = store_->Revision();
+        if (!force && title_ && title_->revision == revision) return;
+        auto state = std::make_shared<TitleState>();
+        state->revision = revision;
+        state->config = admin_.Config();
+        auto bans = store_->TitleData({"BanList"});
+        if (bans.count("BanList")) {
+            if (auto ids = ReadBanList(bans["BanList"]))
+                state->banned.insert(ids->begin(), ids->end());
+            else
+                Log("the BanList title data cannot be read; no player is treated as banned");
+        }
+        std::lock_guard lock(title_mu_);
+        title_ = std::move(state);
+    }
+
+    int64_t NowMs() const {
+        auto t = options_.now ? options_.now() : std::chrono::system_clock::now();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    }
+    static int64_t SteadyMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    void Log(const std::string& line) {
+        if (options_.log)
+            options_.log(line);
+        else
+            std::cerr << "backend: " << line << "\n";
+    }
+
+    Options options_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<RankIndex> ranks_;
+    AdminImpl admin_;
+    std::string title_id_;
+
+    std::mutex stats_mu_;
+
+    std::array<TicketShard, 16> tickets_;
+    Throttle throttle_;
+
+    std::mutex title_mu_, refresh_mu_;
+    std::shared_ptr<const TitleState> title_;
+    std::atomic<int64_t> last_poll_{0};
+    std::atomic<bool> force_refresh_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Service> Service::Open(const Options& options) {
+    return std::make_unique<ServiceImpl>(options);
+}
+
+}  // namespace dorvik::server

@@ -1,0 +1,904 @@
+// SQLite store. Writers are serialised by one mutex (SQLite allows one writer at a time anyway,
+// and waiting on a mutex beats spinning on SQLITE_BUSY); readers take any free connection and
+// read a consistent snapshot under WAL without waiting for the writer. Statements are prepared
+// once per connection and every value is a bound parameter.
+#include "server/core/sqlite_store.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
+
+#include "server/core/service.h"
+
+namespace dorvik::server {
+namespace {
+
+using nlohmann::json;
+
+// Each step brings the schema from version i to i + 1. Never edit a released step: add one.
+const char* const kMigrations[] = {
+    // 1: accounts, tickets, user data, statistics, title data, news, coupons, friends.
+    R"sql(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE players(
+  id TEXT PRIMARY KEY,
+  created INTEGER NOT NULL,
+  first_login INTEGER NOT NULL DEFAULT 0,
+  last_login INTEGER NOT NULL DEFAULT 0,
+  display_name TEXT UNIQUE,
+  data_version INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE identities(
+  kind TEXT NOT NULL, ident TEXT NOT NULL, player_id TEXT NOT NULL,
+  PRIMARY KEY(kind, ident)) WITHOUT ROWID;
+CREATE INDEX identities_player ON identities(player_id);
+CREATE TABLE tickets(hash BLOB PRIMARY KEY, player_id TEXT NOT NULL, expires INTEGER NOT NULL)
+  WITHOUT ROWID;
+CREATE INDEX tickets_player ON tickets(player_id);
+CREATE TABLE user_data(
+  player_id TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
+  permission INTEGER NOT NULL, updated INTEGER NOT NULL,
+  PRIMARY KEY(player_id, key)) WITHOUT ROWID;
+CREATE TABLE statistics(
+  player_id TEXT NOT NULL, name TEXT NOT NULL, value INTEGER NOT NULL, updated INTEGER NOT NULL,
+  PRIMARY KEY(player_id, name)) WITHOUT ROWID;
+CREATE TABLE title_data(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE news(id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp INTEGER NOT NULL,
+  title TEXT NOT NULL, body TEXT NOT NULL);
+CREATE TABLE coupons(code TEXT PRIMARY KEY, items TEXT NOT NULL);
+CREATE TABLE redemptions(code TEXT NOT NULL, player_id TEXT NOT NULL, at INTEGER NOT NULL,
+  PRIMARY KEY(code, player_id)) WITHOUT ROWID;
+CREATE TABLE friends(player_id TEXT NOT NULL, friend_id TEXT NOT NULL,
+  tags TEXT NOT NULL DEFAULT '[]', created INTEGER NOT NULL,
+  PRIMARY KEY(player_id, friend_id)) WITHOUT ROWID;
+)sql",
+    // 2: the order in which equal values were reached, an index for rank order, title events
+    // and stored content. Rows from before keep their update time as their order.
+    R"sql(
+ALTER TABLE statistics ADD COLUMN seq INTEGER NOT NULL DEFAULT 0;
+UPDATE statistics SET seq = updated;
+CREATE INDEX statistics_rank ON statistics(name, value DESC, seq);
+CREATE TABLE events(id TEXT PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT NULL,
+  body TEXT NOT NULL, at INTEGER NOT NULL);
+CREATE TABLE content(key TEXT PRIMARY KEY, data BLOB NOT NULL, content_type TEXT NOT NULL);
+INSERT INTO meta(key, value) SELECT 'stat_seq', COALESCE(MAX(seq), 0) FROM statistics;
+)sql",
+};
+static_assert(std::size(kMigrations) == kSqliteSchemaVersion);
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+    throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+void Exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string message = err ? err : sqlite3_errmsg(db);
+        sqlite3_free(err);
+        throw StoreError("store: " + message);
+    }
+}
+
+int UserVersion(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK)
+        Fail(db, "store: cannot read the schema version");
+    int version = 0;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW) Fail(db, "store: cannot read the schema version");
+    return version;
+}
+
+struct Conn {
+    sqlite3* db = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache;
+    ~Conn() {
+        for (auto& [sql, st] : cache) sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+    }
+};
+
+// A cached prepared statement, reset and cleared when it goes out of scope.
+class Stmt {
+public:
+    Stmt(Conn& c, const char* sql) : db_(c.db) {
+        auto it = c.cache.find(sql);
+        if (it == c.cache.end()) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+                SQLITE_OK)
+                Fail(db_, "store: prepare");
+            it = c.cache.emplace(sql, st).first;
+        }
+        st_ = it->second;
+    }
+    ~Stmt() {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& Bind(int i, const std::string& v) {
+        Check(sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Stmt& BindBlob(int i, const std::string& v) {
+        Check(sqlite3_bind_blob(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Stmt& Bind(int i, int64_t v) {
+        Check(sqlite3_bind_int64(st_, i, v));
+        return *this;
+    }
+    // True while there is a row.
+    bool Step() {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        Fail(db_, "store");
+    }
+    // Runs a statement that is expected to finish; returns false on a constraint violation.
+    bool Run() {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) return false;
+        Fail(db_, "store");
+    }
+    int64_t Int(int col) { return sqlite3_column_int64(st_, col); }
+    std::string Text(int col) {
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(st_, col));
+        int n = sqlite3_column_bytes(st_, col);
+        return p ? std::string(p, static_cast<size_t>(n)) : std::string();
+    }
+    bool IsNull(int col) { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) Fail(db_, "store: bind");
+    }
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+};
+
+std::vector<std::string> ParseList(const std::string& text) {
+    std::vector<std::string> out;
+    json j = json::parse(text, nullptr, false);
+    if (j.is_array())
+        for (auto& v : j)
+            if (v.is_string()) out.push_back(v.get<std::string>());
+    return out;
+}
+
+std::string ListText(const std::vector<std::string>& list) {
+    return json(list).dump();
+}
+
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(std::string path) : path_(std::move(path)) {
+        writer_ = Connect();
+        Prepare(writer_->db);
+    }
+
+    int SchemaVersion() override {
+        auto c = Take();
+        return UserVersion(c->db);
+    }
+    bool Ping() override {
+        try {
+            auto c = Take();
+            Stmt s(*c, "SELECT 1");
+            return s.Step();
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+    LoginResult LoginWith(const std::string& kind, const std::string& ident, bool create,
+                          const std::string& new_player_id, const std::string& ticket_hash,
+                          int64_t ticket_expires, int64_t now) override {
+        return Write([&](Conn* c) -> LoginResult {
+            LoginResult r;
+            {
+                Stmt s(*c, "SELECT player_id FROM identities WHERE kind = ?1 AND ident = ?2");
+                s.Bind(1, kind).Bind(2, ident);
+                if (s.Step()) r.player_id = s.Text(0);
+            }
+            if (r.player_id.empty()) {
+                if (!create) return r;
+                Stmt p(*c, "INSERT INTO players(id, created) VALUES(?1, ?2)");
+                p.Bind(1, new_player_id).Bind(2, now);
+                if (!p.Run()) throw StoreError("store: player id collision");
+                Stmt i(*c, "INSERT INTO identities(kind, ident, player_id) VALUES(?1, ?2, ?3)");
+                i.Bind(1, kind).Bind(2, ident).Bind(3, new_player_id);
+                i.Run();
+                r.player_id = new_player_id;
+                r.newly_created = true;
+            } else {
+                Stmt s(*c, "SELECT last_login FROM players WHERE id = ?1");
+                s.Bind(1, r.player_id);
+                if (s.Step()) r.previous_login = s.Int(0);
+            }
+            {
+                Stmt u(*c,
+                       "UPDATE players SET last_login = ?2, first_login = CASE first_login WHEN 0 "
+                       "THEN ?2 ELSE first_login END WHERE id = ?1");
+                u.Bind(1, r.player_id).Bind(2, now);
+                u.Run();
+            }
+            {
+                // Old tickets of this player go with each login, so the table stays bounded.
+                Stmt d(*c, "DELETE FROM tickets WHERE player_id = ?1 AND expires <= ?2");
+                d.Bind(1, r.player_id).Bind(2, now);
+                d.Run();
+                Stmt t(*c, "INSERT INTO tickets(hash, player_id, expires) VALUES(?1, ?2, ?3)");
+                t.BindBlob(1, ticket_hash).Bind(2, r.player_id).Bind(3, ticket_expires);
+                if (!t.Run()) throw StoreError("store: ticket collision");
+            }
+            r.kind = LoginResult::Kind::LoggedIn;
+            return r;
+        });
+    }
+
+    std::optional<TicketRow> FindTicket(const std::string& hash) override {
+        auto c = Take();
+        Stmt s(*c, "SELECT player_id, expires FROM tickets WHERE hash = ?1");
+        s.BindBlob(1, hash);
+        if (!s.Step()) return std::nullopt;
+        return TicketRow{s.Text(0), s.Int(1)};
+    }
+
+    std::optional<AccountRow> GetAccount(const std::string& id) override {
+        auto c = Take();
+        Stmt s(*c,
+               "SELECT created, first_login, last_login, display_name FROM players WHERE id = ?1");
+        s.Bind(1, id);
+        if (!s.Step()) return std::nullopt;
+        return AccountRow{id, s.Int(0), s.Int(1), s.Int(2), s.IsNull(3) ? "" : s.Text(3)};
+    }
+
+    std::map<std::string, std::string> Identities(const std::string& id) override {
+        auto c = Take();
+        Stmt s(*c, "SELECT kind, ident FROM identities WHERE player_id = ?1");
+        s.Bind(1, id);
+        std::map<std::string, std::string> out;
+        while (s.Step()) out[s.Text(0)] = s.Text(1);
+        return out;
+    }
+
+    LinkResult LinkIdentity(const std::string& id, const std::string& kind,
+                            const std::string& ident, bool force) override {
+        return Write([&](Conn* c) -> LinkResult {
+            std::string owner;
+            {
+                Stmt s(*c, "SELECT player_id FROM identities WHERE kind = ?1 AND ident = ?2");
+                s.Bind(1, kind).Bind(2, ident);
+                if (s.Step()) owner = s.Text(0);
+            }
+            if (owner == id) return LinkResult::Ok;
+            if (!owner.empty() && !force) return LinkResult::ClaimedByOther;
+            {
+                // One identity of a kind per player: the new one replaces the player's old one.
+                Stmt d(*c,
+                       "DELETE FROM identities WHERE (kind = ?1 AND ident = ?2) OR "
+                       "(kind = ?1 AND player_id = ?3)");
+                d.Bind(1, kind).Bind(2, ident).Bind(3, id);
+                d.Run();
+                Stmt i(*c, "INSERT INTO identities(kind, ident, player_id) VALUES(?1, ?2, ?3)");
+                i.Bind(1, kind).Bind(2, ident).Bind(3, id);
+                i.Run();
+            }
+            return LinkResult::Ok;
+        });
+    }
+
+    NameResult SetDisplayName(const std::string& id, const std::string& name) override {
+        return Write([&](Conn* c) -> NameResult {
+            Stmt s(*c, "UPDATE players SET display_name = ?2 WHERE id = ?1");
+            s.Bind(1, id).Bind(2, name);
+            return s.Run() ? NameResult::Ok : NameResult::Taken;
+        });
+    }
+
+    std::optional<std::string> FindByDisplayName(const std::string& name) override {
+        auto c = Take();
+        Stmt s(*c, "SELECT id FROM players WHERE display_name = ?1");
+        s.Bind(1, name);
+        if (!s.Step()) return std::nullopt;
+        return s.Text(0);
+    }
+
+    std::map<std::string, std::string> DisplayNames(const std::vector<std::string>& ids) override {
+        std::map<std::string, std::string> out;
+        if (ids.empty()) return out;
+        auto c = Take();
+        // One statement for a whole page: the ids travel as a JSON array.
+        Stmt s(*c,
+               "SELECT p.id, p.display_name FROM json_each(?1) j JOIN players p ON p.id = j.value");
+        s.Bind(1, ListText(ids));
+        while (s.Step())
+            if (!s.IsNull(1)) out[s.Text(0)] = s.Text(1);
+        return out;
+    }
+
+    std::vector<UserDataRow> GetUserData(const std::string& id,
+                                         const std::vector<std::string>& keys, bool public_only,
+                                         int64_t* data_version) override {
+        auto c = Take();
+        // One read transaction, so the rows and the version agree.
+        Exec(c->db, "BEGIN");
+        std::vector<UserDataRow> out;
+        try {
+            {
+                Stmt v(*c, "SELECT data_version FROM players WHERE id = ?1");
+                v.Bind(1, id);
+                *data_version = v.Step() ? v.Int(0) : 0;
+            }
+            auto read = [&](Stmt& s) {
+                while (s.Step()) {
+                    auto perm = s.Int(2) ? Permission::Public : Permission::Private;
+                    if (public_only && perm != Permission::Public) continue;
+                    out.push_back({s.Text(0), s.Text(1), perm, s.Int(3)});
+                }
+            };
+            if (keys.empty()) {
+                Stmt s(*c,
+                       "SELECT key, value, permission, updated FROM user_data WHERE player_id = ?1 "
+                       "ORDER BY key");
+                s.Bind(1, id);
+                read(s);
+            } else {
+                Stmt s(*c,
+                       "SELECT d.key, d.value, d.permission, d.updated FROM json_each(?2) j JOIN "
+                       "user_data d ON d.player_id = ?1 AND d.key = j.value ORDER BY d.key");
+                s.Bind(1, id).Bind(2, ListText(keys));
+                read(s);
+            }
+        } catch (...) {
+            sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        Exec(c->db, "COMMIT");
+        return out;
+    }
+
+    int64_t UpdateUserData(const std::string& id, const UserDataWrite& w, int64_t now) override {
+        return Write([&](Conn* c) -> int64_t {
+            for (auto& [key, value] : w.set) {
+                Stmt s(*c,
+                       "INSERT INTO user_data(player_id, key, value, permission, updated) "
+                       "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, key) DO UPDATE SET "
+                       "value = excluded.value, permission = excluded.permission, "
+                       "updated = excluded.updated");
+                s.Bind(1, id).Bind(2, key).Bind(3, value);
+                s.Bind(4, static_cast<int64_t>(w.permission)).Bind(5, now);
+                s.Run();
+            }
+            for (auto& key : w.remove) {
+                Stmt s(*c, "DELETE FROM user_data WHERE player_id = ?1 AND key = ?2");
+                s.Bind(1, id).Bind(2, key);
+                s.Run();
+            }
+            int64_t version = 0;
+            {
+                Stmt s(*c,
+                       "UPDATE players SET data_version = data_version + 1 WHERE id = ?1 "
+                       "RETURNING data_version");
+                s.Bind(1, id);
+                if (s.Step()) version = s.Int(0);
+            }
+            return version;
+        });
+    }
+
+    std::vector<StatRow> UpdateStatistics(const std::string& id,
+                                          const std::vector<StatUpdate>& updates,
+                                          int64_t now) override {
+        return Write([&](Conn* c) -> std::vector<StatRow> {
+            std::vector<StatRow> out;
+            for (auto& u : updates) {
+                std::optional<StatRow> old;
+                {
+                    Stmt s(*c,
+                           "SELECT value, seq FROM statistics WHERE player_id = ?1 AND name = ?2");
+                    s.Bind(1, id).Bind(2, u.name);
+                    if (s.Step()) old = StatRow{u.name, static_cast<int32_t>(s.Int(0)), s.Int(1)};
+                }
+                StatRow row{u.name, u.value, 0, true};
+                if (old) {
+                    int64_t v = u.value;
+                    switch (u.aggregation) {
+                        case Aggregation::Last:
+                            break;
+                        case Aggregation::Max:
+                            v = std::max<int64_t>(old->value, u.value);
+                            break;
+                        case Aggregation::Min:
+                            v = std::min<int64_t>(old->value, u.value);
+                            break;
+                        case Aggregation::Sum:
+                            v = std::clamp<int64_t>(int64_t{old->value} + u.value, INT32_MIN,
+                                                    INT32_MAX);
+                            break;
+                    }
+                    row.value = static_cast<int32_t>(v);
+                    row.changed = row.value != old->value;
+                    row.seq = old->seq;  // a value reached again keeps its place
+                }
+                if (row.changed) {
+                    Stmt n(
+                        *c,
+                        "UPDATE meta SET value = CAST(value AS INTEGER) + 1 WHERE key = 'stat_seq' "
+                        "RETURNING CAST(value AS INTEGER)");
+                    if (!n.Step())
+                        throw StoreError("store: the statistics order counter is missing");
+                    row.seq = n.Int(0);
+                    Stmt w(
+                        *c,
+                        "INSERT INTO statistics(player_id, name, value, updated, seq) "
+                        "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, name) DO UPDATE SET "
+                        "value = excluded.value, updated = excluded.updated, seq = excluded.seq");
+                    w.Bind(1, id).Bind(2, u.name).Bind(3, int64_t{row.value}).Bind(4, now);
+                    w.Bind(5, row.seq);
+                    w.Run();
+                }
+                out.push_back(row);
+            }
+            return out;
+        });
+    }
+
+    std::vector<StatRow> PlayerStatistics(const std::string& id) override {
+        auto c = Take();
+        Stmt s(*c, "SELECT name, value, seq FROM statistics WHERE player_id = ?1 ORDER BY name");
+        s.Bind(1, id);
+        std::vector<StatRow> out;
+        while (s.Step()) out.push_back({s.Text(0), static_cast<int32_t>(s.Int(1)), s.Int(2)});
+        return out;
+    }
+
+    void ScanStatistics(const std::function<void(const std::string&, const std::string&, int32_t,
+                                                 int64_t)>& row) override {
+        auto c = Take();
+        Stmt s(*c, "SELECT name, player_id, value, seq FROM statistics");
+        while (s.Step()) row(s.Text(0), s.Text(1), static_cast<int32_t>(s.Int(2)), s.Int(3));
+    }
+
+    std::vector<std::pair<std::string, StatRow>> TopStatistics(const std::string& name,
+                                                               int top) override {
+        auto c = Take();
+        Stmt s(*c,
+               "SELECT player_id, value, seq FROM statistics WHERE name = ?1 "
+               "ORDER BY value DESC, seq, player_id LIMIT ?2");
+        s.Bind(1, name).Bind(2, int64_t{top});
+        std::vector<std::pair<std::string, StatRow>> out;
+        while (s.Step())
+            out.push_back({s.Text(0), {name, static_cast<int32_t>(s.Int(1)), s.Int(2)}});
+        return out;
+    }
+
+    std::map<std::string, std::string> TitleData(const std::vector<std::string>& keys) override {
+        auto c = Take();
+        std::map<std::string, std::string> out;
+        if (keys.empty()) {
+            Stmt s(*c, "SELECT key, value FROM title_data");
+            while (s.Step()) out[s.Text(0)] = s.Text(1);
+        } else {
+            Stmt s(*c,
+                   "SELECT t.key, t.value FROM json_each(?1) j JOIN title_data t ON t.key = "
+                   "j.value");
+            s.Bind(1, ListText(keys));
+            while (s.Step()) out[s.Text(0)] = s.Text(1);
+        }
+        return out;
+    }
+
+    void SetTitleData(const std::string& key, const std::optional<std::string>& value) override {
+        Write([&](Conn* c) {
+            if (value) {
+                Stmt s(
+                    *c,
+                    "INSERT INTO title_data(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE "
+                    "SET value = excluded.value");
+                s.Bind(1, key).Bind(2, *value);
+                s.Run();
+            } else {
+                Stmt s(*c, "DELETE FROM title_data WHERE key = ?1");
+                s.Bind(1, key);
+                s.Run();
+            }
+        });
+    }
+
+    std::vector<NewsRow> News(int count) override {
+        auto c = Take();
+        Stmt s(*c,
+               "SELECT id, timestamp, title, body FROM news ORDER BY timestamp DESC, id DESC "
+               "LIMIT ?1");
+        s.Bind(1, count <= 0 ? int64_t{-1} : int64_t{count});
+        std::vector<NewsRow> out;
+        while (s.Step()) out.push_back({s.Int(0), s.Int(1), s.Text(2), s.Text(3)});
+        return out;
+    }
+
+    int64_t AddNews(int64_t timestamp, const std::string& title, const std::string& body) override {
+        return Write([&](Conn* c) -> int64_t {
+            Stmt s(*c, "INSERT INTO news(timestamp, title, body) VALUES(?1, ?2, ?3) RETURNING id");
+            s.Bind(1, timestamp).Bind(2, title).Bind(3, body);
+            return s.Step() ? s.Int(0) : 0;
+        });
+    }
+
+    bool RemoveNews(int64_t id) override {
+        return Write([&](Conn* c) -> bool {
+            Stmt s(*c, "DELETE FROM news WHERE id = ?1 RETURNING id");
+            s.Bind(1, id);
+            return s.Step();
+        });
+    }
+
+    void AddCouponItem(const std::string& code, const std::string& item) override {
+        Write([&](Conn* c) {
+            std::vector<std::string> items;
+            {
+                Stmt s(*c, "SELECT items FROM coupons WHERE code = ?1");
+                s.Bind(1, code);
+                if (s.Step()) items = ParseList(s.Text(0));
+            }
+            items.push_back(item);
+            WriteCoupon(*c, code, items);
+        });
+    }
+
+    void SetCoupon(const std::string& code, const std::vector<std::string>& items) override {
+        Write([&](Conn* c) { WriteCoupon(*c, code, items); });
+    }
+
+    std::vector<CouponRow> Coupons() override {
+        auto c = Take();
+        Stmt s(*c,
+               "SELECT c.code, c.items, (SELECT COUNT(*) FROM redemptions r WHERE r.code = c.code) "
+               "FROM coupons c ORDER BY c.code");
+        std::vector<CouponRow> out;
+        while (s.Step()) out.push_back({s.Text(0), ParseList(s.Text(1)), s.Int(2)});
+        return out;
+    }
+
+    RedeemResult RedeemCoupon(const std::string& code, const std::string& id, int64_t now,
+                              std::vector<std::string>* items) override {
+        return Write([&](Conn* c) -> RedeemResult {
+            {
+                Stmt s(*c, "SELECT items FROM coupons WHERE code = ?1");
+                s.Bind(1, code);
+                if (!s.Step()) return RedeemResult::NotFound;
+                *items = ParseList(s.Text(0));
+            }
+            // The primary key on (code, player) is what makes a second redemption fail.
+            Stmt r(*c, "INSERT INTO redemptions(code, player_id, at) VALUES(?1, ?2, ?3)");
+            r.Bind(1, code).Bind(2, id).Bind(3, now);
+            if (!r.Run()) return RedeemResult::Already;
+            return RedeemResult::Ok;
+        });
+    }
+
+    void SetContent(const std::string& key, const std::string& data,
+                    const std::string& content_type) override {
+        Write([&](Conn* c) {
+            Stmt s(
+                *c,
+                "INSERT INTO content(key, data, content_type) VALUES(?1, ?2, ?3) ON CONFLICT(key) "
+                "DO UPDATE SET data = excluded.data, content_type = excluded.content_type");
+            s.Bind(1, key).BindBlob(2, data).Bind(3, content_type);
+            s.Run();
+        });
+    }
+
+    std::optional<std::pair<std::string, std::string>> GetContent(const std::string& key) override {
+        auto c = Take();
+        Stmt s(*c, "SELECT data, content_type FROM content WHERE key = ?1");
+        s.Bind(1, key);
+        if (!s.Step()) return std::nullopt;
+        return std::pair{s.Text(0), s.Text(1)};
+    }
+
+    std::vector<std::string> ContentKeys() override {
+        auto c = Take();
+        Stmt s(*c, "SELECT key FROM content ORDER BY key");
+        std::vector<std::string> out;
+        while (s.Step()) out.push_back(s.Text(0));
+        return out;
+    }
+
+    std::optional<std::string> Meta(const std::string& key) override {
+        auto c = Take();
+        Stmt s(*c, "SELECT value FROM meta WHERE key = ?1");
+        s.Bind(1, key);
+        if (!s.Step()) return std::nullopt;
+        return s.Text(0);
+    }
+
+    void SetMeta(const std::string& key, const std::string& value) override {
+        Write([&](Conn* c) {
+            Stmt s(
+                *c,
+                "INSERT INTO meta(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value "
+                "= excluded.value");
+            s.Bind(1, key).Bind(2, value);
+            s.Run();
+        });
+    }
+
+    int64_t Revision() override {
+        auto m = Meta("revision");
+        return m ? std::stoll(*m) : 0;
+    }
+
+    void BumpRevision() override {
+        Write([&](Conn* c) {
+            Stmt s(
+                *c,
+                "INSERT INTO meta(key, value) VALUES('revision', '1') ON CONFLICT(key) DO UPDATE "
+                "SET value = CAST(value AS INTEGER) + 1");
+            s.Run();
+        });
+    }
+
+    FriendResult AddFriend(const std::string& id, const std::string& friend_id,
+                           int64_t now) override {
+        return Write([&](Conn* c) -> FriendResult {
+            Stmt s(*c, "INSERT INTO friends(player_id, friend_id, created) VALUES(?1, ?2, ?3)");
+            s.Bind(1, id).Bind(2, friend_id).Bind(3, now);
+            return s.Run() ? FriendResult::Ok : FriendResult::Already;
+        });
+    }
+
+    FriendResult RemoveFriend(const std::string& id, const std::string& friend_id) override {
+        return Write([&](Conn* c) -> FriendResult {
+            Stmt s(*c, "DELETE FROM friends WHERE player_id = ?1 AND friend_id = ?2 RETURNING 1");
+            s.Bind(1, id).Bind(2, friend_id);
+            return s.Step() ? FriendResult::Ok : FriendResult::NotFriend;
+        });
+    }
+
+    FriendResult SetFriendTags(const std::string& id, const std::string& friend_id,
+                               const std::vector<std::string>& tags) override {
+        return Write([&](Conn* c) -> FriendResult {
+            Stmt s(
+                *c,
+                "UPDATE friends SET tags = ?3 WHERE player_id = ?1 AND friend_id = ?2 RETURNING 1");
+            s.Bind(1, id).Bind(2, friend_id).Bind(3, ListText(tags));
+            return s.Step() ? FriendResult::Ok : FriendResult::NotFriend;
+        });
+    }
+
+    std::vector<FriendRow> Friends(const std::string& id) override {
+        auto c = Take();
+        Stmt s(*c,
+               "SELECT f.friend_id, p.display_name, f.tags FROM friends f LEFT JOIN players p ON "
+               "p.id = f.friend_id WHERE f.player_id = ?1 ORDER BY f.created, f.friend_id");
+        s.Bind(1, id);
+        std::vector<FriendRow> out;
+        while (s.Step())
+            out.push_back({s.Text(0), s.IsNull(1) ? "" : s.Text(1), ParseList(s.Text(2))});
+        return out;
+    }
+
+    void WriteEvent(const std::string& event_id, const std::string& id, const std::string& name,
+                    const std::string& body, int64_t now) override {
+        Write([&](Conn* c) {
+            Stmt s(*c,
+                   "INSERT INTO events(id, player_id, name, body, at) VALUES(?1, ?2, ?3, ?4, ?5)");
+            s.Bind(1, event_id).Bind(2, id).Bind(3, name).Bind(4, body).Bind(5, now);
+            if (!s.Run()) throw StoreError("store: event id collision");
+        });
+    }
+
+private:
+    // A reading connection on loan from the pool.
+    class Loan {
+    public:
+        Loan(SqliteStore& s, std::unique_ptr<Conn> c) : s_(&s), c_(std::move(c)) {}
+        Loan(Loan&&) = default;
+        ~Loan() {
+            if (c_) s_->Give(std::move(c_));
+        }
+        Conn* operator->() { return c_.get(); }
+        Conn& operator*() { return *c_; }
+
+    private:
+        SqliteStore* s_;
+        std::unique_ptr<Conn> c_;
+    };
+
+    // Group commit: every write is a job; whichever writer finds no batch running takes all
+    // the jobs waiting, runs each in its own savepoint of one transaction and commits once. A
+    // job returns only after that commit is on disk, so each acknowledged write is durable, but
+    // concurrent writers share one sync instead of queueing for one each.
+    struct Job {
+        std::function<void(Conn*)> run;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    template <class F, class R = std::invoke_result_t<F&, Conn*>>
+    R Write(F&& fn) {
+        if constexpr (std::is_void_v<R>) {
+            RunJob([&](Conn* c) { fn(c); });
+        } else {
+            std::optional<R> result;
+            RunJob([&](Conn* c) { result.emplace(fn(c)); });
+            return std::move(*result);
+        }
+    }
+
+    void RunJob(std::function<void(Conn*)> run) {
+        Job job{std::move(run), nullptr, false};
+        std::unique_lock lock(queue_mu_);
+        queue_.push_back(&job);
+        while (!job.done) {
+            if (leading_) {
+                queue_cv_.wait(lock);
+                continue;
+            }
+            leading_ = true;
+            std::vector<Job*> batch;
+            batch.swap(queue_);
+            lock.unlock();
+            CommitBatch(batch);
+            lock.lock();
+            for (Job* j : batch) j->done = true;
+            leading_ = false;
+            queue_cv_.notify_all();
+        }
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+    void CommitBatch(const std::vector<Job*>& batch) {
+        sqlite3* db = writer_->db;
+        auto fail_all = [&](const std::string& what) {
+            auto error =
+                std::make_exception_ptr(StoreError("store: " + what + ": " + sqlite3_errmsg(db)));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            for (Job* j : batch)
+                if (!j->error) j->error = error;
+        };
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail_all("begin");
+        for (Job* j : batch) {
+            if (sqlite3_exec(db, "SAVEPOINT job", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail_all("savepoint");
+            try {
+                j->run(writer_.get());
+                Exec(db, "RELEASE job");
+            } catch (...) {
+                j->error = std::current_exception();
+                sqlite3_exec(db, "ROLLBACK TO job", nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "RELEASE job", nullptr, nullptr, nullptr);
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail_all("commit");
+    }
+
+    std::unique_ptr<Conn> Connect() {
+        auto c = std::make_unique<Conn>();
+        int rc = sqlite3_open_v2(path_.c_str(), &c->db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) Fail(c->db, "cannot open the store " + path_);
+        sqlite3_busy_timeout(c->db, 5000);
+        sqlite3_extended_result_codes(c->db, 1);
+        try {
+            Exec(c->db, "PRAGMA journal_mode=WAL");
+            Exec(c->db, "PRAGMA synchronous=FULL");
+        } catch (const StoreError& e) {
+            throw StoreError("the store " + path_ + " is not a readable database (" + e.what() +
+                             ")");
+        }
+        return c;
+    }
+
+    void Prepare(sqlite3* db) {
+        int version = 0;
+        try {
+            version = UserVersion(db);
+            // A small store (the game's own) is checked whole; a big one is trusted to WAL.
+            struct stat st {};
+            if (::stat(path_.c_str(), &st) == 0 && st.st_size < (64 << 20)) {
+                sqlite3_stmt* q = nullptr;
+                if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &q, nullptr) != SQLITE_OK)
+                    Fail(db, "check");
+                std::string verdict;
+                if (sqlite3_step(q) == SQLITE_ROW) {
+                    auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+                    verdict = t ? t : "";
+                }
+                sqlite3_finalize(q);
+                if (verdict != "ok") throw StoreError("damaged pages");
+            }
+        } catch (const StoreError& e) {
+            throw StoreError("the store " + path_ + " is damaged or not a database (" + e.what() +
+                             ")");
+        }
+        if (version > kSqliteSchemaVersion)
+            throw StoreError("the store " + path_ + " has schema version " +
+                             std::to_string(version) + ", newer than this program's " +
+                             std::to_string(kSqliteSchemaVersion));
+        MigrateSqlite(db, kSqliteSchemaVersion);
+    }
+
+    std::unique_ptr<Conn> Grab() {
+        {
+            std::lock_guard lock(pool_mutex_);
+            if (!free_.empty()) {
+                auto c = std::move(free_.back());
+                free_.pop_back();
+                return c;
+            }
+        }
+        return Connect();
+    }
+    Loan Take() { return Loan(*this, Grab()); }
+    void Give(std::unique_ptr<Conn> c) {
+        std::lock_guard lock(pool_mutex_);
+        if (free_.size() < 32) free_.push_back(std::move(c));
+    }
+
+    void WriteCoupon(Conn& c, const std::string& code, const std::vector<std::string>& items) {
+        Stmt s(c,
+               "INSERT INTO coupons(code, items) VALUES(?1, ?2) ON CONFLICT(code) DO UPDATE SET "
+               "items = excluded.items");
+        s.Bind(1, code).Bind(2, ListText(items));
+        s.Run();
+    }
+
+    std::string path_;
+    std::mutex pool_mutex_;
+    std::vector<std::unique_ptr<Conn>> free_;
+    std::unique_ptr<Conn> writer_;  // used only by the batch that is committing
+    std::mutex queue_mu_;
+    std::condition_variable queue_cv_;
+    std::vector<Job*> queue_;
+    bool leading_ = false;
+};
+
+}  // namespace
+
+void MigrateSqlite(sqlite3* db, int target) {
+    int version = UserVersion(db);
+    for (int v = version; v < target && v < kSqliteSchemaVersion; ++v) {
+        Exec(db, "BEGIN IMMEDIATE");
+        try {
+            Exec(db, kMigrations[v]);
+            Exec(db, ("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
+            Exec(db, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+}
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+    return std::make_unique<SqliteStore>(path);
+}
+
+std::unique_ptr<Store> OpenStore(const std::string& db_url) {
+    std::string path = db_url;
+    if (path.rfind("sqlite:", 0) == 0) path = path.substr(7);
+    if (path.rfind("postgresql:", 0) == 0 || path.rfind("postgres:", 0) == 0)
+        throw StoreError("PostgreSQL stores are not built into this program yet");
+    if (path.empty()) throw StoreError("no store path given");
+    return OpenSqliteStore(path);
+}
+
+}  // namespace dorvik::server

@@ -1,0 +1,124 @@
+#pragma once
+// A fresh service per test: its own store in a scratch folder, a clock the test moves, and the
+// log lines kept so a test can check what reached them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "server/core/admin.h"
+#include "server/core/service.h"
+
+#ifndef DORVIK_TEST_ASSETS
+#define DORVIK_TEST_ASSETS "assets"
+#endif
+
+namespace core_test {
+
+using dorvik::server::Options;
+using dorvik::server::Request;
+using dorvik::server::Response;
+using dorvik::server::Service;
+using nlohmann::json;
+
+struct Answer {
+    int status = 0;
+    json body;
+    int retry_after = 0;
+    const json& data() const { return body["data"]; }
+    std::string error() const { return body.value("error", ""); }
+    int code() const { return body.value("errorCode", 0); }
+};
+
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               (std::string("dorvik_core_") + info->test_suite_name() + "_" + info->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        now_ =
+            std::chrono::system_clock::time_point(std::chrono::seconds(1798761600));  // 2027-01-01
+    }
+    void TearDown() override {
+        service_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string DbPath() const { return (dir_ / "backend.sqlite").string(); }
+    std::string TitleJson() const {
+        return std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
+    }
+
+    Options MakeOptions(bool with_title = true) {
+        Options o;
+        o.db_url = "sqlite:" + DbPath();
+        o.title_json_path = with_title ? TitleJson() : "";
+        o.now = [this] {
+            std::lock_guard lock(clock_mu_);
+            return now_;
+        };
+        o.log = [this](const std::string& line) {
+            std::lock_guard lock(clock_mu_);
+            log_.push_back(line);
+        };
+        return o;
+    }
+    Service& Open(Options o) {
+        service_.reset();
+        service_ = Service::Open(o);
+        return *service_;
+    }
+    Service& Open() { return Open(MakeOptions()); }
+    Service& service() {
+        if (!service_) Open();
+        return *service_;
+    }
+    void Advance(std::chrono::milliseconds d) {
+        std::lock_guard lock(clock_mu_);
+        now_ += d;
+    }
+
+    Answer Raw(const std::string& call, const std::string& body, const std::string& ticket = "",
+               const std::string& type = "application/json", const std::string& remote = "") {
+        Response r = service().Handle(Request{call, body, ticket, type, remote});
+        Answer a;
+        a.status = r.status;
+        a.body = json::parse(r.body);
+        a.retry_after = r.retry_after_seconds;
+        return a;
+    }
+    Answer Call(const std::string& call, const json& body, const std::string& ticket = "") {
+        return Raw(call, body.dump(), ticket);
+    }
+
+    struct Player {
+        std::string id;
+        std::string ticket;
+    };
+    Player Login(const std::string& custom_id) {
+        Answer a = Call(
+            "LoginWithCustomID",
+            {{"TitleId", service().TitleId()}, {"CustomId", custom_id}, {"CreateAccount", true}});
+        EXPECT_EQ(a.status, 200) << a.body.dump();
+        return {a.data().value("PlayFabId", ""), a.data().value("SessionTicket", "")};
+    }
+    void SetScore(const Player& p, const std::string& stat, int value) {
+        Answer a = Call("UpdatePlayerStatistics",
+                        {{"Statistics", {{{"StatisticName", stat}, {"Value", value}}}}}, p.ticket);
+        ASSERT_EQ(a.status, 200) << a.body.dump();
+    }
+
+    std::filesystem::path dir_;
+    std::mutex clock_mu_;
+    std::chrono::system_clock::time_point now_;
+    std::vector<std::string> log_;
+    std::unique_ptr<Service> service_;
+};
+
+}  // namespace core_test

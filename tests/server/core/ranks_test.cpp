@@ -1,0 +1,237 @@
+// Statistics and leaderboards: aggregation per statistic, ties ordered by who reached a value
+// first, the three kinds of page, and the in-memory rank structure against a plain sorted list.
+#include <algorithm>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "server/core/core_fixture.h"
+#include "server/core/leaderboard.h"
+
+namespace core_test {
+namespace {
+
+using dorvik::server::Leaderboard;
+using dorvik::server::RankEntry;
+
+class Ranks : public CoreTest {
+protected:
+    std::vector<std::pair<std::string, int>> Page(const Answer& a) {
+        std::vector<std::pair<std::string, int>> rows;
+        for (auto& r : a.data()["Leaderboard"]) {
+            rows.push_back({r["PlayFabId"], r["StatValue"]});
+            EXPECT_EQ(r["Position"].get<size_t>(), rows.size() - 1 + first_) << r.dump();
+        }
+        return rows;
+    }
+    size_t first_ = 0;
+};
+
+TEST_F(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
+    Player p = Login("a");
+    SetScore(p, "TopScore", 500);
+    SetScore(p, "TopScore", 120);  // a worse run must not lower the best
+    SetScore(p, "Coin", 900);
+    SetScore(p, "Coin", 40);
+    auto board = [&](const char* stat) {
+        return Call("GetLeaderboard", {{"StatisticName", stat}}, p.ticket)
+            .data()["Leaderboard"][0]["StatValue"]
+            .get<int>();
+    };
+    EXPECT_EQ(board("TopScore"), 500);
+    EXPECT_EQ(board("Coin"), 40);
+}
+
+TEST_F(Ranks, StatisticValuesAreThirtyTwoBit) {
+    Player p = Login("a");
+    struct Case {
+        json value;
+        int status;
+    } cases[] = {{2147483647, 200}, {-2147483648LL, 200}, {2147483648LL, 400},
+                 {1.5, 400},        {"7", 400},           {nullptr, 400}};
+    for (auto& c : cases) {
+        Answer a =
+            Call("UpdatePlayerStatistics",
+                 {{"Statistics", {{{"StatisticName", "Coin"}, {"Value", c.value}}}}}, p.ticket);
+        EXPECT_EQ(a.status, c.status) << c.value.dump();
+        if (c.status == 400) {
+            EXPECT_TRUE(a.body["errorDetails"].contains("Statistics[0].Value")) << a.body.dump();
+        }
+    }
+}
+
+TEST_F(Ranks, EqualValuesAreOrderedByWhoReachedThemFirst) {
+    // Reached 300 in the order b, c, a; d is ahead with 400; e behind with 100.
+    Player a = Login("a"), b = Login("b"), c = Login("c"), d = Login("d"), e = Login("e");
+    SetScore(a, "TopScore", 200);
+    SetScore(b, "TopScore", 300);
+    SetScore(c, "TopScore", 300);
+    SetScore(e, "TopScore", 100);
+    SetScore(a, "TopScore", 300);
+    SetScore(d, "TopScore", 400);
+    SetScore(b, "TopScore", 300);  // the same value again keeps b's place
+    std::vector<std::pair<std::string, int>> expected = {
+        {d.id, 400}, {b.id, 300}, {c.id, 300}, {a.id, 300}, {e.id, 100}};
+
+    EXPECT_EQ(Page(Call("GetLeaderboard", {{"StatisticName", "TopScore"}, {"MaxResultsCount", 100}},
+                        a.ticket)),
+              expected);
+    first_ = 1;
+    auto from1 = Page(Call(
+        "GetLeaderboard",
+        {{"StatisticName", "TopScore"}, {"StartPosition", 1}, {"MaxResultsCount", 2}}, a.ticket));
+    EXPECT_EQ(from1, std::vector(expected.begin() + 1, expected.begin() + 3));
+
+    // Around a (position 3) with one row: a alone; with three rows: c, a, e.
+    first_ = 3;
+    EXPECT_EQ(Page(Call("GetLeaderboardAroundPlayer",
+                        {{"StatisticName", "TopScore"}, {"MaxResultsCount", 1}}, a.ticket)),
+              std::vector(expected.begin() + 3, expected.begin() + 4));
+    first_ = 2;
+    EXPECT_EQ(Page(Call("GetLeaderboardAroundPlayer",
+                        {{"StatisticName", "TopScore"}, {"MaxResultsCount", 3}}, a.ticket)),
+              std::vector(expected.begin() + 2, expected.end()));
+    // At the top the page does not run off the start.
+    first_ = 0;
+    EXPECT_EQ(Page(Call("GetLeaderboardAroundPlayer",
+                        {{"StatisticName", "TopScore"}, {"MaxResultsCount", 3}}, d.ticket)),
+              std::vector(expected.begin(), expected.begin() + 3));
+
+    // Ranks come back the same after a restart (rebuilt from the store).
+    Open();
+    EXPECT_EQ(Page(Call("GetLeaderboard", {{"StatisticName", "TopScore"}, {"MaxResultsCount", 100}},
+                        a.ticket)),
+              expected);
+}
+
+TEST_F(Ranks, PlayersWithoutAValueAndUnknownStatisticsGiveEmptyPages) {
+    Player a = Login("a"), b = Login("b");
+    SetScore(a, "TopScore", 10);
+    EXPECT_TRUE(Call("GetLeaderboardAroundPlayer", {{"StatisticName", "TopScore"}}, b.ticket)
+                    .data()["Leaderboard"]
+                    .empty());
+    EXPECT_TRUE(Call("GetLeaderboard", {{"StatisticName", "Nothing"}}, b.ticket)
+                    .data()["Leaderboard"]
+                    .empty());
+    EXPECT_TRUE(
+        Call("GetLeaderboard", {{"StatisticName", "TopScore"}, {"StartPosition", 5}}, b.ticket)
+            .data()["Leaderboard"]
+            .empty());
+}
+
+TEST_F(Ranks, FriendLeaderboardRanksThePlayerAndTheFriendsOnly) {
+    Player a = Login("a"), b = Login("b"), c = Login("c"), stranger = Login("s");
+    SetScore(a, "TopScore", 50);
+    SetScore(b, "TopScore", 70);
+    SetScore(c, "TopScore", 60);
+    SetScore(stranger, "TopScore", 1000);
+    Call("UpdateUserTitleDisplayName", {{"DisplayName", "Bea"}}, b.ticket);
+    ASSERT_EQ(Call("AddFriend", {{"FriendPlayFabId", b.id}}, a.ticket).status, 200);
+    ASSERT_EQ(Call("AddFriend", {{"FriendPlayFabId", c.id}}, a.ticket).status, 200);
+    Answer page = Call("GetFriendLeaderboard", {{"StatisticName", "TopScore"}}, a.ticket);
+    EXPECT_EQ(Page(page),
+              (std::vector<std::pair<std::string, int>>{{b.id, 70}, {c.id, 60}, {a.id, 50}}));
+    EXPECT_EQ(page.data()["Leaderboard"][0]["DisplayName"], "Bea");
+    // Friendship is one-way: b's friend page holds b alone.
+    EXPECT_EQ(Call("GetFriendLeaderboard", {{"StatisticName", "TopScore"}}, b.ticket)
+                  .data()["Leaderboard"]
+                  .size(),
+              1u);
+}
+
+TEST_F(Ranks, BannedPlayersCannotPostScores) {
+    Player a = Login("a");
+    ASSERT_TRUE(service().admin().Ban(a.id));
+    Answer r = Call("UpdatePlayerStatistics",
+                    {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", 10}}}}}, a.ticket);
+    EXPECT_EQ(r.code(), 1002);
+    // The login still works, so the game can read the ban list and tell the player.
+    EXPECT_EQ(Login("a").id, a.id);
+    EXPECT_TRUE(Call("GetAccountInfo", json::object(), a.ticket)
+                    .data()["AccountInfo"]["TitleInfo"]["isBanned"]
+                    .get<bool>());
+    ASSERT_TRUE(service().admin().Unban(a.id));
+    SetScore(a, "TopScore", 10);
+}
+
+TEST_F(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
+    std::vector<Player> players;
+    for (int i = 0; i < 8; ++i) players.push_back(Login("p" + std::to_string(i)));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < players.size(); ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 rng(static_cast<unsigned>(t));
+            for (int i = 0; i < 40; ++i) {
+                json body = {
+                    {"Statistics",
+                     {{{"StatisticName", "Coin"}, {"Value", static_cast<int>(rng() % 20)}},
+                      {{"StatisticName", "TopScore"}, {"Value", static_cast<int>(rng() % 500)}}}}};
+                service().Handle(Request{"UpdatePlayerStatistics", body.dump(), players[t].ticket,
+                                         "application/json", ""});
+                service().Handle(Request{"GetLeaderboardAroundPlayer",
+                                         R"({"StatisticName":"Coin","MaxResultsCount":3})",
+                                         players[t].ticket, "application/json", ""});
+            }
+        });
+    for (auto& t : threads) t.join();
+    auto page = [&](const char* stat) {
+        return Call("GetLeaderboard", {{"StatisticName", stat}, {"MaxResultsCount", 100}},
+                    players[0].ticket)
+            .data()["Leaderboard"];
+    };
+    json coin = page("Coin"), top = page("TopScore");
+    EXPECT_EQ(coin.size(), players.size());
+    Open();  // ranks rebuilt from what the store committed
+    EXPECT_EQ(page("Coin"), coin);
+    EXPECT_EQ(page("TopScore"), top);
+}
+
+// The rank structure against a sorted vector, over enough players to split and merge blocks.
+TEST(LeaderboardStructure, AgreesWithASortedListUnderRandomChanges) {
+    Leaderboard board;
+    std::map<uint64_t, RankEntry> truth;
+    std::mt19937_64 rng(7);
+    int64_t seq = 0;
+    auto check = [&] {
+        std::vector<RankEntry> sorted;
+        for (auto& [id, e] : truth) sorted.push_back(e);
+        std::sort(sorted.begin(), sorted.end(), [](const RankEntry& x, const RankEntry& y) {
+            if (x.value != y.value) return x.value > y.value;
+            if (x.seq != y.seq) return x.seq < y.seq;
+            return x.player < y.player;
+        });
+        ASSERT_EQ(board.size(), sorted.size());
+        for (size_t i = 0; i < sorted.size(); i += 1 + rng() % 97)
+            ASSERT_EQ(board.Rank(sorted[i].player), i);
+        size_t start = sorted.empty() ? 0 : rng() % sorted.size();
+        auto page = board.Range(start, 100);
+        ASSERT_EQ(page.size(), std::min<size_t>(100, sorted.size() - start));
+        for (size_t i = 0; i < page.size(); ++i)
+            ASSERT_EQ(page[i].player, sorted[start + i].player);
+    };
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 4000; ++i) {
+            uint64_t id = 1 + rng() % 3000;
+            if (rng() % 5 == 0) {
+                board.Remove(id);
+                truth.erase(id);
+            } else {
+                int32_t value = static_cast<int32_t>(rng() % 50);  // many ties
+                board.Set(id, value, ++seq);
+                truth[id] = {value, seq, id};
+            }
+        }
+        check();
+        if (round == 2) {
+            std::vector<RankEntry> all;
+            for (auto& [id, e] : truth) all.push_back(e);
+            board.Build(all);
+            check();
+        }
+    }
+    EXPECT_FALSE(board.Rank(999999).has_value());
+    EXPECT_FALSE(board.Rank(0).has_value());
+}
+
+}  // namespace
+}  // namespace core_test
