@@ -179,13 +179,13 @@ TEST_F(EffectTest, RenderOrderOutlivesWhatItFollows) {
     auto* eff = m->Play(NAME::Confetti3DBlast2, {}, button, RT::front, false);
     ASSERT_NE(eff, nullptr);
     Frames(1);
-    auto* rq = eff->Object().GetComponent<RenderQueueModifier>();
+    auto* rq = eff->gameObject()->GetComponent<RenderQueueModifier>();
     ASSERT_NE(rq, nullptr);
     EXPECT_EQ(rq->lastQueue(), 11);
 
     // One of its own particle systems goes, then the widget moves: the rest follow.
     std::vector<ParticleSystem*> systems;
-    eff->Object().GetComponentsInChildren(systems, true);
+    eff->gameObject()->GetComponentsInChildren(systems, true);
     ASSERT_GE(systems.size(), 2u);
     engine::GameObject::Destroy(systems.back()->gameObject());
     Frames(1);
