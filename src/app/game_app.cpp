@@ -12,6 +12,7 @@
 
 #include "app/options.h"
 #include "app/script_runner.h"
+#include "backend/backend_setup.h"
 #include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/automation.h"
@@ -199,6 +200,9 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
         platform = std::move(sdl);
     }
     engine::Application::SetPlatform(platform.get());
+    std::string backend_why;
+    backend::Configure({*backend::client::ParseBackendFlag(opt.backend, backend_why), data_dir,
+                        engine::Resources::Root(), platform->Headless()});
     engine::World& world = engine::World::Get();
     world.SetRenderer(platform->Renderer());
 
@@ -250,6 +254,7 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
         engine::LogWarning("--screenshot-at {}: the game ended before that time",
                            *opt.screenshot_at);
     engine::World::Reset();
+    backend::Shutdown();
     engine::Trace::Close();
     engine::Application::SetPlatform(nullptr);
     platform.reset();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "backend/client/transport.h"
+
 namespace dorvik {
 
 namespace {
@@ -68,6 +70,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     app.add_flag("--autopilot", o.autopilot, "Fly runs with the built-in player");
     app.add_flag("--stats", o.stats,
                  "Print frame count and median / 99th-percentile frame CPU time at exit");
+    app.add_option("--backend", o.backend,
+                   "Online backend: embedded (default, in this process), none, or "
+                   "http://HOST:PORT");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -106,6 +111,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
             stderr,
             "--lang: expected a language name such as English, Korean or Spanish, got '%s'\n",
             o.lang.c_str());
+        exit_code = 2;
+        return std::nullopt;
+    }
+    std::string why;
+    if (!backend::client::ParseBackendFlag(o.backend, why)) {
+        std::fprintf(stderr, "--backend: %s\n", why.c_str());
         exit_code = 2;
         return std::nullopt;
     }

@@ -22,6 +22,7 @@ struct Options {
     std::string screenshot_file;
     bool autopilot = false;
     bool stats = false;
+    std::string backend = "embedded";  // embedded, none or http://HOST:PORT
 };
 
 // Parses argv. Returns nullopt after printing help (exit 0) or an error naming the flag

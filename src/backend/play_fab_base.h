@@ -1,58 +1,208 @@
 #pragma once
-// The backend wrapper as the player record sees it. The online service is not wired in yet:
-// Instance() stays null until a wrapper registers itself, and every caller treats a null
-// wrapper exactly like one that is not signed in.
+// The backend wrapper: one long-lived component that makes every call the game sends to the
+// online service and announces every answer on the event bus as a RESPONSE_EVENT value.
+// Screens call a Request... operation and listen for the event; they never talk to the
+// client layer themselves.
+//
+// Every request follows one pattern: dropped silently while not signed in (the logins
+// aside); otherwise sent through the client layer, whose handlers run on the main thread in
+// a later frame. Most errors go to OnError, which does nothing; login, display-name, coupon
+// and friend failures are announced as events.
+//
+//   EventManager::AddListener(PlayFabBase::RESPONSE_EVENT::Login, this, &Lobby::OnLogin);
+//   PlayFabBase::Instance()->Login();
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
-#include <utility>
+#include <vector>
 
-// The command that travels with a user-data request and comes back with its result.
-struct PlayFabUserData {
-    std::string cmd;   // what to do with the result ("user_save", "user_load", "save", "backup")
-    std::string key;   // the user-data key
-    std::string data;  // the text to write, or the local copy to compare with
+#include "backend/client/client.h"
+#include "backend/client/records.h"
+#include "backend/play_fab_records.h"
+#include "engine/component.h"
+#include "framework/event_manager.h"
 
-    PlayFabUserData() = default;
-    PlayFabUserData(std::string cmd_, std::string key_, std::string data_)
-        : cmd(std::move(cmd_)), key(std::move(key_)), data(std::move(data_)) {}
-};
-
-// A statistic upload, passed with the request and returned with its response.
-struct PlayFabPlayerStatistics {
-    std::string id;   // not set by the game
-    std::string key;  // the statistic (leaderboard) name
-    int32_t score = 0;
-
-    PlayFabPlayerStatistics() = default;
-    PlayFabPlayerStatistics(std::string id_, std::string key_, int32_t score_)
-        : id(std::move(id_)), key(std::move(key_)), score(score_) {}
-};
-
-class PlayFabBase {
+class PlayFabBase : public engine::Component {
 public:
     enum class SERVER { ALPHA = 0, BETA = 1, REAL = 2 };
 
-    virtual ~PlayFabBase();
+    enum class RESPONSE_EVENT {
+        Login = 0,                     // none; read IsLogin()
+        GetAccountInfo = 1,            // none
+        UpdateUserData = 2,            // PlayFabUserData
+        GetUserData = 3,               // PlayFabUserDataResult
+        GetUserDataForID = 4,          // std::string (player id), PlayFabUserDataResult
+        UpdatePlayerStatistics = 5,    // PlayFabPlayerStatistics
+        GetLeaderBoard = 6,            // none
+        GetLeaderBoardAround = 7,      // none
+        GetFriendLeaderBoard = 8,      // none
+        UpdateDisplayNameSuccess = 9,  // none
+        UpdateDisplayNameFail = 10,    // none
+        RedeemCouponSuccess = 11,      // std::string (first granted item id)
+        RedeemCouponFail = 12,         // std::string (error code name)
+        GetFriendsList = 13,           // none
+        AddFriendSuccess = 14,         // none after an add by id; bool true after one by name
+        RemoveFriend = 15,             // none
+        SetFriendTags = 16,            // none
+        AddFriendFail = 17,            // none
+        GetTitleNews = 18,             // none
+        GetTitleData = 19,             // none
+        CloudScript = 20,              // std::string (function), nlohmann::json (result)
+        GetContentDownloadUrl = 21,    // std::string (key), std::string (address)
+        GetTime = 22,                  // backend::client::DateTime
+    };
+
+    // One environment and its title id (scene settings).
+    struct PlayFabLink {
+        SERVER server = SERVER::REAL;
+        std::string titleId;
+    };
+
+    static constexpr const char* LOG_PREFIX = "# PlayFab >> ";
+
+    PlayFabBase() = default;
+    ~PlayFabBase() override;
 
     // The live wrapper, or nullptr while there is none.
     static PlayFabBase* Instance() { return instance; }
 
-    // Per-environment key: "<server>_<key>", e.g. "REAL_SAVE". The environment is always REAL.
+    // Per-environment key "<server>_<key>" ("REAL_SAVE") of the live wrapper's environment
+    // (REAL while there is no wrapper).
     static std::string GetKey(const std::string& key);
 
-    bool IsLogin() const { return is_login; }
-    void SetIsLogin(bool login) { is_login = login; }
+    // The client layer every wrapper sends through; set once at start-up (tests set their
+    // own). Without one, every call fails at once as if no backend existed.
+    static void SetClient(std::shared_ptr<backend::client::Client> client);
+    static backend::client::Client* GetClient();
 
-    // Requests; none of them waits for its answer.
+    // Scene settings and state.
+    std::optional<backend::client::UserAccountInfo> accountInfo;
+    SERVER server = SERVER::REAL;
+    std::optional<std::vector<PlayFabLink>> linkList;
+    std::optional<PlayFabLink> currentLink;
+    bool isInit = false;
+    std::string display_name;
+
+    bool IsLogin() const { return is_login; }
+    void SetIsLogin(bool login);
+
+    // Identities, read from and written to the preference store on every use.
+    static std::string PlayFabId();
+    static void SetPlayFabId(const std::string& id);
+    static std::string CustomId();  // "CustomID", else the device identifier
+    static void SetCustomId(const std::string& id);
+    static std::string GooglePlayId();  // the game service's id, kept under "GooglePlayId"
+    static std::string GameCenterId();
+    static bool IsPlatformLogin();
+    // The game service's player id while it is signed in, else empty (set by the service).
+    static inline std::function<std::string()> GameServicePlayerId;
+
+    // The creation step: the first wrapper becomes the live one and survives scene changes.
+    void Awake() override;
+    virtual void Init();
+
+    // ---- Login and identity -------------------------------------------------------------
+    void Login();
+    void Login(const std::string& custom_id);
+    void LoginOffline(const std::string& custom_id);
+    void RequestLoginWithCustom(const std::string& CustomId, bool CreateAccount);
+    void RequestLoginWithAndroidDeviceID(const std::string& AndroidDeviceId, bool CreateAccount);
+    void RequestLoginWithGameCenter(const std::string& PlayerId, bool CreateAccount);
+    void RequestLinkCustomID(const std::string& CustomId);
+    void RequestGetAccountInfo();
+    void RequestUpdateUserTitleDisplayName(std::string DisplayName);
+
+    // ---- Cloud save (user data) --------------------------------------------------------
     virtual void RequestGetUserData(PlayFabUserData data);
     virtual void RequestUpdateUserData(PlayFabUserData data);
     virtual void RequestClearUserData(PlayFabUserData data);
+    void RequestGetUserDataForID(const std::string& playfab_id, const std::string& key);
+
+    // ---- Statistics and leaderboards ---------------------------------------------------
     virtual void RequestUpdatePlayerStatistics(PlayFabPlayerStatistics data);
+    void RequestGetLeaderboard(const std::string& StatisticName, int StartPosition,
+                               int MaxResultsCount);
+    void RequestGetLeaderboardAroundPlayer(const std::string& StatisticName, int MaxResultsCount);
+    void RequestGetFriendLeaderboard(const std::string& StatisticName, int StartPosition,
+                                     int MaxResultsCount);
+
+    // ---- Title content, coupons, friends, time, server functions -----------------------
+    void RequestGetTitleNews(int Count);
+    void RequestGetTitleData(std::optional<std::vector<std::string>> Keys = std::nullopt);
+    void RequestRedeemCoupon(const std::string& CouponCode);
+    void RequestGetTime();
+    void RequestCloudScript(const std::string& FunctionName);
+    void RequestGetContentDownloadUrl(const std::string& Key);
+    void RequestWriteTitleEvent(const std::string& EventName);
+    void RequestGetFriendsList();
+    void RequestAddFriend(const std::string& playfabId);
+    void RequestAddFriendForDisplayName(const std::string& FriendTitleDisplayName);
+    void RequestRemoveFriend(const std::string& playfabId);
+    void RequestSetFriendTags(const std::string& playfabId, const std::string& tag);
+
+    // The default error handler: nothing happens.
+    virtual void OnError(const backend::client::PlayFabError& error);
 
 protected:
+    // Response operations; the base versions only broadcast their event.
+    virtual void ResponseGetLeaderboard(const backend::client::GetLeaderboardResult& result,
+                                        const std::string& statistic);
+    virtual void ResponseGetLeaderboardAroundPlayer(
+        const backend::client::GetLeaderboardResult& result, const std::string& statistic);
+    virtual void ResponseGetTitleNews(const backend::client::GetTitleNewsResult& result);
+    virtual void ResponseGetTitleData(const backend::client::GetTitleDataResult& result);
+    virtual void ResponseGetFriendsList(const backend::client::GetFriendsListResult& result);
+    virtual void ResponseGetFriendLeaderboard(const backend::client::GetLeaderboardResult& result,
+                                              const std::string& statistic);
+    virtual void ResponseCloudScript(const backend::client::ExecuteCloudScriptResult& result);
+    virtual void ResponseGetContentDownloadUrl(
+        const backend::client::GetContentDownloadUrlResult& result, const std::string& key);
+    virtual void ResponseWriteTitleEvent(const backend::client::WriteEventResponse& result);
+    virtual void ResponseGetTime(const backend::client::GetTimeResult& result);
+
+    void ResponseLogin(const backend::client::LoginResult& result);
+    void ResponseLoginError(const backend::client::PlayFabError& error);
+    void ResponseGetAccountInfo(const backend::client::GetAccountInfoResult& result);
+
+    // Sends through the client with handlers that only run while this wrapper lives.
+    template <typename Req, typename Res, typename OnResult, typename OnFail>
+    void Send(const Req& request, OnResult on_result, OnFail on_error);
+    // The default error path as a handler.
+    auto Ignore() {
+        return [this](const backend::client::PlayFabError& e) { OnError(e); };
+    }
+
+    std::string TitleId() const { return currentLink ? currentLink->titleId : std::string(); }
+
     // A wrapper makes itself the live one by setting this (and clears it when it goes away).
     static inline PlayFabBase* instance = nullptr;
     bool is_login = false;
 };
+template <typename Req, typename Res, typename OnResult, typename OnFail>
+void PlayFabBase::Send(const Req& request, OnResult on_result, OnFail on_error) {
+    engine::LifetimeWatch alive = Watch();
+    GetClient()->template Call<Req, Res>(
+        request,
+        [alive, on_result](const Res& r) {
+            if (alive.Alive()) on_result(r);
+        },
+        [alive, on_error](const backend::client::PlayFabError& e) {
+            if (alive.Alive()) on_error(e);
+        });
+}
+
+DORVIK_ENUM_NAMES(PlayFabBase::SERVER, ALPHA, BETA, REAL)
+DORVIK_ENUM_NAMES(PlayFabBase::RESPONSE_EVENT, Login, GetAccountInfo, UpdateUserData, GetUserData,
+                  GetUserDataForID, UpdatePlayerStatistics, GetLeaderBoard, GetLeaderBoardAround,
+                  GetFriendLeaderBoard, UpdateDisplayNameSuccess, UpdateDisplayNameFail,
+                  RedeemCouponSuccess, RedeemCouponFail, GetFriendsList, AddFriendSuccess,
+                  RemoveFriend, SetFriendTags, AddFriendFail, GetTitleNews, GetTitleData,
+                  CloudScript, GetContentDownloadUrl, GetTime)
 
 const char* ServerName(PlayFabBase::SERVER server);
+
+// UTF-8 aware length and cut, in characters (names are cut where a character ends).
+size_t TextLength(const std::string& text);
+std::string TextPrefix(const std::string& text, size_t characters);

@@ -34,7 +34,16 @@ void LobbyMenu_Main::Start() {
     for (engine::GameObject* b : {btn_option, btn_ranking, btn_character, btn_cpi, btn_achievement})
         BindClick(b, false);
     if (LobbyServices::Total() == 0 && lb_achievement) lb_achievement->SetText("-");
+    using R = PlayFabBase::RESPONSE_EVENT;
+    EventManager::AddListener(R::Login, this, &LobbyMenu_Main::OnLogin);
+    EventManager::AddListener(R::GetLeaderBoard, this, &LobbyMenu_Main::OnLeaderBoard);
+    EventManager::AddListener(R::GetLeaderBoardAround, this, &LobbyMenu_Main::OnLeaderBoardAround);
     if (SignedIn()) RefreshOnline();
+}
+
+void LobbyMenu_Main::OnLeaderBoard() {
+    if (LobbyServices::RequestGetLeaderboardAroundPlayer)
+        LobbyServices::RequestGetLeaderboardAroundPlayer(kTopScore, 1);
 }
 
 void LobbyMenu_Main::BindClick(engine::GameObject* button, bool start) {

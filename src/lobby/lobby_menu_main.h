@@ -47,6 +47,11 @@ public:
     void OnClickStart();
 
 private:
+    // The rank chain: a login refreshes, the top page asks for the player's own row, and
+    // that row shows the rank.
+    void OnLogin() { RefreshOnline(); }
+    void OnLeaderBoard();
+    void OnLeaderBoardAround() { ShowRank(); }
     engine::Co ReviewQuestion();
     void BindClick(engine::GameObject* button, bool start);
 };

@@ -3,10 +3,26 @@
 // page, cross-promotion, the game service's achievements and the leaderboard cache. Each
 // hook is empty until its service registers one; an empty hook behaves like an absent
 // service (no video, nothing to promote, no sign-in, no rank), so the lobby never waits.
+// The rank and leaderboard hooks start wired to the backend wrapper.
 #include <functional>
 #include <string>
 
+#include "backend/play_fab_base.h"
+#include "backend/play_fab_center.h"
+
 class LobbyServices {
+private:
+    // The rank and leaderboard hooks go to the backend wrapper and its leaderboard cache.
+    static int BackendRank(const std::string& board) { return PlayFabCenter::GetMyRank(board); }
+    static void BackendLeaderboard(const std::string& board, int start, int count) {
+        if (PlayFabBase* backend = PlayFabBase::Instance())
+            backend->RequestGetLeaderboard(board, start, count);
+    }
+    static void BackendLeaderboardAround(const std::string& board, int count) {
+        if (PlayFabBase* backend = PlayFabBase::Instance())
+            backend->RequestGetLeaderboardAroundPlayer(board, count);
+    }
+
 public:
     // Plays a rewarded video; the callback gets true when it was watched to the end.
     static inline std::function<void(std::function<void(bool)>)> PlayVideo;
@@ -22,10 +38,12 @@ public:
     static inline std::function<int()> AchievementComplete;
     static inline std::function<int()> AchievementTotal;
     // The player's 1-based position in the cached leaderboard pages, or -1.
-    static inline std::function<int(const std::string&)> GetMyRank;
+    static inline std::function<int(const std::string&)> GetMyRank = BackendRank;
     // Leaderboard requests (dropped when not signed in).
-    static inline std::function<void(const std::string&, int, int)> RequestGetLeaderboard;
-    static inline std::function<void(const std::string&, int)> RequestGetLeaderboardAroundPlayer;
+    static inline std::function<void(const std::string&, int, int)> RequestGetLeaderboard =
+        BackendLeaderboard;
+    static inline std::function<void(const std::string&, int)> RequestGetLeaderboardAroundPlayer =
+        BackendLeaderboardAround;
 
     // The same, as calls that do nothing (or answer "absent") without a hook.
     static bool CpiActive() { return IsCpiActive && IsCpiActive(); }
@@ -46,8 +64,8 @@ public:
         GetAchievements = nullptr;
         AchievementComplete = nullptr;
         AchievementTotal = nullptr;
-        GetMyRank = nullptr;
-        RequestGetLeaderboard = nullptr;
-        RequestGetLeaderboardAroundPlayer = nullptr;
+        GetMyRank = BackendRank;
+        RequestGetLeaderboard = BackendLeaderboard;
+        RequestGetLeaderboardAroundPlayer = BackendLeaderboardAround;
     }
 };

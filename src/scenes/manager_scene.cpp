@@ -6,6 +6,7 @@
 // scene camera draws.
 #include <string>
 
+#include "backend/backend_setup.h"
 #include "data/global_option.h"
 #include "engine/object.h"
 #include "engine/physics.h"
@@ -149,6 +150,7 @@ void BuildManager() {
     BuildLoading(root);
     BuildFader(root, overlay);
     GameObject::Create("GlobalOption", root)->AddComponent<GlobalOption>();
+    backend::AddToManagerScene(root);
     ui::SetLayerRecursively(root, kLayerOverlay);
 }
 

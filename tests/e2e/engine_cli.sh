@@ -12,7 +12,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ -s "$work/a.jsonl" ] || fail "no trace written"
 grep -q '"ev":"scene"' "$work/a.jsonl" || fail "trace has no scene event"
 grep -q '"ev":"quit"' "$work/a.jsonl" || fail "trace has no quit event"
-cmp -s "$work/a.jsonl" "$work/b.jsonl" || fail "same seed gave different traces"
+# Each fresh data folder signs in as a new backend account, whose id is random by design.
+same_but_account() { sed 's/"ev":"login","ok":true,"id":"[0-9A-F]*"/"ev":"login","ok":true,"id":""/' "$1"; }
+cmp -s <(same_but_account "$work/a.jsonl") <(same_but_account "$work/b.jsonl") || fail "same seed gave different traces"
 
 out=$("$bin" --headless --no-such-flag 2>&1); rc=$?
 [ $rc -ne 0 ] || fail "bad flag exited 0"

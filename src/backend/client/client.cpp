@@ -1,0 +1,145 @@
+#include "backend/client/client.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/time.h"
+#include "engine/trace.h"
+
+namespace backend::client {
+namespace {
+
+bool IsLogin(const std::string& call) {
+    return call.rfind("LoginWith", 0) == 0;
+}
+
+// A lockstep wait longer than any transport's own time-out means the transport hung; the
+// call then fails rather than freezing the game.
+constexpr auto kLockstepBound = std::chrono::seconds(15);
+
+}  // namespace
+
+Client::Client(std::unique_ptr<Transport> transport, bool lockstep)
+    : transport_(std::move(transport)),
+      kind_(transport_ ? transport_->Kind() : "none"),
+      lockstep_(lockstep),
+      immediate_(!transport_ || transport_->Immediate()) {
+    if (!immediate_) worker_ = std::thread([this] { Work(); });
+}
+
+Client::~Client() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void Client::SetTicket(std::string ticket) {
+    ticket_ = std::move(ticket);
+}
+
+bool Client::HasTicket() const {
+    return !ticket_.empty();
+}
+
+size_t Client::Pending() const {
+    return waiting_.size();
+}
+
+void Client::Post(const std::string& call, const nlohmann::json& body, Done done) {
+    const uint64_t seq = next_seq_++;
+    waiting_.emplace(seq, Waiting{engine::Time::FrameCount(), call, std::move(done)});
+    engine::Trace::Emit("backend_request", {{"call", call}});
+
+    WireRequest request{call, body.dump(), IsLogin(call) ? std::string() : ticket_};
+    const bool offline =
+        engine::Application::InternetReachability() == engine::Reachability::NotReachable;
+    if (offline || immediate_) {
+        WireResponse none = offline      ? WireResponse{0, "no internet connection", 0}
+                            : transport_ ? transport_->Send(request)
+                                         : WireResponse{0, "no backend", 0};
+        std::lock_guard lock(mutex_);
+        finished_.push_back({seq, ReadEnvelope(none.status, none.body, none.retry_after)});
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({seq, std::move(request)});
+    }
+    wake_.notify_one();
+}
+
+void Client::Work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            if (stop_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        WireResponse answer = transport_->Send(job.request);
+        Envelope env = ReadEnvelope(answer.status, answer.body, answer.retry_after);
+        {
+            std::lock_guard lock(mutex_);
+            finished_.push_back({job.seq, std::move(env)});
+        }
+        finished_cv_.notify_all();
+    }
+}
+
+void Client::Pump(int64_t frame) {
+    if (waiting_.empty()) return;
+    std::vector<Finished> ready;
+    {
+        std::unique_lock lock(mutex_);
+        if (lockstep_) {
+            // Every call of an earlier frame must be back before any is delivered.
+            auto all_back = [&] {
+                for (const auto& [seq, w] : waiting_) {
+                    if (w.frame >= frame) continue;
+                    const bool back = std::any_of(finished_.begin(), finished_.end(),
+                                                  [&](const Finished& f) { return f.seq == seq; });
+                    if (!back) return false;
+                }
+                return true;
+            };
+            if (!finished_cv_.wait_for(lock, kLockstepBound, all_back))
+                engine::LogError("backend: the {} transport did not answer in time", kind_);
+        }
+        // Keep calls of this frame (and the unfinished) for later.
+        auto later =
+            std::stable_partition(finished_.begin(), finished_.end(), [&](const Finished& f) {
+                auto it = waiting_.find(f.seq);
+                return it != waiting_.end() && it->second.frame < frame;
+            });
+        ready.assign(std::make_move_iterator(finished_.begin()), std::make_move_iterator(later));
+        finished_.erase(finished_.begin(), later);
+    }
+    if (lockstep_)
+        std::sort(ready.begin(), ready.end(),
+                  [](const Finished& a, const Finished& b) { return a.seq < b.seq; });
+    for (const Finished& f : ready) Deliver(f.seq, f.envelope);
+}
+
+void Client::Deliver(uint64_t seq, const Envelope& env) {
+    auto it = waiting_.find(seq);
+    if (it == waiting_.end()) return;
+    Waiting w = std::move(it->second);
+    waiting_.erase(it);
+    nlohmann::ordered_json fields{{"call", w.call}, {"ok", env.ok}};
+    if (!env.ok) {
+        fields["error"] = env.error.ErrorName;
+        engine::LogInfo("backend: {} failed: {} ({})", w.call, env.error.ErrorName,
+                        env.error.ErrorMessage);
+    }
+    engine::Trace::Emit("backend_response", std::move(fields));
+    if (w.done) w.done(env);
+}
+
+}  // namespace backend::client

@@ -1,0 +1,75 @@
+#pragma once
+// How a call travels. A transport takes one call (name, JSON body, session ticket) and
+// returns the HTTP status and JSON body of the answer; it blocks, and is only ever called on
+// the client's worker thread, one call at a time.
+//
+//   | kind       | what answers                                          |
+//   |------------|-------------------------------------------------------|
+//   | embedded   | the service core in this process (SQLite in the data  |
+//   |            | folder), opened on the worker thread at the first call |
+//   | http://... | a server speaking the same format (libcurl, 10 s)      |
+//   | none       | nobody: every call fails at once                       |
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace dorvik::server {
+class Service;
+}
+
+namespace backend::client {
+
+struct WireRequest {
+    std::string call;
+    std::string body;
+    std::string ticket;  // empty for the logins
+};
+
+struct WireResponse {
+    int status = 0;    // 0: no answer at all; body then says why
+    std::string body;  // the JSON answer, or the reason there was none
+    int retry_after = 0;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual WireResponse Send(const WireRequest& request) = 0;
+    virtual std::string Kind() const = 0;
+    // True when Send answers at once without work worth a thread (none).
+    virtual bool Immediate() const { return false; }
+};
+
+// Every call fails at once with no answer.
+std::unique_ptr<Transport> MakeNoneTransport();
+
+// POST {base}/Client/{call}; one connection reused; `timeout` for the whole call.
+std::unique_ptr<Transport> MakeHttpTransport(
+    std::string base_url, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// A service object answering in this process (tests hand in their own or a shared core).
+std::unique_ptr<Transport> MakeServiceTransport(std::shared_ptr<dorvik::server::Service> service);
+
+struct EmbeddedOptions {
+    std::filesystem::path db_file;     // backend.sqlite in the data folder
+    std::filesystem::path title_json;  // title content of a fresh store
+    std::string title_id;
+};
+// The service core on backend.sqlite. A store that cannot be opened is kept aside under a
+// name of its own and a fresh one is made; when even that fails every call is
+// ServiceUnavailable. The player's local record is never touched.
+std::unique_ptr<Transport> MakeEmbeddedTransport(EmbeddedOptions options);
+// Whether this build carries the service core for the embedded transport.
+bool HasEmbeddedService();
+
+// The --backend flag: "embedded", "none" or "http://HOST:PORT" (https too).
+struct BackendChoice {
+    enum class Kind { Embedded, None, Http } kind = Kind::Embedded;
+    std::string url;  // Http: the base, without a trailing '/'
+};
+std::optional<BackendChoice> ParseBackendFlag(const std::string& text, std::string& why);
+
+}  // namespace backend::client

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The embedded backend from a fresh data folder with default flags: the lobby signs in (a new
+# account), the welcome news shows once, a run's score reaches "TopScore" (privacy accepted),
+# the save after the run puts the record into the cloud copy in backend.sqlite, and the main
+# menu asks for the player's rank. Offline and --backend none play on without a backend.
+set -u
+bin=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+count() { grep -c "$1" "$2"; }
+sql() { python3 -c "import sqlite3,sys; print('\n'.join('|'.join(map(str,r)) for r in sqlite3.connect(sys.argv[1]).execute(sys.argv[2])))" "$work/data/backend.sqlite" "$1"; }
+
+# A record that has accepted the privacy terms (the popup that asks is not built yet).
+mkdir -p "$work/data"
+python3 - "$work/data/prefs.json" <<'PY'
+import json,sys
+json.dump({"REAL_SAVE": json.dumps({"save_version": 1, "is_privacy": True})}, open(sys.argv[1], "w"))
+PY
+
+cat > "$work/run.script" <<'SCRIPT'
+# The news box first, then the start button (it shows 5 s after the lobby comes up).
+2 tap buttonOk
+6.5 tap Menu_Main/btn_start
+8 autopilot on
+16 autopilot off
+22 tap btn_main_best
+30 quit
+SCRIPT
+"$bin" --headless --seed 3 --script "$work/run.script" --trace "$work/run.jsonl" --data-dir "$work/data" \
+  || fail "first start exited $?"
+t="$work/run.jsonl"
+grep -q '"ev":"login","ok":true,"id":"[0-9A-F]\{16\}"' "$t" || fail "no successful login with a player id"
+[ "$(count '"ev":"notice","type":"Confirm","text":"Welcome' "$t")" = 1 ] || fail "the welcome news did not show exactly once"
+grep -q '"ev":"backend_response","call":"UpdatePlayerStatistics","ok":true' "$t" || fail "the score was not uploaded"
+score=$(sed -n 's/.*"ev":"game_over","score":\([0-9]*\).*/\1/p' "$t")
+[ -n "$score" ] && [ "$score" -gt 0 ] || fail "the run scored nothing"
+id=$(sed -n 's/.*"ev":"login","ok":true,"id":"\([0-9A-F]*\)".*/\1/p' "$t")
+[ "$(sql "select value from statistics where player_id='$id' and name='TopScore'")" = "$score" ] \
+  || fail "TopScore does not hold the run's score $score"
+cloud=$(sql "select value from user_data where player_id='$id' and key='REAL_SAVE'")
+[ -n "$cloud" ] || fail "no cloud copy of the record"
+echo "$cloud" | grep -q "\"best_score\":$score" || fail "the cloud copy is not the record after the run"
+# Back in the lobby the main menu asks for the pages its rank comes from.
+after=$(sed -n '/"point":"SaveScore"/,$p' "$t")
+echo "$after" | grep -q '"call":"GetLeaderboardAroundPlayer","ok":true' || fail "the main menu did not fetch its rank after the run"
+
+# Same folder again: the same account, and the news is not shown a second time.
+"$bin" --headless --seed 3 --quit-after 3 --trace "$work/again.jsonl" --data-dir "$work/data" || fail "second start exited $?"
+grep -q "\"ev\":\"login\",\"ok\":true,\"id\":\"$id\"" "$work/again.jsonl" || fail "the second start made another account"
+grep -q '"ev":"notice"' "$work/again.jsonl" && fail "the news showed again"
+
+# A damaged store is kept aside, a new one made, and the local record is untouched.
+before=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['REAL_SAVE'])" "$work/data/prefs.json")
+printf 'this is not a database' > "$work/data/backend.sqlite"
+"$bin" --headless --seed 3 --quit-after 2 --trace "$work/damaged.jsonl" --data-dir "$work/data" || fail "start on a damaged store exited $?"
+ls "$work/data"/backend.sqlite.corrupt-* >/dev/null 2>&1 || fail "the damaged store was not kept aside"
+grep -q '"ev":"login","ok":true' "$work/damaged.jsonl" || fail "no login on the new store"
+now=$(python3 -c "import json,sys; r=json.loads(json.load(open(sys.argv[1]))['REAL_SAVE']); print(r['best_score'])" "$work/data/prefs.json")
+[ "$now" = "$score" ] || fail "the local record changed with the damaged store"
+
+# Offline and without a backend: no login, no backend on screen, the game plays.
+for flags in "--offline" "--backend none"; do
+  rm -rf "$work/off"
+  # shellcheck disable=SC2086
+  "$bin" --headless --seed 3 --quit-after 3 $flags --trace "$work/off.jsonl" --data-dir "$work/off" || fail "$flags exited $?"
+  grep -q '"ev":"login","ok":false' "$work/off.jsonl" || fail "$flags: the login did not fail"
+  grep -q '"ev":"notice"' "$work/off.jsonl" && fail "$flags: something was shown about the backend"
+  [ -e "$work/off/backend.sqlite" ] && fail "$flags: a store was made"
+done
+out=$("$bin" --headless --backend ftp://x --data-dir "$work/bad" 2>&1); rc=$?
+[ $rc -eq 2 ] || fail "a bad --backend exited $rc"
+echo "$out" | grep -q -- "--backend" || fail "a bad --backend is not named: $out"
+echo "backend_embedded: all checks passed (player $id, TopScore $score)"
