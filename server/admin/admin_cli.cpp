@@ -1,0 +1,321 @@
+#include "server/admin/admin_cli.h"
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "server/core/admin.h"
+#include "server/http/front.h"
+
+namespace dorvik::server::admin {
+
+namespace {
+
+constexpr std::size_t kTitleDataLimit = 1024 * 1024;
+
+// A bad command line: exit 2 with the message.
+struct Usage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Nothing to act on (an unknown player, a key that is not set): exit 1.
+struct Missing : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool IsPlayerId(const std::string& id) {
+    if (id.size() != 16) return false;
+    for (char c : id) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Usage("cannot read file " + path);
+    std::ostringstream data;
+    data << in.rdbuf();
+    std::string text = data.str();
+    if (text.size() > limit) {
+        throw Usage("file " + path + " is larger than " + std::to_string(limit) + " bytes");
+    }
+    return text;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    if (path == "-") {
+        std::cout << text << "\n";
+        return;
+    }
+    // Written beside and renamed, so a failed export never leaves half a file under the name.
+    std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw Usage("cannot write file " + path);
+        out << text << "\n";
+        out.flush();
+        if (!out) throw Usage("cannot write file " + path);
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) throw Usage("cannot write file " + path);
+}
+
+void Expect(const std::vector<std::string>& words, std::size_t count, const char* usage) {
+    if (words.size() != count) throw Usage(std::string("usage: ") + usage);
+}
+
+struct Command {
+    std::string db_url;
+    std::vector<std::string> words;  // the verb and its arguments
+};
+
+Command Parse(const std::vector<std::string>& args) {
+    Command command;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--db") {
+            if (i + 1 >= args.size()) throw Usage("--db needs a URL");
+            command.db_url = args[++i];
+        } else if (args[i].rfind("--db=", 0) == 0) {
+            command.db_url = args[i].substr(5);
+        } else {
+            command.words.push_back(args[i]);
+        }
+    }
+    if (command.db_url.empty()) throw Usage("--db URL is required");
+    if (command.words.empty()) throw Usage("no verb given");
+    return command;
+}
+
+std::string Json(const nlohmann::json& value) {
+    return value.dump(2);
+}
+
+int Execute(Admin& admin, const std::vector<std::string>& w, std::ostream& out) {
+    const std::string& verb = w[0];
+    const std::string sub = w.size() > 1 ? w[1] : "";
+    if (verb == "title-data") {
+        if (sub == "set") {
+            Expect(w, 4, "title-data set KEY VALUE|@FILE");
+            std::string value = w[3];
+            if (!value.empty() && value[0] == '@')
+                value = ReadFile(value.substr(1), kTitleDataLimit);
+            if (value.size() > kTitleDataLimit) throw Usage("the value is larger than 1 MB");
+            if (w[2].empty()) throw Usage("the key is empty");
+            admin.SetTitleData(w[2], value);
+            out << "title data " << w[2] << " set (" << value.size() << " bytes)\n";
+            return 0;
+        }
+        if (sub == "get") {
+            if (w.size() == 2) {
+                out << Json(admin.AllTitleData()) << "\n";
+                return 0;
+            }
+            Expect(w, 3, "title-data get [KEY]");
+            auto value = admin.GetTitleData(w[2]);
+            if (!value) throw Missing("title data " + w[2] + " is not set");
+            out << *value << "\n";
+            return 0;
+        }
+        if (sub == "remove") {
+            Expect(w, 3, "title-data remove KEY");
+            if (!admin.RemoveTitleData(w[2])) throw Missing("title data " + w[2] + " is not set");
+            out << "title data " << w[2] << " removed\n";
+            return 0;
+        }
+        throw Usage("title-data takes set, get or remove");
+    }
+    if (verb == "news") {
+        if (sub == "add") {
+            Expect(w, 4, "news add TITLE BODY");
+            auto item = admin.AddNews(w[2], w[3]);
+            out << "news " << item.id << " added at " << item.timestamp << "\n";
+            return 0;
+        }
+        if (sub == "list") {
+            Expect(w, 2, "news list");
+            auto items = admin.ListNews();
+            for (const auto& item : items) {
+                out << item.id << "\t" << item.timestamp << "\t" << item.title << "\n";
+            }
+            out << items.size() << " news item(s)\n";
+            return 0;
+        }
+        if (sub == "remove") {
+            Expect(w, 3, "news remove ID");
+            if (!admin.RemoveNews(w[2])) throw Missing("no news item " + w[2]);
+            out << "news " << w[2] << " removed\n";
+            return 0;
+        }
+        throw Usage("news takes add, list or remove");
+    }
+    if (verb == "coupon") {
+        if (sub == "add") {
+            Expect(w, 4, "coupon add CODE ITEM_ID");
+            if (w[2].empty() || w[3].empty())
+                throw Usage("the code and the item id must not be empty");
+            admin.AddCoupon(w[2], w[3]);
+            out << "coupon " << w[2] << " grants " << w[3] << "\n";
+            return 0;
+        }
+        if (sub == "list") {
+            Expect(w, 2, "coupon list");
+            auto coupons = admin.ListCoupons();
+            for (const auto& c : coupons) {
+                std::string items;
+                for (const auto& item : c.items) items += (items.empty() ? "" : ",") + item;
+                out << c.code << "\titems: " << items << "\tredeemed: " << c.redeemed << "\n";
+            }
+            out << coupons.size() << " coupon(s)\n";
+            return 0;
+        }
+        throw Usage("coupon takes add or list");
+    }
+    if (verb == "ban" || verb == "unban") {
+        Expect(w, 2, verb == "ban" ? "ban PLAYER_ID" : "unban PLAYER_ID");
+        if (!IsPlayerId(w[1])) throw Usage("not a player id (16 hex digits): " + w[1]);
+        bool changed = verb == "ban" ? admin.Ban(w[1]) : admin.Unban(w[1]);
+        if (verb == "ban") {
+            out << "player " << w[1] << (changed ? " banned\n" : " was already banned\n");
+        } else {
+            out << "player " << w[1] << (changed ? " unbanned\n" : " was not banned\n");
+        }
+        return 0;
+    }
+    if (verb == "player") {
+        if (sub != "show") throw Usage("player takes show");
+        Expect(w, 3, "player show ID");
+        if (!IsPlayerId(w[2])) throw Usage("not a player id (16 hex digits): " + w[2]);
+        auto info = admin.ShowPlayer(w[2]);
+        if (!info) throw Missing("no player " + w[2]);
+        nlohmann::json shown = {
+            {"PlayFabId", info->id},          {"DisplayName", info->display_name},
+            {"Created", info->created},       {"LastLogin", info->last_login},
+            {"Banned", info->banned},         {"Identities", info->identities},
+            {"Statistics", info->statistics}, {"DataKeys", info->data_keys}};
+        out << Json(shown) << "\n";
+        return 0;
+    }
+    if (verb == "leaderboard") {
+        int top = 10;
+        std::string statistic;
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            if (w[i] == "--top") {
+                if (i + 1 >= w.size()) throw Usage("--top needs a number");
+                const std::string& n = w[++i];
+                auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), top);
+                if (ec != std::errc() || end != n.data() + n.size() || top < 1 || top > 1000) {
+                    throw Usage("--top takes a number from 1 to 1000, not " + n);
+                }
+            } else if (statistic.empty()) {
+                statistic = w[i];
+            } else {
+                throw Usage("usage: leaderboard STAT [--top N]");
+            }
+        }
+        if (statistic.empty()) throw Usage("usage: leaderboard STAT [--top N]");
+        auto rows = admin.Leaderboard(statistic, top);
+        for (const auto& row : rows) {
+            out << row.position << "\t" << row.player_id << "\t" << row.value << "\t"
+                << row.display_name << "\n";
+        }
+        out << rows.size() << " row(s) of " << statistic << "\n";
+        return 0;
+    }
+    if (verb == "content") {
+        if (sub != "set") throw Usage("content takes set");
+        Expect(w, 4, "content set KEY FILE");
+        if (!http::ValidContentKey(w[2])) {
+            throw Usage("content keys are letters, digits and ._-/ without empty parts: " + w[2]);
+        }
+        std::string data = ReadFile(w[3], 64 * 1024 * 1024);
+        std::string type = http::ContentTypeOf(w[2]);
+        admin.SetContent(w[2], data, type);
+        out << "content " << w[2] << " set (" << data.size() << " bytes, " << type << ")\n";
+        return 0;
+    }
+    if (verb == "import") {
+        Expect(w, 2, "import FILE");
+        std::string text = ReadFile(w[1], 256 * 1024 * 1024);
+        admin.ImportTitle(text);
+        out << "title content imported from " << w[1] << "\n";
+        return 0;
+    }
+    if (verb == "export") {
+        Expect(w, 2, "export FILE");
+        std::string text = admin.ExportTitle();
+        WriteFile(w[1], text);
+        if (w[1] != "-") out << "title content exported to " << w[1] << "\n";
+        return 0;
+    }
+    throw Usage("unknown verb " + verb);
+}
+
+}  // namespace
+
+std::string RedactedUrl(const std::string& url) {
+    auto scheme = url.find("://");
+    auto at = url.find('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme) return url;
+    auto colon = url.find(':', scheme + 3);
+    if (colon == std::string::npos || colon > at) return url;
+    return url.substr(0, colon) + ":***" + url.substr(at);
+}
+
+const char* AdminUsage() {
+    return "usage: dorvik-server admin --db URL VERB ...\n"
+           "  title-data set KEY VALUE|@FILE | title-data get [KEY] | title-data remove KEY\n"
+           "  news add TITLE BODY | news list | news remove ID\n"
+           "  coupon add CODE ITEM_ID | coupon list\n"
+           "  ban PLAYER_ID | unban PLAYER_ID\n"
+           "  player show ID\n"
+           "  leaderboard STAT [--top N]\n"
+           "  content set KEY FILE\n"
+           "  import FILE | export FILE   (the whole title content as JSON; '-' is stdout)\n";
+}
+
+int RunAdmin(const std::vector<std::string>& args, const std::string& title_json, std::ostream& out,
+             std::ostream& err) {
+    Command command;
+    try {
+        command = Parse(args);
+    } catch (const Usage& e) {
+        err << "dorvik-server admin: " << e.what() << "\n" << AdminUsage();
+        return 2;
+    }
+    if (command.words[0] == "help" || command.words[0] == "--help") {
+        out << AdminUsage();
+        return 0;
+    }
+    Options options;
+    options.db_url = command.db_url;
+    options.title_json_path = title_json;
+    options.log = [&err](const std::string& line) {
+        err << "dorvik-server admin: " << line << "\n";
+    };
+    std::unique_ptr<Admin> admin;
+    try {
+        admin = Admin::Open(options);
+    } catch (const std::exception& e) {
+        err << "dorvik-server admin: cannot open the store " << RedactedUrl(command.db_url) << ": "
+            << e.what() << "\n";
+        return 1;
+    }
+    try {
+        return Execute(*admin, command.words, out);
+    } catch (const Usage& e) {
+        err << "dorvik-server admin: " << e.what() << "\n";
+        return 2;
+    } catch (const AdminError& e) {
+        err << "dorvik-server admin: " << e.what() << "\n";
+        return 2;
+    } catch (const Missing& e) {
+        err << "dorvik-server admin: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "dorvik-server admin: failed: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace dorvik::server::admin

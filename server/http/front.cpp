@@ -1,0 +1,529 @@
+#include "server/http/front.h"
+
+#include <array>
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace dorvik::server::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+const char* StatusName(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "BadRequest";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "NotFound";
+        case 405:
+            return "MethodNotAllowed";
+        case 413:
+            return "RequestEntityTooLarge";
+        case 429:
+            return "TooManyRequests";
+        case 431:
+            return "RequestHeaderFieldsTooLarge";
+        case 500:
+            return "InternalServerError";
+        case 503:
+            return "ServiceUnavailable";
+        default:
+            return "Error";
+    }
+}
+
+// Call names are identifiers; anything else cannot be a call and never reaches the service.
+bool ValidCallName(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name) {
+        bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string_view PathOf(std::string_view target) {
+    auto q = target.find('?');
+    return q == std::string_view::npos ? target : target.substr(0, q);
+}
+
+}  // namespace
+
+bool ValidContentKey(std::string_view key) {
+    if (key.empty() || key.size() > 256) return false;
+    std::size_t segment_start = 0;
+    for (std::size_t i = 0; i <= key.size(); ++i) {
+        if (i == key.size() || key[i] == '/') {
+            std::string_view segment = key.substr(segment_start, i - segment_start);
+            if (segment.empty() || segment == "." || segment == "..") return false;
+            segment_start = i + 1;
+            continue;
+        }
+        char c = key[i];
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool JsonDepthWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+std::string ContentTypeOf(std::string_view key) {
+    auto dot = key.rfind('.');
+    auto slash = key.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return "application/octet-stream";
+    }
+    std::string ext(key.substr(dot + 1));
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "png") return "image/png";
+    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+    if (ext == "gif") return "image/gif";
+    if (ext == "webp") return "image/webp";
+    if (ext == "json") return "application/json";
+    if (ext == "txt") return "text/plain; charset=utf-8";
+    if (ext == "mp4") return "video/mp4";
+    if (ext == "ogg") return "audio/ogg";
+    if (ext == "wav") return "audio/wav";
+    return "application/octet-stream";
+}
+
+HttpResponse ErrorResponse(int status, const std::string& error, int error_code,
+                           const std::string& message) {
+    nlohmann::json body = {{"code", status},
+                           {"status", StatusName(status)},
+                           {"error", error},
+                           {"errorCode", error_code},
+                           {"errorMessage", message}};
+    HttpResponse response;
+    response.status = status;
+    response.body = body.dump();
+    return response;
+}
+
+HttpResponse Route(Service& service, const ContentLookup& content, const HttpRequest& request,
+                   int max_json_depth) {
+    std::string_view path = PathOf(request.target);
+    try {
+        if (path == "/healthz") {
+            if (request.method != "GET" && request.method != "HEAD") {
+                return ErrorResponse(405, "InvalidRequest", 1071, "Use GET for /healthz");
+            }
+            bool healthy = service.Healthy();
+            HttpResponse response;
+            response.status = healthy ? 200 : 503;
+            response.body = nlohmann::json{{"status", healthy ? "ok" : "unavailable"},
+                                           {"title_id", service.TitleId()}}
+                                .dump();
+            return response;
+        }
+        constexpr std::string_view kContent = "/content/";
+        if (path.substr(0, kContent.size()) == kContent) {
+            if (request.method != "GET" && request.method != "HEAD") {
+                return ErrorResponse(405, "InvalidRequest", 1071, "Use GET for content");
+            }
+            std::string key(path.substr(kContent.size()));
+            std::optional<Content> found;
+            if (ValidContentKey(key) && content) found = content(key);
+            if (!found) return ErrorResponse(404, "ContentNotFound", 1131, "No such content");
+            HttpResponse response;
+            response.body = std::move(found->data);
+            response.content_type =
+                found->content_type.empty() ? ContentTypeOf(key) : found->content_type;
+            response.cache = true;
+            return response;
+        }
+        constexpr std::string_view kClient = "/Client/";
+        if (path.substr(0, kClient.size()) != kClient ||
+            !ValidCallName(path.substr(kClient.size()))) {
+            return ErrorResponse(404, "InvalidAPIEndpoint", 1131, "No such API endpoint");
+        }
+        if (request.method != "POST") {
+            return ErrorResponse(405, "InvalidRequest", 1071, "Calls are POST requests");
+        }
+        if (!JsonDepthWithin(request.body, max_json_depth)) {
+            return ErrorResponse(
+                400, "InvalidParams", 1000,
+                "The request nests deeper than " + std::to_string(max_json_depth) + " levels");
+        }
+        Request call;
+        call.call = std::string(path.substr(kClient.size()));
+        call.body = request.body;
+        call.ticket = request.ticket;
+        call.content_type = request.content_type;
+        call.remote = request.remote;
+        Response answer = service.Handle(call);
+        HttpResponse response;
+        response.status = answer.status;
+        response.body = std::move(answer.body);
+        response.retry_after_seconds = answer.retry_after_seconds;
+        return response;
+    } catch (const std::exception& e) {
+        // Only the path is logged: bodies and tickets carry player data and secrets.
+        std::cerr << "dorvik-server: " << std::string(path.substr(0, 80)) << " failed: " << e.what()
+                  << std::endl;
+        return ErrorResponse(500, "InternalServerError", 1123, "Internal server error");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct Session;
+
+struct Front::Impl {
+    Service& service;
+    FrontOptions options;
+    ContentLookup content;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> destroying{false};
+    // Declared before the io_context: destroying it destroys the sessions still queued there,
+    // and they unregister here.
+    std::mutex sessions_mutex;
+    std::unordered_set<Session*> sessions;
+    asio::io_context ioc;
+    // The acceptor, the signals and the stop timer are touched only on this strand.
+    asio::strand<asio::io_context::executor_type> control{asio::make_strand(ioc)};
+    tcp::acceptor acceptor{control};
+    asio::signal_set signals{control};
+    asio::steady_timer grace_timer{control};
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+
+    Impl(Service& s, FrontOptions o, ContentLookup c)
+        : service(s), options(std::move(o)), content(std::move(c)) {}
+
+    void Accept();
+    void BeginStop();
+};
+
+struct Session : std::enable_shared_from_this<Session> {
+    Front::Impl* front;
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer;
+    std::optional<bhttp::request_parser<bhttp::string_body>> parser;
+    std::string peer;
+    bool reading = false;
+    bool close_after_write = false;
+    bool linger = false;
+    std::shared_ptr<std::array<char, 65536>> sink;
+
+    Session(Front::Impl* f, tcp::socket socket) : front(f), stream(std::move(socket)) {
+        beast::error_code ec;
+        auto endpoint = stream.socket().remote_endpoint(ec);
+        if (!ec) peer = endpoint.address().to_string();
+        stream.socket().set_option(tcp::no_delay(true), ec);
+    }
+
+    void Start() {
+        {
+            std::lock_guard lock(front->sessions_mutex);
+            front->sessions.insert(this);
+        }
+        asio::dispatch(stream.get_executor(), [self = shared_from_this()] { self->Read(); });
+    }
+
+    ~Session() {
+        std::lock_guard lock(front->sessions_mutex);
+        front->sessions.erase(this);
+        if (front->stopping && !front->destroying && front->sessions.empty()) {
+            asio::post(front->control, [f = front] { f->grace_timer.cancel(); });
+        }
+    }
+
+    void Read() {
+        if (front->stopping) return Close();
+        parser.emplace();
+        parser->body_limit(front->options.body_limit);
+        parser->header_limit(static_cast<std::uint32_t>(front->options.header_limit));
+        stream.expires_after(front->options.idle_timeout);
+        reading = true;
+        bhttp::async_read_header(
+            stream, buffer, *parser,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    }
+
+    // A client that asks before sending its body is told to go on (an oversized one has been
+    // refused from its headers already); the others send theirs straight away.
+    void OnHeader(beast::error_code ec) {
+        if (ec || parser->is_done()) return OnRead(ec);
+        auto expect = parser->get()[bhttp::field::expect];
+        if (!beast::iequals(expect, "100-continue")) return ReadBody();
+        auto go_on =
+            std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, 11);
+        bhttp::async_write(
+            stream, *go_on,
+            [self = shared_from_this(), go_on](beast::error_code write_ec, std::size_t) {
+                if (write_ec) return self->Close();
+                self->ReadBody();
+            });
+    }
+
+    void ReadBody() {
+        bhttp::async_read(
+            stream, buffer, *parser,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    // Runs on the session's strand when the front stops: an idle connection is closed now, a
+    // busy one after its answer.
+    void Shutdown() {
+        close_after_write = true;
+        if (reading && buffer.size() == 0 && !parser->got_some()) {
+            beast::error_code ec;
+            stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+            stream.socket().close(ec);
+        }
+    }
+
+    void OnRead(beast::error_code ec) {
+        reading = false;
+        if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
+            ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
+            ec == asio::error::bad_descriptor) {
+            return Close();
+        }
+        if (ec == bhttp::error::body_limit) {
+            // Refused from its Content-Length or as soon as the limit is crossed: the rest of
+            // the body is never read.
+            return WriteError(413, "InvalidRequest", 1071,
+                              "The request body is larger than " +
+                                  std::to_string(front->options.body_limit) + " bytes");
+        }
+        if (ec == bhttp::error::header_limit) {
+            return WriteError(431, "InvalidRequest", 1071, "The request headers are too large");
+        }
+        if (ec) return WriteError(400, "InvalidRequest", 1071, "Malformed HTTP request");
+
+        auto& req = parser->get();
+        HttpRequest request;
+        request.method = std::string(req.method_string());
+        request.target = std::string(req.target());
+        request.content_type = std::string(req[bhttp::field::content_type]);
+        auto ticket = req["X-Authorization"];
+        if (ticket.empty()) ticket = req["X-Authentication"];
+        request.ticket = std::string(ticket);
+        request.remote = RemoteOf(req);
+        request.body = std::move(req.body());
+        HttpResponse answer =
+            Route(front->service, front->content, request, front->options.max_json_depth);
+        bool keep_alive = req.keep_alive() && !front->stopping && !close_after_write;
+        Write(std::move(answer), keep_alive, req.version(), req.method() == bhttp::verb::head);
+    }
+
+    std::string RemoteOf(const bhttp::request<bhttp::string_body>& req) const {
+        if (front->options.trusted_proxy.empty() || peer != front->options.trusted_proxy) {
+            return peer;
+        }
+        auto field = req["X-Forwarded-For"];
+        std::string_view forwarded(field.data(), field.size());
+        auto comma = forwarded.rfind(',');
+        if (comma != std::string_view::npos) forwarded = forwarded.substr(comma + 1);
+        while (!forwarded.empty() && forwarded.front() == ' ') forwarded.remove_prefix(1);
+        while (!forwarded.empty() && forwarded.back() == ' ') forwarded.remove_suffix(1);
+        if (forwarded.empty() || forwarded.size() > 64) return peer;
+        return std::string(forwarded);
+    }
+
+    void WriteError(int status, const std::string& error, int code, const std::string& message) {
+        linger = true;
+        Write(ErrorResponse(status, error, code, message), false, 11, false);
+    }
+
+    void Write(HttpResponse answer, bool keep_alive, unsigned version, bool head) {
+        auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
+            static_cast<bhttp::status>(answer.status), version);
+        res->set(bhttp::field::server, "dorvik-server");
+        res->set(bhttp::field::content_type, answer.content_type);
+        if (answer.status == 429 && answer.retry_after_seconds > 0) {
+            res->set(bhttp::field::retry_after, std::to_string(answer.retry_after_seconds));
+        }
+        if (answer.cache) {
+            res->set(bhttp::field::cache_control, "public, max-age=60");
+            res->set("X-Content-Type-Options", "nosniff");
+        } else {
+            res->set(bhttp::field::cache_control, "no-store");
+        }
+        res->keep_alive(keep_alive);
+        std::size_t size = answer.body.size();
+        if (!head) res->body() = std::move(answer.body);
+        res->content_length(size);
+        if (head) res->body().clear();
+        stream.expires_after(std::chrono::seconds(30));
+        bhttp::async_write(
+            stream, *res,
+            [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
+                if (ec || !keep_alive) return self->Close();
+                self->Read();
+            });
+    }
+
+    // After refusing a request whose body is still arriving: stop sending, then read and drop
+    // what the client still sends for a moment, so that closing does not reset the connection
+    // before the client has read the refusal. Bounded in time and bytes.
+    void Linger(std::size_t drained) {
+        if (drained == 0) {
+            beast::error_code ec;
+            stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+            stream.expires_after(std::chrono::seconds(2));
+            sink = std::make_shared<std::array<char, 65536>>();
+        }
+        if (drained > 8 * front->options.body_limit) return Close();
+        stream.async_read_some(asio::buffer(*sink), [self = shared_from_this(), drained](
+                                                        beast::error_code ec, std::size_t n) {
+            if (ec) return self->Close();
+            self->Linger(drained + n);
+        });
+    }
+
+    void Close() {
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream.socket().close(ec);
+    }
+};
+
+void Front::Impl::Accept() {
+    acceptor.async_accept(asio::make_strand(ioc), [self = this](beast::error_code ec,
+                                                                tcp::socket socket) {
+        if (self->stopping || !self->acceptor.is_open()) return;
+        if (!ec) {
+            std::make_shared<Session>(self, std::move(socket))->Start();
+        } else if (ec == asio::error::no_descriptors) {
+            std::cerr << "dorvik-server: out of file descriptors; connection dropped" << std::endl;
+        }
+        self->Accept();
+    });
+}
+
+void Front::Impl::BeginStop() {
+    if (stopping.exchange(true)) return;
+    beast::error_code ec;
+    acceptor.close(ec);
+    signals.cancel(ec);
+    std::vector<std::weak_ptr<Session>> live;
+    {
+        std::lock_guard lock(sessions_mutex);
+        for (Session* s : sessions) live.push_back(s->weak_from_this());
+    }
+    for (auto& weak : live) {
+        if (auto s = weak.lock()) {
+            asio::post(s->stream.get_executor(), [s] { s->Shutdown(); });
+        }
+    }
+    work.reset();
+    if (live.empty()) return;
+    // A client that never finishes its request must not hold the stop up for ever.
+    grace_timer.expires_after(options.stop_grace);
+    grace_timer.async_wait([self = this](beast::error_code timer_ec) {
+        if (!timer_ec) self->ioc.stop();
+    });
+}
+
+Front::Front(Service& service, FrontOptions options, ContentLookup content)
+    : impl_(std::make_unique<Impl>(service, std::move(options), std::move(content))) {}
+
+Front::~Front() {
+    impl_->destroying = true;
+    impl_->ioc.stop();
+}
+
+std::string Front::Listen() {
+    auto& o = impl_->options;
+    beast::error_code ec;
+    tcp::endpoint endpoint;
+    auto address = asio::ip::make_address(o.host, ec);
+    if (!ec) {
+        endpoint = tcp::endpoint(address, o.port);
+    } else {
+        // A host name ("localhost"): its first address.
+        tcp::resolver resolver(impl_->ioc);
+        auto found = resolver.resolve(o.host, std::to_string(o.port), ec);
+        if (ec || found.empty()) throw std::runtime_error("unknown host to listen on: " + o.host);
+        endpoint = found.begin()->endpoint();
+    }
+    auto& acceptor = impl_->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port) +
+                                 ": " + ec.message());
+    }
+    impl_->work.emplace(impl_->ioc.get_executor());
+    impl_->Accept();
+    auto bound = acceptor.local_endpoint();
+    std::string host = bound.address().to_string();
+    if (bound.address().is_v6()) host = "[" + host + "]";
+    return host + ":" + std::to_string(bound.port());
+}
+
+void Front::StopOnSignals() {
+    impl_->signals.add(SIGINT);
+    impl_->signals.add(SIGTERM);
+    impl_->signals.async_wait([impl = impl_.get()](beast::error_code ec, int) {
+        if (!ec) impl->BeginStop();
+    });
+}
+
+void Front::Run() {
+    unsigned n = impl_->options.threads;
+    if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    threads.reserve(n - 1);
+    for (unsigned i = 1; i < n; ++i) threads.emplace_back([this] { impl_->ioc.run(); });
+    impl_->ioc.run();
+    for (auto& t : threads) t.join();
+}
+
+void Front::Stop() {
+    asio::post(impl_->control, [impl = impl_.get()] { impl->BeginStop(); });
+}
+
+}  // namespace dorvik::server::http

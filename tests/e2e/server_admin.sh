@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The operator's commands: each verb on a store, bad arguments exit 2 naming the problem, an
+# unopenable store exits 1, and changes reach a running server within seconds, no restart.
+set -u
+bin=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work"
+source "$(dirname "$0")/server_lib.bash"
+db="sqlite:$work/admin.sqlite"
+
+# expect_exit CODE WORD CMD...: the command exits CODE and its output names WORD.
+expect_exit() {
+  local code=$1 word=$2
+  shift 2
+  local out rc
+  out=$("$@" 2>&1); rc=$?
+  [ $rc -eq "$code" ] || fail "'$*' exited $rc, wanted $code: $out"
+  echo "$out" | grep -qF -- "$word" || fail "'$*' does not name '$word': $out"
+}
+
+start_server admin "$db"
+
+# Verbs on the running server's store, then visible to it.
+expect_exit 0 "Greeting set" admin --db "$db" title-data set Greeting "hello players"
+printf '{"list":[]}' > "$work/cpi.json"
+expect_exit 0 "CPI set" admin --db "$db" title-data set CPI @"$work/cpi.json"
+expect_exit 0 "hello players" admin --db "$db" title-data get Greeting
+expect_exit 0 '"Greeting"' admin --db "$db" title-data get
+expect_exit 0 "added" admin --db "$db" news add "Big update" "New characters"
+expect_exit 0 "Big update" admin --db "$db" news list
+expect_exit 0 "grants gem_10" admin --db "$db" coupon add SPRING gem_10
+expect_exit 0 "SPRING" admin --db "$db" coupon list
+printf 'PNG-BYTES' > "$work/icon.png"
+expect_exit 0 "icons/app.png set" admin --db "$db" content set icons/app.png "$work/icon.png"
+
+timeout 60 python3 - <<'EOF' || fail "admin changes did not reach the running server"
+import time
+from server_client import Client, check
+c = Client().login("operator-watch")
+deadline = time.time() + 10
+while True:
+    data = c.ok("GetTitleData", {"Keys": ["Greeting", "CPI"]})["Data"]
+    news = [n["Title"] for n in c.ok("GetTitleNews", {"Count": 10})["News"]]
+    status, answer = c.call("RedeemCoupon", {"CouponCode": "SPRING"})
+    if data.get("Greeting") == "hello players" and "Big update" in news and status == 200:
+        break
+    check(time.time() < deadline, f"still {data} {news} {answer} after 10 s")
+    time.sleep(0.25)
+status, headers, body = c.raw("GET", "/content/icons/app.png")
+check(status == 200 and body == b"PNG-BYTES" and headers["content-type"] == "image/png",
+      f"content: {status} {headers} {body[:40]}")
+url = c.ok("GetContentDownloadUrl", {"Key": "icons/app.png"})["URL"]
+check(url.endswith("/content/icons/app.png"), f"download address: {url}")
+print(c.id)
+EOF
+player=$(timeout 30 python3 -c 'from server_client import Client; print(Client().login("operator-watch").id)')
+[ -n "$player" ] || fail "no player id"
+
+expect_exit 0 "$player banned" admin --db "$db" ban "$player"
+expect_exit 0 "already banned" admin --db "$db" ban "$player"
+expect_exit 0 "BanList" admin --db "$db" title-data get
+expect_exit 0 "\"PlayFabId\": \"$player\"" admin --db "$db" player show "$player"
+expect_exit 0 "unbanned" admin --db "$db" unban "$player"
+expect_exit 0 "title data Greeting removed" admin --db "$db" title-data remove Greeting
+expect_exit 1 "Greeting" admin --db "$db" title-data get Greeting
+expect_exit 0 "exported" admin --db "$db" export "$work/title.json"
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d' "$work/title.json" \
+  || fail "export is not a JSON object"
+expect_exit 0 "imported" admin --db "$db" import "$work/title.json"
+
+# Leaderboard and players, then news removal by its id.
+timeout 30 python3 - <<'EOF' || fail "scores for the leaderboard verb"
+from server_client import Client
+for i, score in enumerate((7, 9)):
+    Client().login(f"lb-{i}").ok("UpdatePlayerStatistics",
+                                 {"Statistics": [{"StatisticName": "TopScore", "Value": score}]})
+EOF
+out=$(admin --db "$db" leaderboard TopScore --top 2) || fail "leaderboard verb: $out"
+[ "$(echo "$out" | head -1 | cut -f1,3)" = "$(printf '0\t9')" ] || fail "leaderboard first row: $out"
+news_id=$(admin --db "$db" news list | head -1 | cut -f1)
+expect_exit 0 "removed" admin --db "$db" news remove "$news_id"
+expect_exit 1 "$news_id" admin --db "$db" news remove "$news_id"
+
+# Bad arguments: exit 2, naming the problem.
+expect_exit 2 "--db" admin title-data get
+expect_exit 2 "frobnicate" admin --db "$db" frobnicate
+expect_exit 2 "usage: title-data set" admin --db "$db" title-data set OnlyKey
+expect_exit 2 "not-an-id" admin --db "$db" ban not-an-id
+expect_exit 2 "--top" admin --db "$db" leaderboard TopScore --top zero
+expect_exit 2 "$work/missing.bin" admin --db "$db" content set icons/x.png "$work/missing.bin"
+expect_exit 2 "../x" admin --db "$db" content set ../x "$work/icon.png"
+printf '{"TitleData": ' > "$work/broken.json"
+expect_exit 2 "" admin --db "$db" import "$work/broken.json"
+head -c 1048577 /dev/zero | tr '\0' 'x' > "$work/big.txt"
+expect_exit 2 "1048576" admin --db "$db" title-data set Big @"$work/big.txt"
+stop_server
+
+# The embedded service's store is a store like any other.
+mkdir -p "$work/game"
+expect_exit 0 "Motd set" admin --db "sqlite:$work/game/backend.sqlite" title-data set Motd hi
+[ -s "$work/game/backend.sqlite" ] || fail "no embedded store made"
+
+# A store that cannot be opened: a clear message and exit 1, for the server and the operator.
+printf 'this is not a database, just text that goes on for a while ........' > "$work/junk.sqlite"
+for bad in "sqlite:$work/no/such/dir/x.sqlite" "sqlite:$work/junk.sqlite"; do
+  out=$(timeout 20 "$server_bin" --listen 127.0.0.1:0 --db "$bad" 2>&1); rc=$?
+  [ $rc -eq 1 ] || fail "server on $bad exited $rc: $out"
+  echo "$out" | grep -q "cannot open the store" || fail "unclear message for $bad: $out"
+  echo "$out" | grep -q "^listening" && fail "server on $bad claimed to listen"
+  expect_exit 1 "cannot open the store" admin --db "$bad" news list
+done
+out=$(timeout 20 "$server_bin" --listen nowhere 2>&1); rc=$?
+[ $rc -eq 2 ] || fail "--listen nowhere exited $rc: $out"
+out=$(timeout 20 "$server_bin" --bogus 2>&1); rc=$?
+[ $rc -eq 2 ] && echo "$out" | grep -q -- "--bogus" || fail "--bogus: $rc $out"
+echo "server_admin: all checks passed"

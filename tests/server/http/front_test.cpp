@@ -1,0 +1,352 @@
+#include "server/http/front.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+namespace dorvik::server::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+// Answers every call with what it was given, so the tests see what the front hands over.
+class EchoService : public Service {
+public:
+    Response Handle(const Request& request) override {
+        {
+            std::lock_guard lock(mutex);
+            seen.push_back(request);
+        }
+        if (request.call == "Slow") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Response response;
+        if (request.call == "Throttled") {
+            response.status = 429;
+            response.retry_after_seconds = 7;
+        }
+        response.body = nlohmann::json{{"call", request.call}}.dump();
+        return response;
+    }
+    bool Healthy() override { return healthy; }
+    const std::string& TitleId() const override { return title; }
+    Admin& admin() override { throw std::logic_error("the front never asks for admin()"); }
+
+    std::size_t Calls() {
+        std::lock_guard lock(mutex);
+        return seen.size();
+    }
+
+    std::mutex mutex;
+    std::vector<Request> seen;
+    std::atomic<bool> healthy{true};
+    std::string title = "D0RV1K";
+};
+
+std::optional<Content> FakeContent(const std::string& key) {
+    if (key == "icons/app.png") return Content{"PNGDATA", ""};
+    return std::nullopt;
+}
+
+std::string Nest(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(FrontRoute, AnswersEachPathAndRefusesWhatIsNotACall) {
+    struct Case {
+        const char* method;
+        std::string target;
+        std::string body;
+        int status;
+        int error_code;  // 0: no error body expected
+        bool reaches_service;
+    };
+    const std::vector<Case> cases = {
+        {"POST", "/Client/GetTime", "{}", 200, 0, true},
+        {"POST", "/Client/GetTime?x=1", "{}", 200, 0, true},
+        {"GET", "/Client/GetTime", "", 405, 1071, false},
+        {"POST", "/Client/Get-Time", "{}", 404, 1131, false},
+        {"POST", "/Client/", "{}", 404, 1131, false},
+        {"POST", "/Server/GetTime", "{}", 404, 1131, false},
+        {"POST", "/", "{}", 404, 1131, false},
+        {"POST", "/Client/GetTime", "{\"a\":" + Nest(63) + "}", 200, 0, true},
+        {"POST", "/Client/GetTime", "{\"a\":" + Nest(64) + "}", 400, 1000, false},
+        {"POST", "/Client/GetTime", "{\"a\":\"" + std::string(100, '[') + "\"}", 200, 0, true},
+        {"GET", "/content/icons/app.png", "", 200, 0, false},
+        {"GET", "/content/icons/none.png", "", 404, 1131, false},
+        {"GET", "/content/../icons/app.png", "", 404, 1131, false},
+        {"GET", "/content/icons//app.png", "", 404, 1131, false},
+        {"POST", "/content/icons/app.png", "", 405, 1071, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.target.substr(0, 60));
+        EchoService service;
+        HttpRequest request{c.method, c.target, c.body, "application/json", "T", "127.0.0.1"};
+        HttpResponse response = Route(service, FakeContent, request, 64);
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(service.Calls(), c.reaches_service ? 1u : 0u);
+        if (c.error_code != 0) {
+            auto body = nlohmann::json::parse(response.body);
+            EXPECT_EQ(body["code"], c.status);
+            EXPECT_EQ(body["errorCode"], c.error_code);
+            EXPECT_TRUE(body["error"].is_string());
+            EXPECT_TRUE(body["errorMessage"].is_string());
+        }
+    }
+}
+
+TEST(FrontRoute, HealthFollowsTheStoreAndContentKeepsItsType) {
+    EchoService service;
+    HttpRequest health{"GET", "/healthz", "", "", "", ""};
+    auto ok = Route(service, FakeContent, health, 64);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(ok.body),
+              (nlohmann::json{{"status", "ok"}, {"title_id", "D0RV1K"}}));
+    service.healthy = false;
+    EXPECT_EQ(Route(service, FakeContent, health, 64).status, 503);
+
+    HttpRequest icon{"GET", "/content/icons/app.png", "", "", "", ""};
+    auto served = Route(service, FakeContent, icon, 64);
+    EXPECT_EQ(served.body, "PNGDATA");
+    EXPECT_EQ(served.content_type, "image/png");
+    EXPECT_EQ(ContentTypeOf("a.b/noext"), "application/octet-stream");
+}
+
+// A failing service must answer 500, never take the connection or the process down.
+TEST(FrontRoute, AServiceExceptionIsAnInternalError) {
+    struct Throwing : EchoService {
+        Response Handle(const Request&) override { throw std::runtime_error("disk on fire"); }
+    } service;
+    HttpRequest request{"POST", "/Client/GetTime", "{}", "application/json", "", ""};
+    auto response = Route(service, FakeContent, request, 64);
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(nlohmann::json::parse(response.body)["errorCode"], 1123);
+}
+
+// A front on a free port with its workers running, stopped at the end of the test.
+struct RunningFront {
+    explicit RunningFront(EchoService& service, FrontOptions options = {}) {
+        options.port = 0;
+        options.threads = 2;
+        front = std::make_unique<Front>(service, options, FakeContent);
+        address = front->Listen();
+        port = static_cast<unsigned short>(std::stoi(address.substr(address.rfind(':') + 1)));
+        runner = std::thread([this] {
+            front->Run();
+            done = true;
+        });
+    }
+    ~RunningFront() {
+        front->Stop();
+        if (runner.joinable()) runner.join();
+    }
+    tcp::socket Connect() {
+        tcp::socket socket(ioc);
+        socket.connect({asio::ip::make_address("127.0.0.1"), port});
+        return socket;
+    }
+    std::unique_ptr<Front> front;
+    std::string address;
+    unsigned short port = 0;
+    std::thread runner;
+    std::atomic<bool> done{false};
+    asio::io_context ioc;
+};
+
+bhttp::response<bhttp::string_body> Exchange(tcp::socket& socket, beast::flat_buffer& buffer,
+                                             const std::string& raw) {
+    asio::write(socket, asio::buffer(raw));
+    bhttp::response<bhttp::string_body> response;
+    bhttp::read(socket, buffer, response);
+    return response;
+}
+
+std::string Post(const std::string& call, const std::string& body,
+                 const std::string& extra_headers = "") {
+    return "POST /Client/" + call + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" +
+           extra_headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST(FrontServe, KeepsTheConnectionAndHandsOverTicketTypeAndAddress) {
+    EchoService service;
+    RunningFront running(service);
+    EXPECT_EQ(running.address.rfind("127.0.0.1:", 0), 0u);
+    auto socket = running.Connect();
+    beast::flat_buffer buffer;
+    auto first = Exchange(socket, buffer, Post("GetUserData", "{}", "X-Authorization: tick1\r\n"));
+    auto second =
+        Exchange(socket, buffer, Post("GetTitleData", "{}", "X-Authentication: tick2\r\n"));
+    auto third = Exchange(socket, buffer, Post("Throttled", "{}"));
+    EXPECT_EQ(first.result_int(), 200);
+    EXPECT_TRUE(first.keep_alive());
+    EXPECT_EQ(first[bhttp::field::content_type], "application/json");
+    EXPECT_EQ(second.result_int(), 200);
+    EXPECT_EQ(third.result_int(), 429);
+    EXPECT_EQ(third[bhttp::field::retry_after], "7");
+    ASSERT_EQ(service.Calls(), 3u);
+    EXPECT_EQ(service.seen[0].call, "GetUserData");
+    EXPECT_EQ(service.seen[0].ticket, "tick1");
+    EXPECT_EQ(service.seen[0].content_type, "application/json");
+    EXPECT_EQ(service.seen[0].remote, "127.0.0.1");
+    EXPECT_EQ(service.seen[1].ticket, "tick2");
+}
+
+TEST(FrontServe, AProxyNamesTheCallerOnlyWhenTrusted) {
+    for (bool trusted : {false, true}) {
+        EchoService service;
+        FrontOptions options;
+        if (trusted) options.trusted_proxy = "127.0.0.1";
+        RunningFront running(service, options);
+        auto socket = running.Connect();
+        beast::flat_buffer buffer;
+        Exchange(socket, buffer, Post("GetTime", "{}", "X-Forwarded-For: 10.1.1.1, 10.2.2.2\r\n"));
+        ASSERT_EQ(service.Calls(), 1u);
+        EXPECT_EQ(service.seen[0].remote, trusted ? "10.2.2.2" : "127.0.0.1");
+    }
+}
+
+// The limit is enforced from the headers: the client has sent no byte of its body yet.
+TEST(FrontServe, RefusesOversizedBodiesAndHeadersBeforeReadingThem) {
+    EchoService service;
+    RunningFront running(service);
+    {
+        auto socket = running.Connect();
+        beast::flat_buffer buffer;
+        auto response = Exchange(socket, buffer,
+                                 "POST /Client/UpdateUserData HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                 "application/json\r\nContent-Length: 1048577\r\n\r\n");
+        EXPECT_EQ(response.result_int(), 413);
+        EXPECT_EQ(nlohmann::json::parse(response.body())["code"], 413);
+        EXPECT_FALSE(response.keep_alive());
+    }
+    {
+        // Chunked: no length up front, refused once the limit is crossed.
+        auto socket = running.Connect();
+        beast::flat_buffer buffer;
+        std::string chunk(600 * 1024, 'x');
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+        std::string raw =
+            "POST /Client/UpdateUserData HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (int i = 0; i < 2; ++i) raw += size + chunk + "\r\n";
+        beast::error_code ec;
+        asio::write(socket, asio::buffer(raw), ec);
+        bhttp::response<bhttp::string_body> response;
+        bhttp::read(socket, buffer, response, ec);
+        EXPECT_EQ(response.result_int(), 413);
+    }
+    {
+        auto socket = running.Connect();
+        beast::flat_buffer buffer;
+        auto response = Exchange(
+            socket, buffer, Post("GetTime", "{}", "X-Junk: " + std::string(20000, 'j') + "\r\n"));
+        EXPECT_EQ(response.result_int(), 431);
+    }
+    {
+        // A client that sends its whole oversized body at once still reads the refusal: the
+        // connection is not reset under it.
+        auto socket = running.Connect();
+        std::string raw = Post("UpdateUserData", std::string(3 * 1024 * 1024, 'x'));
+        std::thread sender([&] {
+            beast::error_code ec;
+            asio::write(socket, asio::buffer(raw), ec);
+        });
+        beast::flat_buffer buffer;
+        bhttp::response<bhttp::string_body> response;
+        beast::error_code ec;
+        bhttp::read(socket, buffer, response, ec);
+        sender.join();
+        EXPECT_FALSE(ec) << ec.message();
+        EXPECT_EQ(response.result_int(), 413);
+    }
+    {
+        // Exactly the limit is still a request.
+        auto socket = running.Connect();
+        beast::flat_buffer buffer;
+        auto response = Exchange(socket, buffer, Post("Big", std::string(1048576, ' ')));
+        EXPECT_EQ(response.result_int(), 200);
+    }
+    EXPECT_EQ(service.Calls(), 1u);
+}
+
+// A client that asks first is told to go on, unless its headers already say too much.
+TEST(FrontServe, AnswersExpectContinue) {
+    EchoService service;
+    RunningFront running(service);
+    auto socket = running.Connect();
+    beast::flat_buffer buffer;
+    asio::write(socket, asio::buffer("POST /Client/GetTime HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                     "application/json\r\nExpect: 100-continue\r\n"
+                                     "Content-Length: 2\r\n\r\n"));
+    bhttp::response<bhttp::empty_body> go_on;
+    bhttp::read(socket, buffer, go_on);
+    EXPECT_EQ(go_on.result_int(), 100);
+    asio::write(socket, asio::buffer(std::string("{}")));
+    bhttp::response<bhttp::string_body> answer;
+    bhttp::read(socket, buffer, answer);
+    EXPECT_EQ(answer.result_int(), 200);
+
+    auto big = running.Connect();
+    beast::flat_buffer big_buffer;
+    auto refused = Exchange(big, big_buffer,
+                            "POST /Client/GetTime HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                            "Content-Length: 2000000\r\n\r\n");
+    EXPECT_EQ(refused.result_int(), 413);
+    EXPECT_EQ(service.Calls(), 1u);
+}
+
+TEST(FrontServe, StopAnswersTheCallInFlightAndClosesIdleConnections) {
+    EchoService service;
+    RunningFront running(service);
+    auto idle = running.Connect();
+    auto busy = running.Connect();
+    beast::flat_buffer idle_buffer;
+    EXPECT_EQ(Exchange(idle, idle_buffer, Post("GetTime", "{}")).result_int(), 200);
+
+    asio::write(busy, asio::buffer(Post("Slow", "{}")));
+    while (service.Calls() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    running.front->Stop();
+
+    beast::flat_buffer busy_buffer;
+    bhttp::response<bhttp::string_body> answer;
+    bhttp::read(busy, busy_buffer, answer);
+    EXPECT_EQ(answer.result_int(), 200);
+    EXPECT_FALSE(answer.keep_alive());
+
+    char byte;
+    beast::error_code ec;
+    asio::read(idle, asio::buffer(&byte, 1), ec);
+    EXPECT_EQ(ec, asio::error::eof);
+
+    running.runner.join();
+    EXPECT_TRUE(running.done);
+    tcp::socket late(running.ioc);
+    late.connect({asio::ip::make_address("127.0.0.1"), running.port}, ec);
+    EXPECT_TRUE(ec);
+}
+
+TEST(FrontServe, ABusyAddressIsAClearError) {
+    EchoService service;
+    RunningFront running(service);
+    FrontOptions options;
+    options.port = running.port;
+    Front second(service, options);
+    options.host = "not-an-address";
+    Front third(service, options);
+    EXPECT_THROW(second.Listen(), std::runtime_error);
+    EXPECT_THROW(third.Listen(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace dorvik::server::http
