@@ -32,6 +32,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_render_device.h"
 #include "scenes/scene_registry.h"
+#include "services/service_config.h"
 
 namespace dorvik {
 namespace fs = std::filesystem;
@@ -183,6 +184,8 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     engine::Application::SetSystemLanguage(opt.lang.empty() ? LanguageFromEnvironment() : opt.lang);
     engine::Application::SetOffline(opt.offline);
     engine::Automation::SetAutopilot(opt.autopilot);
+    services::Options() = {
+        .game_service = !opt.no_game_service, .ads = !opt.no_ads, .player_name = opt.player_name};
 
     // Platform: a real window, or the virtual clock.
     std::unique_ptr<engine::Platform> platform;

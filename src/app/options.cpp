@@ -70,6 +70,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     app.add_flag("--autopilot", o.autopilot, "Fly runs with the built-in player");
     app.add_flag("--stats", o.stats,
                  "Print frame count and median / 99th-percentile frame CPU time at exit");
+    app.add_flag("--no-game-service", o.no_game_service,
+                 "The game service (sign-in, achievements) reports itself unavailable");
+    app.add_flag("--no-ads", o.no_ads, "Every advert load fails (no banner, no videos)");
+    app.add_option("--player-name", o.player_name,
+                   "Name of the game-service account (default: the system account's)");
     app.add_option("--backend", o.backend,
                    "Online backend: embedded (default, in this process), none, or "
                    "http://HOST:PORT");

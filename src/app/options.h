@@ -22,6 +22,9 @@ struct Options {
     std::string screenshot_file;
     bool autopilot = false;
     bool stats = false;
+    bool no_game_service = false;
+    bool no_ads = false;
+    std::optional<std::string> player_name;
     std::string backend = "embedded";  // embedded, none or http://HOST:PORT
 };
 

@@ -6,6 +6,7 @@
 #include "engine/object.h"
 #include "flight/game_config.h"
 #include "framework/zelm_defines.h"
+#include "services/zelm_platform.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/sprite.h"
@@ -65,8 +66,10 @@ void PopupGameResult::Settle() {
     user->Save("empty", true);
     user->UploadScore("TopScore", static_cast<int32_t>(GameConfig::score));
     user->UploadScore("Coin", static_cast<int64_t>(user->coin));
-    if (achievement_sink)
-        for (const std::string& id : AchievementsFor(user->best_score)) achievement_sink(id);
+    // Reported at every game over, also when already unlocked: the service keeps the first.
+    if (Zelm_Platform* platform = Zelm_Platform::Instance())
+        for (const std::string& kind : AchievementsFor(user->best_score))
+            platform->SuccessAchievements(kind);
 }
 
 std::vector<std::string> PopupGameResult::AchievementsFor(int best_score) {

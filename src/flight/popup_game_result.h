@@ -33,9 +33,6 @@ public:
     ui::Label* lb_best_score = nullptr;
     ui::Label* lb_rank = nullptr;
 
-    // Where achievement unlocks go; the game-service component sets it. Unset: none sent.
-    static inline std::function<void(const std::string&)> achievement_sink;
-
     void Awake() override;
     void OpenPopup() override;
 

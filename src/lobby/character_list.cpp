@@ -13,7 +13,7 @@
 #include "framework/zelm_defines.h"
 #include "lobby/character_item.h"
 #include "lobby/coin_ui.h"
-#include "lobby/lobby_services.h"
+#include "services/zelm_platform.h"
 #include "ui/button.h"
 #include "ui/label.h"
 #include "ui/scroll_view.h"
@@ -28,7 +28,10 @@ constexpr int kPunchVibrato = 10;
 constexpr float kPunchElasticity = 1;
 const engine::Color kOwnedColor{1, 1, 1, 1};
 const engine::Color kSilhouetteColor{0, 0, 0, 1};
-constexpr const char* kNewCharacterAchievement = "achievement_new_character";
+void UnlockNewCharacter() {
+    if (Zelm_Platform* platform = Zelm_Platform::Instance())
+        platform->SuccessAchievements(Zelm_Platform::ACHIEVEMENT_KIND::achievement_new_character);
+}
 
 void SetActive(engine::GameObject* go, bool active) {
     if (go) go->SetActive(active);
@@ -118,8 +121,7 @@ void CharacterList::OnReposition() {
         SetCharacter(in_use);
         if (center) center->CenterOn(item->gameObject());
     }
-    if (UserData::Instance()->character_list.size() >= 2)
-        LobbyServices::Achievement(kNewCharacterAchievement);
+    if (UserData::Instance()->character_list.size() >= 2) UnlockNewCharacter();
 }
 
 void CharacterList::OnCenter(engine::GameObject* centered) {
@@ -200,7 +202,7 @@ void CharacterList::ClickBuy() {
             effects->Play(EffectManager::NAME::Confetti3DBlast2, item->gameObject()->position(),
                           lb_name ? lb_name->gameObject() : nullptr,
                           RenderQueueModifier::renderType::front, false);
-        LobbyServices::Achievement(kNewCharacterAchievement);
+        UnlockNewCharacter();
     }
     UpdateLabel();
 }

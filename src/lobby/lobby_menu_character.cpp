@@ -10,6 +10,7 @@
 #include "lobby/lobby_config.h"
 #include "lobby/lobby_manager.h"
 #include "lobby/lobby_services.h"
+#include "services/zelm_common.h"
 #include "ui/button.h"
 
 void LobbyMenu_Character::Start() {
@@ -38,10 +39,10 @@ void LobbyMenu_Character::OnClick(engine::GameObject* clicked) {
     } else if (clicked == btn_option) {
         EventManager::Broadcast(E::POPUP_OPEN, LobbyManager::POPUP_LIST::Popup_Option);
     } else if (clicked == btn_cpi) {
-        if (LobbyServices::PlayVideo) {
+        if (Zelm_Common* common = Zelm_Common::Instance()) {
             // The menu may be gone by the time a video answers.
             auto watch = Watch();
-            LobbyServices::PlayVideo([this, watch](bool result) {
+            common->PlayVideo([this, watch](bool result) {
                 if (watch.Alive()) OnVideoResult(result);
             });
         }

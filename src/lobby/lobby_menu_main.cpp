@@ -14,6 +14,8 @@
 #include "framework/zelm_screen_fader.h"
 #include "lobby/lobby_manager.h"
 #include "lobby/lobby_services.h"
+#include "services/zelm_common.h"
+#include "services/zelm_platform.h"
 #include "ui/button.h"
 #include "ui/label.h"
 
@@ -27,13 +29,21 @@ constexpr float kFadeSeconds = 0.2f;
 bool SignedIn() {
     return PlayFabBase::Instance() && PlayFabBase::Instance()->IsLogin();
 }
+
+void Unlock(Zelm_Platform::ACHIEVEMENT_KIND kind) {
+    if (Zelm_Platform* platform = Zelm_Platform::Instance()) platform->SuccessAchievements(kind);
+}
 }  // namespace
 
 void LobbyMenu_Main::Start() {
     BindClick(btn_start, true);
     for (engine::GameObject* b : {btn_option, btn_ranking, btn_character, btn_cpi, btn_achievement})
         BindClick(b, false);
-    if (LobbyServices::Total() == 0 && lb_achievement) lb_achievement->SetText("-");
+    EventManager::AddListener(Zelm_Platform::EVENT::GET_ACHIEVEMENTS, this,
+                              &LobbyMenu_Main::ShowAchievements);
+    Zelm_Platform* platform = Zelm_Platform::Instance();
+    if ((!platform || platform->achievement_total == 0) && lb_achievement)
+        lb_achievement->SetText("-");
     using R = PlayFabBase::RESPONSE_EVENT;
     EventManager::AddListener(R::Login, this, &LobbyMenu_Main::OnLogin);
     EventManager::AddListener(R::GetLeaderBoard, this, &LobbyMenu_Main::OnLeaderBoard);
@@ -77,7 +87,7 @@ engine::Co LobbyMenu_Main::ReviewQuestion() {
     auto info = ZelmDefines::Popup(NoticePopup::TYPE::YesOrNo, ZelmDefines::CSV::Lobby_Review);
     if (info)
         info->YesFunction = [](const std::any&) {
-            if (LobbyServices::OpenMarket) LobbyServices::OpenMarket();
+            if (Zelm_Common* common = Zelm_Common::Instance()) common->OpenMarket();
         };
 }
 
@@ -93,24 +103,25 @@ void LobbyMenu_Main::RefreshOnline() {
     RefreshLabels();
     if (SignedIn() && LobbyServices::RequestGetLeaderboard)
         LobbyServices::RequestGetLeaderboard(kTopScore, 1, kLeaderboardPage);
-    if (LobbyServices::GetAchievements) LobbyServices::GetAchievements();
+    if (Zelm_Platform* platform = Zelm_Platform::Instance()) platform->GetAchievements();
 }
 
 void LobbyMenu_Main::ShowRank() {
     const int rank = LobbyServices::MyRank(kTopScore);
     if (lb_best_rank) lb_best_rank->SetText(ZelmDefines::GetMyRankToString(rank));
     if (rank == 1) {
-        LobbyServices::Achievement("achievement_world_no_1_ranking");
-        LobbyServices::Achievement("achievement_top_100_world_rankings");
+        Unlock(Zelm_Platform::ACHIEVEMENT_KIND::achievement_world_no_1_ranking);
+        Unlock(Zelm_Platform::ACHIEVEMENT_KIND::achievement_top_100_world_rankings);
     } else if (rank >= 2 && rank <= 100) {
-        LobbyServices::Achievement("achievement_top_100_world_rankings");
+        Unlock(Zelm_Platform::ACHIEVEMENT_KIND::achievement_top_100_world_rankings);
     }
 }
 
 void LobbyMenu_Main::ShowAchievements() {
-    if (lb_achievement)
+    Zelm_Platform* platform = Zelm_Platform::Instance();
+    if (lb_achievement && platform)
         lb_achievement->SetText(
-            fmt::format("[{}/{}]", LobbyServices::Complete(), LobbyServices::Total()));
+            fmt::format("[{}/{}]", platform->achievement_complete, platform->achievement_total));
 }
 
 void LobbyMenu_Main::OnClickButton(engine::GameObject* clicked) {
@@ -143,7 +154,7 @@ void LobbyMenu_Main::OnClickButton(engine::GameObject* clicked) {
         if (LobbyServices::CpiActive()) EventManager::Broadcast(E::POPUP_OPEN, P::Popup_CPI);
     } else if (clicked == btn_achievement) {
         ZelmDefines::PlaySFX(SFX::Button);
-        if (LobbyServices::ShowAchievementsUI) LobbyServices::ShowAchievementsUI();
+        if (Zelm_Platform* platform = Zelm_Platform::Instance()) platform->ShowAchievementsUI();
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The lobby's seams to services that live outside the lobby: rewarded video, the store
-// page, cross-promotion, the game service's achievements and the leaderboard cache. Each
-// hook is empty until its service registers one; an empty hook behaves like an absent
-// service (no video, nothing to promote, no sign-in, no rank), so the lobby never waits.
-// The rank and leaderboard hooks start wired to the backend wrapper.
+// The lobby's seams to cross-promotion and the leaderboard cache. Each hook is empty until
+// its service registers one; an empty hook behaves like an absent service (nothing to
+// promote, no rank), so the lobby never waits. The rank and leaderboard hooks start wired to
+// the backend wrapper. The game service, the adverts and the store page are called directly
+// (services/).
 #include <functional>
 #include <string>
 
@@ -24,19 +24,8 @@ private:
     }
 
 public:
-    // Plays a rewarded video; the callback gets true when it was watched to the end.
-    static inline std::function<void(std::function<void(bool)>)> PlayVideo;
-    // Opens the game's store page.
-    static inline std::function<void()> OpenMarket;
     // Signed in and at least one promoted app to show.
     static inline std::function<bool()> IsCpiActive;
-    // Game service: unlock an achievement by its name, show the achievements screen, ask for
-    // the unlocked count (answered later), and the counts it knows.
-    static inline std::function<void(const std::string&)> SuccessAchievements;
-    static inline std::function<void()> ShowAchievementsUI;
-    static inline std::function<void()> GetAchievements;
-    static inline std::function<int()> AchievementComplete;
-    static inline std::function<int()> AchievementTotal;
     // The player's 1-based position in the cached leaderboard pages, or -1.
     static inline std::function<int(const std::string&)> GetMyRank = BackendRank;
     // Leaderboard requests (dropped when not signed in).
@@ -47,23 +36,11 @@ public:
 
     // The same, as calls that do nothing (or answer "absent") without a hook.
     static bool CpiActive() { return IsCpiActive && IsCpiActive(); }
-    static void Achievement(const std::string& name) {
-        if (SuccessAchievements) SuccessAchievements(name);
-    }
-    static int Complete() { return AchievementComplete ? AchievementComplete() : 0; }
-    static int Total() { return AchievementTotal ? AchievementTotal() : 0; }
     static int MyRank(const std::string& board) { return GetMyRank ? GetMyRank(board) : -1; }
 
-    // Tests: back to no services at all.
+    // Tests: back to the services of a fresh start.
     static void Reset() {
-        PlayVideo = nullptr;
-        OpenMarket = nullptr;
         IsCpiActive = nullptr;
-        SuccessAchievements = nullptr;
-        ShowAchievementsUI = nullptr;
-        GetAchievements = nullptr;
-        AchievementComplete = nullptr;
-        AchievementTotal = nullptr;
         GetMyRank = BackendRank;
         RequestGetLeaderboard = BackendLeaderboard;
         RequestGetLeaderboardAroundPlayer = BackendLeaderboardAround;

@@ -6,4 +6,5 @@
 class SceneLobby : public SceneBase {
 public:
     void Awake() override;
+    void Start() override;
 };

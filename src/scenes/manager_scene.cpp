@@ -19,6 +19,7 @@
 #include "scenes/kit.h"
 #include "scenes/scene_builders.h"
 #include "scenes/scene_registry.h"
+#include "scenes/services/services_screens.h"
 #include "ui/anchor.h"
 #include "ui/button.h"
 #include "ui/camera.h"
@@ -150,6 +151,7 @@ void BuildManager() {
     BuildLoading(root);
     BuildFader(root, overlay);
     GameObject::Create("GlobalOption", root)->AddComponent<GlobalOption>();
+    BuildServices(root, overlay);
     backend::AddToManagerScene(root);
     ui::SetLayerRecursively(root, kLayerOverlay);
 }

@@ -15,6 +15,7 @@
 #include "framework/framework_fixture.h"
 #include "framework/zelm_scene.h"
 #include "scenes/scene_builders.h"
+#include "services/zelm_platform.h"
 #include "ui/button.h"
 #include "ui/camera.h"
 #include "ui/label.h"
@@ -162,11 +163,12 @@ TEST_F(GamePopupsTest, AchievementsFollowTheBestScore) {
     EXPECT_EQ(PopupGameResult::AchievementsFor(500).size(), 11u);
     EXPECT_EQ(PopupGameResult::AchievementsFor(500).back(), "achievement_100_points_achieved");
 
-    std::vector<std::string> sent;
-    PopupGameResult::achievement_sink = [&](const std::string& id) { sent.push_back(id); };
+    // Every one is reported to the game service at game over.
+    engine::GameObject::Create("Zelm_Platform")->AddComponent<Zelm_Platform>();
     GameConfig::score = 12;
     OpenResult();
-    PopupGameResult::achievement_sink = nullptr;
+    std::vector<std::string> sent;
+    for (auto& e : Events("achievement")) sent.push_back(e["kind"]);
     EXPECT_EQ(sent, PopupGameResult::AchievementsFor(12));
 }
 

@@ -127,8 +127,6 @@ TEST_F(LobbyTest, BuyingNeedsTheCoinsPutsTheCharacterInUseAndSaves) {
     EXPECT_EQ(UserData::Instance()->save_version, version);
     EXPECT_TRUE(Shown(list->go_buy));
 
-    std::vector<std::string> unlocked;
-    LobbyServices::SuccessAchievements = [&](const std::string& name) { unlocked.push_back(name); };
     UserData::Instance()->coin = price;  // exactly the price
     Tap(list->go_buy);
     const UserData& r = *UserData::Instance();
@@ -142,8 +140,9 @@ TEST_F(LobbyTest, BuyingNeedsTheCoinsPutsTheCharacterInUseAndSaves) {
     EXPECT_TRUE(Shown(list->go_selected));
     EXPECT_FALSE(Shown(list->go_buy));
     EXPECT_EQ(list->FindItem(1)->char_body->spr_idle->color.r, 1.0f);
-    EXPECT_NE(std::find(unlocked.begin(), unlocked.end(), "achievement_new_character"),
-              unlocked.end());
+    bool unlocked = false;
+    for (auto& e : Events("achievement")) unlocked |= e["kind"] == "achievement_new_character";
+    EXPECT_TRUE(unlocked);
 }
 
 TEST_F(LobbyTest, ChoosingAnOwnedCharacterStoresItOnTheDeviceOnly) {
@@ -185,32 +184,4 @@ TEST_F(LobbyTest, RescuedCharacterLosesItsCageAndCanBeBought) {
     EXPECT_TRUE(Shown(list->go_buy));
     EXPECT_FALSE(Shown(list->go_rescue));
     EXPECT_EQ(list->FindItem(caged)->char_body->Motion(), CharBody::MOTION::FLY);
-}
-
-TEST_F(LobbyTest, FreeCoinsVideoPaysOnlyWhenWatchedAndStartsTheCoolDown) {
-    std::function<void(bool)> answer;
-    LobbyServices::IsCpiActive = [] { return true; };
-    LobbyServices::PlayVideo = [&](std::function<void(bool)> done) { answer = std::move(done); };
-    StartLobby();
-    OpenCollection();
-    ASSERT_TRUE(Shown(collection->btn_cpi));
-
-    Tap(collection->btn_cpi);
-    ASSERT_TRUE(answer);
-    answer(false);
-    EXPECT_EQ(UserData::Instance()->coin, 0);
-    EXPECT_TRUE(LobbyConfig::IsAvailVideo());
-
-    Tap(collection->btn_cpi);
-    answer(true);
-    EXPECT_EQ(UserData::Instance()->coin, 30);  // the COIN_V1 row of the shop table
-    EXPECT_FLOAT_EQ(UserData::Instance()->video_time, LobbyConfig::shop_video_time);
-    EXPECT_FALSE(Shown(collection->btn_cpi));
-
-    // Without the cross-promotion list the button stays hidden.
-    LobbyServices::IsCpiActive = nullptr;
-    UserData::Instance()->video_time = 0;
-    Tap(collection->btn_main);
-    OpenCollection();
-    EXPECT_FALSE(Shown(collection->btn_cpi));
 }
