@@ -42,6 +42,7 @@ void BuildLobby() {
     // The lobby's popups, each built in its own file under lobby/.
     GameObject* popup_root = GameObject::Create("POPUP", ui_root);
     AddPanel(popup_root, 50);
+    lobby::BuildCpiPopup(popup_root);
     lobby::BuildOptionPopup(popup_root);
     lobby::BuildPrivacyPopup(popup_root);
     lobby::BuildLanguagePopup(popup_root);

@@ -53,5 +53,7 @@ void BuildLanguagePopup(engine::GameObject* popup_root);
 void BuildPrivacyPopup(engine::GameObject* popup_root);
 void BuildChangeNamePopup(engine::GameObject* popup_root);
 void BuildCouponPopup(engine::GameObject* popup_root);
+// Also the lobby's Zelm_CPI and ZelmAOS_Utility, beside the popup root.
+void BuildCpiPopup(engine::GameObject* popup_root);
 
 }  // namespace scenes::lobby
