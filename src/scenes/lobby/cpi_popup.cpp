@@ -87,8 +87,9 @@ void BuildCpiPopup(GameObject* popup_root) {
     ui::ScrollView* sv = AddScrollView(f.root, "scroll_view", {0, kListY, 0}, kListW, kListH,
                                        kPopupDepth + 2, ui::ScrollView::Movement::Vertical);
     AddCollider(sv->gameObject(), kListW, kListH);
+    // The table lays its cells out from its origin rightwards: start at the list's left.
     GameObject* table_go =
-        AddNode(sv->gameObject(), "table", {0, kListH / 2.0f - kEntryH / 2.0f, 0});
+        AddNode(sv->gameObject(), "table", {-kEntryW / 2.0f, kListH / 2.0f - kEntryH / 2.0f, 0});
     auto* table = table_go->AddComponent<ui::Table>();
     table->columns = 1;
     table->sorting = ui::Table::Sorting::Alphabetic;
