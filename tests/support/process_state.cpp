@@ -17,8 +17,11 @@
 #include "framework/event_manager.h"
 #include "framework/loading_ui.h"
 #include "framework/zelm_defines.h"
+#include "lobby/lobby_config.h"
 #include "lobby/lobby_manager.h"
 #include "lobby/lobby_services.h"
+#include "lobby/zelm_aos_utility.h"
+#include "lobby/zelm_cpi.h"
 #include "scenes/scene_registry.h"
 #include "ui/camera.h"
 #include "ui/text_engine.h"
@@ -59,6 +62,9 @@ void ResetProcessState(uint64_t seed) {
     UserData::ResetForTests();
     GameConfig::Init();
     LobbyServices::Reset();
+    LobbyConfig::mod_count = 0;
+    Zelm_CPI::Fetch = nullptr;
+    ZelmAOS_Utility::Spawn = nullptr;
     LobbyManager::lastMenu = LobbyManager::MENU_LIST::Menu_Main;
     scenes::Launch().start_scene.clear();
 }
