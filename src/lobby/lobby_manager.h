@@ -94,6 +94,11 @@ public:
     static const std::string& MenuName(MENU_LIST menu);
     static const std::string& PopupName(POPUP_LIST popup);
 
+    // Traces the words the player sees now ("lobby_labels": each shown localised label by
+    // its object path), at each menu opening and each language change, so scripted runs can
+    // check what the screens say.
+    void TraceLabels() const;
+
     // The online start's handlers (lobby_online.cpp), public for tests.
     void OnLogin();
     void OnAccount();

@@ -7,6 +7,7 @@
 #include "backend/play_fab_base.h"
 #include "backend/play_fab_center.h"
 #include "backend/play_fab_manager.h"
+#include "data/global_option.h"
 #include "data/save_data.h"
 #include "data/server_data.h"
 #include "data/user_data.h"
@@ -113,6 +114,7 @@ void LobbyManager::Start() {
     EventManager::AddListener(R::GetAccountInfo, this, &LobbyManager::OnAccount);
     EventManager::AddListener(R::UpdateDisplayNameSuccess, this, &LobbyManager::OnAccount);
     EventManager::AddListener(R::GetTime, this, &LobbyManager::OnTime);
+    EventManager::AddListener(GlobalOption::Event::Localize, this, &LobbyManager::TraceLabels);
     OnLogin();
     OnAccount();
     SetDefaultName();

@@ -4,6 +4,7 @@
 #include "backend/play_fab_center.h"
 #include "data/user_data.h"
 #include "engine/object.h"
+#include "engine/trace.h"
 #include "framework/loading_ui.h"
 #include "lobby/rank_item.h"
 #include "ui/label.h"
@@ -64,6 +65,19 @@ engine::Co RankingBestScore::Refresh() {
     };
     m_ListView->Init();
     if (sv) sv->ResetPosition();
+    TraceRow("ranking_list", m_ListView->rowObjects() > 0 ? m_ListView->RowObject(0) : nullptr);
+}
+
+void RankingBestScore::TraceRow(const char* ev, engine::GameObject* row) const {
+    // What a scripted run can check: the rows listed, and the first row or the own row.
+    if (!engine::Trace::Enabled()) return;
+    nlohmann::ordered_json fields{{"rows", RowCount()}};
+    if (RankItem* item = row ? row->GetComponent<RankItem>() : nullptr) {
+        fields["rank"] = item->lb_rank ? item->lb_rank->text() : "";
+        fields["name"] = item->lb_name ? item->lb_name->text() : "";
+        fields["score"] = item->lb_score ? item->lb_score->text() : "";
+    }
+    engine::Trace::Emit(ev, fields);
 }
 
 int RankingBestScore::RowCount() const {
@@ -84,6 +98,7 @@ void RankingBestScore::OnMyRank() {
                              entry->StatValue);
     else
         myRankUI->UpdateData(-1, PlayFabBase::PlayFabId(), UserData::Instance()->display_name, 0);
+    TraceRow("my_rank", myRankUI->gameObject());
 }
 
 void RankingBestScore::OnNameChanged() {

@@ -41,4 +41,5 @@ private:
     void OnMyRank();
     void OnNameChanged();
     engine::Co Refresh();
+    void TraceRow(const char* ev, engine::GameObject* row) const;
 };
