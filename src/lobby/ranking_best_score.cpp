@@ -24,6 +24,7 @@ void RankingBestScore::Awake() {
 }
 
 void RankingBestScore::Start() {
+    if (go_empty) go_empty->SetActive(RowCount() == 0);
     OnMyRank();
     Open();
 }
@@ -65,6 +66,7 @@ engine::Co RankingBestScore::Refresh() {
     };
     m_ListView->Init();
     if (sv) sv->ResetPosition();
+    if (go_empty) go_empty->SetActive(RowCount() == 0);
     TraceRow("ranking_list", m_ListView->rowObjects() > 0 ? m_ListView->RowObject(0) : nullptr);
 }
 

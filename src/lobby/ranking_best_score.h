@@ -23,6 +23,7 @@ public:
     ui::ScrollView* sv = nullptr;
     RankItem* myRankUI = nullptr;
     ui::ListView* m_ListView = nullptr;
+    engine::GameObject* go_empty = nullptr;  // the hint shown while the list has no rows
     // The page being listed (a copy: the cache may replace its page at any time).
     LeaderBoardEntryData data;
     bool has_data = false;

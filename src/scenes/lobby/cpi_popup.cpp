@@ -42,7 +42,10 @@ PoolTemplate EntryTemplate() {
                 AddLabel(go, "lb_name", "",
                          {.size = 36, .depth = 4, .alignment = ui::Label::Alignment::Left},
                          {-20, 26, 0}, 250);
-            GameObject* reward = AddNode(go, "reward", {-20, -30, 0});
+            // Still to earn: the reward and Get; paid: a check and Play.
+            GameObject* active = AddNode(go, "go_active");
+            GameObject* done = AddNode(go, "go_deactive");
+            GameObject* reward = AddNode(active, "reward", {-20, -30, 0});
             AddSprite(reward, "icon_coin", "icon_coin", 4, {-105, 0, 0})->SetDimensions(44, 44);
             item->lb_reward = AddLabel(reward, "lb_reward", "",
                                        {.size = 34,
@@ -50,16 +53,16 @@ PoolTemplate EntryTemplate() {
                                         .depth = 4,
                                         .alignment = ui::Label::Alignment::Left},
                                        {20, 0, 0}, 200);
+            AddSprite(done, "icon_check", "icon_check", 4, {-125, -30, 0})->SetDimensions(44, 44);
             const engine::Vec3 at{kEntryW / 2.0f - 90, 0, 0};
-            ui::Button* get =
-                AddCaptionButton(go, "btn_get", "button_green", "Lobby_CPI_Get", at, 150, 86);
-            ui::Button* play =
-                AddCaptionButton(go, "btn_play", "button_blue", "Lobby_CPI_Play", at, 150, 86);
-            item->btn_get = get->gameObject();
-            item->btn_play = play->gameObject();
-            // The reward shows while it is still to earn.
-            item->go_active = get->gameObject();
-            item->go_deactive = play->gameObject();
+            item->btn_get =
+                AddCaptionButton(active, "btn_get", "button_green", "Lobby_CPI_Get", at, 150, 86)
+                    ->gameObject();
+            item->btn_play =
+                AddCaptionButton(done, "btn_play", "button_blue", "Lobby_CPI_Play", at, 150, 86)
+                    ->gameObject();
+            item->go_active = active;
+            item->go_deactive = done;
             ui::SetLayerRecursively(go, ui::kLayerUI);
             return go;
         }};

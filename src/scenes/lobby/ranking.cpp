@@ -18,8 +18,8 @@ using engine::GameObject;
 
 constexpr float kTitleY = 470, kListTopY = 390, kOwnRowY = -330, kNameButtonY = -460;
 constexpr int kListW = 640, kListH = 620, kRowW = 620, kRowH = 84, kRowPitch = 92;
-constexpr float kRankX = -250, kNameX = -20, kScoreX = 215;
-constexpr int kRankW = 110, kNameW = 300, kScoreW = 170;
+constexpr float kRankX = -255, kNameX = -45, kScoreX = 205;
+constexpr int kRankW = 90, kNameW = 290, kScoreW = 190;
 
 // Rank, name and score across one row plate.
 RankItem* AddRankRow(GameObject* row, engine::Color plate, engine::Color name_color) {
@@ -78,6 +78,10 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
     ranking->sv = sv;
     ranking->m_ListView = list_view;
     menu->ranking = ranking;
+    ranking->go_empty = AddText(go, "lb_empty", "Lobby_Ranking_Empty",
+                                {.size = 36, .color = palette::kCaption, .depth = 3},
+                                {0, list_centre, 0}, kListW - 80, 200)
+                            ->gameObject();
 
     // The player's own row, apart from the list so it always shows.
     GameObject* own = AddNode(go, "my_rank", {0, kOwnRowY, 0});
