@@ -1,10 +1,10 @@
 #include "lobby/zelm_cpi.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "backend/client/client.h"
@@ -129,19 +129,22 @@ engine::TextureId Zelm_CPI::IconTexture(const std::string& package_id) {
     if (icon.texture) return icon.texture;
     engine::RenderDevice* device = engine::World::Get().Renderer();
     if (!device) return 0;
-    // The device reads pictures from files: a private temporary one, gone right after.
-    namespace fs = std::filesystem;
+    // The device reads pictures from files: a private temporary one, made fresh (never an
+    // existing file or link) and gone right after.
     std::error_code ec;
-    static int counter = 0;
-    const fs::path file =
-        fs::temp_directory_path(ec) /
-        ("dorvik-icon-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".png");
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(icon.png.data(), static_cast<std::streamsize>(icon.png.size()));
-        if (!out) return 0;
+    std::string path =
+        (std::filesystem::temp_directory_path(ec) / "dorvik-icon-XXXXXX.png").string();
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) return 0;
+    const bool written =
+        ::write(fd, icon.png.data(), icon.png.size()) == static_cast<ssize_t>(icon.png.size());
+    ::close(fd);
+    const std::filesystem::path file = path;
+    if (!written) {
+        std::filesystem::remove(file, ec);
+        return 0;
     }
     icon.texture = device->LoadTexture(file.string());
-    fs::remove(file, ec);
+    std::filesystem::remove(file, ec);
     return icon.texture;
 }
