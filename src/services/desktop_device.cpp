@@ -88,9 +88,9 @@ std::string PercentEncode(const std::string& text) {
 
 std::string MailtoAddress(const std::string& to, const std::string& subject,
                           const std::string& body) {
-    // The address itself keeps its @; anything that could start a new header is encoded.
+    // The address keeps its @; anything that could start a new header field is encoded.
     std::string recipient;
-    for (char c : to) recipient += (c == '@') ? std::string("@") : PercentEncode(std::string(1, c));
+    for (char c : to) recipient += c == '@' ? std::string(1, c) : PercentEncode(std::string(1, c));
     return "mailto:" + recipient + "?subject=" + PercentEncode(subject) +
            "&body=" + PercentEncode(body);
 }

@@ -17,7 +17,7 @@ void BindClick(engine::GameObject* go, std::function<void()> click) {
     if (!go) return;
     if (auto* button = go->GetComponent<ui::Button>()) button->onClick.push_back(std::move(click));
 }
-int OpenCards = 0;  // cards up; the back-key hold lasts while any is
+int open_cards = 0;  // cards up; the back-key hold lasts while any is
 }  // namespace
 
 void HouseBanner::Show(bool show) {
@@ -33,7 +33,7 @@ float HouseBanner::HeightPixels() const {
 }
 
 void OverlayCard::Open() {
-    if (!showing_) ++OpenCards;
+    if (!showing_) ++open_cards;
     showing_ = true;
     elapsed_ = 0;
     ZelmDefines::isEffect = true;
@@ -43,7 +43,7 @@ void OverlayCard::Open() {
 void OverlayCard::Close() {
     if (!showing_) return;
     showing_ = false;
-    --OpenCards;
+    --open_cards;
     if (panel) panel->SetActive(false);
     // Held to the end of the frame: the back key that closed the card must not also reach
     // the screen under it.
@@ -54,12 +54,12 @@ void OverlayCard::OnDestroy() {
     // A card torn down while up (the game ends under it) lets the screen go.
     if (!showing_) return;
     showing_ = false;
-    if (--OpenCards == 0) ZelmDefines::isEffect = false;
+    if (--open_cards == 0) ZelmDefines::isEffect = false;
 }
 
 engine::Co OverlayCard::ReleaseHold() {
     co_await engine::EndOfFrame();
-    if (OpenCards == 0) ZelmDefines::isEffect = false;
+    if (open_cards == 0) ZelmDefines::isEffect = false;
 }
 
 void OverlayCard::Update() {

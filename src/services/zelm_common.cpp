@@ -9,7 +9,6 @@
 #include "data/server_data.h"
 #include "engine/application.h"
 #include "engine/log.h"
-#include "engine/prefs.h"
 #include "engine/resources.h"
 #include "engine/trace.h"
 #include "engine/world.h"
@@ -39,9 +38,13 @@ bool Zelm_Common::OpenAddress(const std::string& address) {
 }
 
 std::string Zelm_Common::MarketAddress() const {
+    return MarketAddress(bundleIdentifier);
+}
+
+std::string Zelm_Common::MarketAddress(const std::string& package_id) const {
     if (engine::Application::IsIOS()) return "";
     const std::string base = engine::Application::IsAndroid() ? android_store_page : store_web_page;
-    return base + "?id=" + services::PercentEncode(bundleIdentifier);
+    return base + "?id=" + services::PercentEncode(package_id);
 }
 
 void Zelm_Common::OpenMarket() {

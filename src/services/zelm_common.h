@@ -41,8 +41,10 @@ public:
     // Opens an address through the device (the settings' social page and privacy terms).
     bool OpenAddress(const std::string& address);
 
-    // The store page of the running platform ("" on an iPhone, which has none here).
+    // The store page of the game, or of another package, on the running platform ("" on an
+    // iPhone, which has none here).
     std::string MarketAddress() const;
+    std::string MarketAddress(const std::string& package_id) const;
     // The subject and body of the support mail.
     std::string SupportMailSubject() const;
     std::string SupportMailBody() const;

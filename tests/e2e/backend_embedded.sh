@@ -2,7 +2,9 @@
 # The embedded backend from a fresh data folder with default flags: the lobby signs in (a new
 # account), the welcome news shows once, a run's score reaches "TopScore" (privacy accepted),
 # the save after the run puts the record into the cloud copy in backend.sqlite, and the main
-# menu asks for the player's rank. Offline and --backend none play on without a backend.
+# menu asks for the player's rank; a second installation on the same account and store takes
+# the newer cloud copy over; a damaged store is kept aside. Offline and --backend none play on
+# without a backend.
 set -u
 bin=$1
 work=$2
@@ -49,6 +51,21 @@ echo "$after" | grep -q '"call":"GetLeaderboardAroundPlayer","ok":true' || fail 
 "$bin" --headless --seed 3 --quit-after 3 --trace "$work/again.jsonl" --data-dir "$work/data" || fail "second start exited $?"
 grep -q "\"ev\":\"login\",\"ok\":true,\"id\":\"$id\"" "$work/again.jsonl" || fail "the second start made another account"
 grep -q '"ev":"notice"' "$work/again.jsonl" && fail "the news showed again"
+
+# Another installation on the same account and store: its fresh record (version 1) gives way
+# to the newer cloud copy, which is stored locally and the lobby loads again.
+mkdir -p "$work/second"
+cp "$work/data/backend.sqlite" "$work/second/"
+python3 - "$work/data/prefs.json" "$work/second/prefs.json" <<'PY'
+import json,sys
+json.dump({"CustomID": json.load(open(sys.argv[1]))["UniqueID"]}, open(sys.argv[2], "w"))
+PY
+"$bin" --headless --seed 3 --quit-after 3 --trace "$work/second.jsonl" --data-dir "$work/second" || fail "second installation exited $?"
+grep -q "\"ev\":\"login\",\"ok\":true,\"id\":\"$id\"" "$work/second.jsonl" || fail "the second installation is another account"
+grep -q '"point":"LoadGame"' "$work/second.jsonl" || fail "the newer cloud copy was not taken over"
+[ "$(grep -c '"ev":"scene","name":"SceneLobby"' "$work/second.jsonl")" = 2 ] || fail "the lobby did not load again after the take-over"
+taken=$(python3 -c "import json,sys; print(json.loads(json.load(open(sys.argv[1]))['REAL_SAVE'])['best_score'])" "$work/second/prefs.json")
+[ "$taken" = "$score" ] || fail "the second installation's record has best score $taken, not $score"
 
 # A damaged store is kept aside, a new one made, and the local record is untouched.
 before=$(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['REAL_SAVE'])" "$work/data/prefs.json")

@@ -2,7 +2,8 @@
 # The game service and the adverts from a fresh data folder: a run to game over with a best
 # score of 10 or more unlocks the meet-the-universe and 10-points achievements, traced and
 # kept in achievements.json; the player id stays across starts; the review question's Yes
-# opens the store page; --no-game-service and --no-ads turn the services off cleanly.
+# opens the store page; --no-game-service and --no-ads turn the services off cleanly. The
+# backend is left out (--backend none): these services do not depend on it.
 set -u
 bin=$1
 work=$2
@@ -42,7 +43,7 @@ cat > "$work/run.script" <<'SCRIPT'
 50 tap buttonYes
 51 quit
 SCRIPT
-"$bin" --headless --seed 7 --script "$work/run.script" --trace "$work/run.jsonl" --data-dir "$work/data" \
+"$bin" --headless --backend none --seed 7 --script "$work/run.script" --trace "$work/run.jsonl" --data-dir "$work/data" \
   || fail "run exited $?"
 best=$(python3 -c "import json,sys; p=json.load(open(sys.argv[1])); print(json.loads(p['REAL_SAVE'])['best_score'])" "$work/data/prefs.json")
 [ "$best" -ge 20 ] || fail "the run reached a best score of $best; this check needs 20 or more"
@@ -74,7 +75,7 @@ cat > "$work/off.script" <<'SCRIPT'
 7 tap btn_jump
 12 quit
 SCRIPT
-"$bin" --headless --seed 7 --no-game-service --no-ads --script "$work/off.script" --trace "$work/off.jsonl" \
+"$bin" --headless --backend none --seed 7 --no-game-service --no-ads --script "$work/off.script" --trace "$work/off.jsonl" \
   --data-dir "$work/off" || fail "run without services exited $?"
 kinds "$work/off.jsonl" | grep -qx achievement_meet_the_universe || fail "no achievement request traced"
 [ -e "$work/off/achievements.json" ] && fail "achievements kept without a game service"

@@ -131,6 +131,36 @@ TEST_F(DeviceTest, StorePageAndSupportMail) {
     EXPECT_EQ(Zelm_Common::VersionText(1.0f), "1");
 }
 
+TEST_F(DeviceTest, StorePageFollowsThePlatform) {
+    struct NamedPlatform : platform::HeadlessPlatform {
+        std::string name;
+        std::string Name() const override { return name; }
+    };
+    common->android_store_page = "market://details";
+    struct Case {
+        const char* platform;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"LinuxPlayer", "https://play.google.com/store/apps/details?id=games.dorvik"},
+        {"Android", "market://details?id=games.dorvik"},
+        {"IPhonePlayer", ""},  // no store page there: nothing opens
+    };
+    NamedPlatform named;
+    engine::Application::SetPlatform(&named);
+    for (const Case& c : cases) {
+        named.name = c.platform;
+        EXPECT_EQ(common->MarketAddress(), c.address) << c.platform;
+    }
+    common->OpenMarket();  // still the iPhone
+    EXPECT_TRUE(Events("url").empty());
+    EXPECT_EQ(common->MarketAddress("org.example.app"), "");
+    named.name = "LinuxPlayer";
+    EXPECT_EQ(common->MarketAddress("org.example.app"),
+              "https://play.google.com/store/apps/details?id=org.example.app");
+    engine::Application::SetPlatform(platform_.get());
+}
+
 TEST_F(DeviceTest, SharingSavesThePictureAndAnnouncesTheEndAFrameLater) {
     common->SharePhoto(nullptr, "text");  // no picture: nothing shared, nothing announced
     Frames(3);

@@ -1,8 +1,6 @@
 // The services of the manager scene, each over the desktop's provider: the local game
 // service, the house adverts and the desktop's device utilities. The command line can turn
 // the game service and the adverts off (--no-game-service, --no-ads).
-#include <fmt/format.h>
-
 #include "backend/play_fab_base.h"
 #include "engine/application.h"
 #include "engine/object.h"
