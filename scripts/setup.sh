@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev
   librsvg2-bin fontconfig libfontconfig-dev fonts-nanum fonts-dejavu-core
   xvfb xauth clang-format
-  libsqlite3-dev libcurl4-openssl-dev libboost-dev
+  libsqlite3-dev libcurl4-openssl-dev libboost-dev libssl-dev
   vorbis-tools
   postgresql redis-server libpq-dev libhiredis-dev
 )

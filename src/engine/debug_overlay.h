@@ -6,6 +6,7 @@
 //   void OnGUI() override { engine::DebugOverlay::Text("walls {}", wave_count); }
 #include <fmt/format.h>
 
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>

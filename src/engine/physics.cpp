@@ -29,7 +29,7 @@ namespace engine {
 void SetCollisionFilter(GameObject* root, uint32_t layers, uint32_t mask) {
     if (!root) return;
     for (auto& c : root->components())
-        if (auto* col = dynamic_cast<Collider2D*>(c.get())) {
+        if (auto* col = ComponentCast<Collider2D>(c.get())) {
             col->layers = layers;
             col->mask = mask;
         }

@@ -19,8 +19,14 @@ namespace engine {
 // Emit, so a temporary string passed in the call is fine.
 struct TraceField {
     using Value = std::variant<bool, int64_t, uint64_t, double, std::string_view>;
+    // Numbers, flags and texts only: an event with a JSON value (or an enumeration) among its
+    // fields takes the JSON overload of Emit instead, as before.
     template <typename T>
-    TraceField(std::string_view k, const T& v) : key(k), value(Convert(v)) {}
+    requires(std::is_arithmetic_v<T> || std::is_convertible_v<const T&, std::string_view>) &&
+        (!std::is_same_v<T, nlohmann::json>)&&(!std::is_same_v<T, nlohmann::ordered_json>)
+            TraceField(std::string_view k, const T& v)
+        : key(k),
+    value(Convert(v)) {}
 
     std::string_view key;
     Value value;

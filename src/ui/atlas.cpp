@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,6 +34,52 @@ State& S() {
     return s;
 }
 
+// Atlas coordinates are pixels of a picture; anything past this is a damaged index.
+constexpr double kMaxPixel = 1 << 16;
+
+// A whole number in [lo, hi], checked before any conversion (a 1e30 must not reach a cast).
+bool ReadInt(const nlohmann::json& v, const char* key, double lo, double hi, int& out) {
+    auto it = v.find(key);
+    if (it == v.end() || !it->is_number()) return false;
+    const double d = it->get<double>();
+    if (!(d >= lo && d <= hi) || d != std::floor(d)) return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
+// A finite number in [lo, hi], or the fallback when the key is absent.
+bool ReadFloat(const nlohmann::json& v, const char* key, double lo, double hi, float& out) {
+    auto it = v.find(key);
+    if (it == v.end()) return true;
+    if (!it->is_number()) return false;
+    const double d = it->get<double>();
+    if (!(d >= lo && d <= hi)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+// One sprite entry; false (with the reason) when a value is missing or out of range.
+bool ReadSprite(const nlohmann::json& v, size_t atlases, SpriteInfo& info, std::string& why) {
+    if (!v.is_object()) return (why = "not an object", false);
+    if (!ReadInt(v, "atlas", 0, static_cast<double>(atlases) - 1, info.atlas))
+        return (why = "no atlas of that number", false);
+    for (auto [key, field] : {std::pair{"x", &info.x}, std::pair{"y", &info.y},
+                              std::pair{"w", &info.w}, std::pair{"h", &info.h}})
+        if (!ReadInt(v, key, 0, kMaxPixel, *field))
+            return (why = std::string("'") + key + "' is not a pixel position", false);
+    if (!ReadFloat(v, "pivot_x", -kMaxPixel, kMaxPixel, info.pivot_x) ||
+        !ReadFloat(v, "pivot_y", -kMaxPixel, kMaxPixel, info.pivot_y))
+        return (why = "a pivot is not a number in range", false);
+    if (auto b = v.find("border"); b != v.end() && b->is_array() && b->size() == 4) {
+        for (int i = 0; i < 4; ++i) {
+            const nlohmann::json one = {{"b", (*b)[i]}};
+            if (!ReadInt(one, "b", 0, kMaxPixel, info.border[i]))
+                return (why = "a border is not a pixel count", false);
+        }
+    }
+    return true;
+}
+
 void Load() {
     State& s = S();
     if (s.loaded && s.root.native() == engine::Resources::Root().native()) return;
@@ -50,26 +97,21 @@ void Load() {
         for (auto& a : j.at("atlases")) {
             AtlasFile f;
             f.path = (s.root / "atlas" / a.at("file").get<std::string>()).string();
-            f.scale = a.value("scale", 1.0f);
-            if (f.scale <= 0) f.scale = 1;
+            if (!ReadFloat(a, "scale", 1e-6, 1e6, f.scale)) {
+                engine::LogWarning("Atlas index {}: atlas '{}' has a bad scale; 1 is used",
+                                   index.string(), f.path);
+                f.scale = 1;
+            }
             s.files.push_back(f);
         }
         for (auto& [name, v] : j.at("sprites").items()) {
             SpriteInfo info;
-            info.atlas = v.at("atlas").get<int>();
-            if (info.atlas < 0 || info.atlas >= static_cast<int>(s.files.size())) {
-                engine::LogWarning("Atlas index {}: sprite '{}' names atlas {} that does not exist",
-                                   index.string(), name, info.atlas);
+            std::string why;
+            if (!ReadSprite(v, s.files.size(), info, why)) {
+                engine::LogWarning("Atlas index {}: sprite '{}' left out: {}", index.string(), name,
+                                   why);
                 continue;
             }
-            info.x = v.at("x").get<int>();
-            info.y = v.at("y").get<int>();
-            info.w = v.at("w").get<int>();
-            info.h = v.at("h").get<int>();
-            info.pivot_x = v.value("pivot_x", 0.5f);
-            info.pivot_y = v.value("pivot_y", 0.5f);
-            if (auto b = v.find("border"); b != v.end() && b->is_array() && b->size() == 4)
-                for (int i = 0; i < 4; ++i) info.border[i] = (*b)[i].get<int>();
             info.scale = s.files[info.atlas].scale;
             s.sprites.emplace(name, info);
         }

@@ -60,7 +60,11 @@ std::vector<Paragraph> ToParagraphs(const std::vector<TextLine>& lines) {
 
 TextLine Slice(const Paragraph& p, size_t a, size_t b) {
     TextLine line;
-    for (size_t i = 0; i < p.colors.size(); ++i) {
+    // From the run that holds a: a long paragraph with many colours stays linear.
+    auto first = std::upper_bound(p.colors.begin(), p.colors.end(), a,
+                                  [](size_t pos, const auto& run) { return pos < run.first; });
+    size_t i = first == p.colors.begin() ? 0 : static_cast<size_t>(first - p.colors.begin()) - 1;
+    for (; i < p.colors.size() && p.colors[i].first < b; ++i) {
         size_t s = std::max(a, p.colors[i].first);
         size_t e = std::min(b, i + 1 < p.colors.size() ? p.colors[i + 1].first : p.plain.size());
         if (s < e) line.runs.push_back({p.plain.substr(s, e - s), p.colors[i].second});
@@ -68,7 +72,21 @@ TextLine Slice(const Paragraph& p, size_t a, size_t b) {
     return line;
 }
 
-// Greedy word wrap of one paragraph at max_width (<= 0: no wrapping).
+size_t NextChar(const std::string& s, size_t i) {
+    ++i;
+    while (i < s.size() && IsUtf8Continuation(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+}
+
+// The first character boundary at or after i.
+size_t Boundary(const std::string& s, size_t i) {
+    while (i < s.size() && IsUtf8Continuation(static_cast<unsigned char>(s[i]))) ++i;
+    return std::min(i, s.size());
+}
+
+// Greedy word wrap of one paragraph at max_width (<= 0: no wrapping). A text only gets wider
+// as it grows, so each line's end is found by doubling and halving from its start: a few
+// measurements of about a line each, however long the paragraph.
 void Wrap(const Paragraph& p, float size, bool bold, float max_width, std::vector<TextLine>& out,
           std::vector<float>& widths) {
     TextEngine& te = TextEngine::Get();
@@ -82,31 +100,49 @@ void Wrap(const Paragraph& p, float size, bool bold, float max_width, std::vecto
         widths.push_back(s.empty() ? 0 : width_of(0, s.size()));
         return;
     }
+    // The furthest character boundary after start up to which the text fits (start if not
+    // even one character does).
+    auto furthest_fit = [&](size_t start) {
+        size_t fits = start, over = s.size() + 1;
+        for (size_t step = 16;; step *= 2) {
+            const size_t b = Boundary(s, start + step);
+            if (width_of(start, b) > max_width) {
+                over = b;
+                break;
+            }
+            fits = b;
+            if (b == s.size()) return fits;
+        }
+        while (NextChar(s, fits) < over) {
+            size_t mid = Boundary(s, fits + (over - fits) / 2);
+            if (mid <= fits) mid = NextChar(s, fits);
+            if (mid >= over) break;
+            if (width_of(start, mid) > max_width)
+                over = mid;
+            else
+                fits = mid;
+        }
+        return fits;
+    };
     size_t start = 0;
     while (start < s.size()) {
-        size_t end = start, fit = start;
-        // Extend word by word while the line fits.
-        while (end < s.size()) {
-            size_t next = s.find(' ', end == start ? start : end + 1);
-            if (next == std::string::npos) next = s.size();
-            if (width_of(start, next) > max_width) break;
-            fit = next;
-            end = next;
-            if (next == s.size()) break;
-        }
-        if (fit == start) {
-            // One word longer than the line: cut it between characters.
-            size_t cut = start;
-            size_t i = start;
-            while (i < s.size()) {
-                size_t j = i + 1;
-                while (j < s.size() && IsUtf8Continuation(static_cast<unsigned char>(s[j]))) ++j;
-                if (cut > start && width_of(start, j) > max_width) break;
-                cut = j;
-                i = j;
-                if (s[i - 1] == ' ') break;
-            }
-            fit = cut;
+        const size_t fits = furthest_fit(start);
+        size_t fit;
+        if (fits == s.size()) {
+            fit = s.size();
+        } else {
+            // Break at the last space that keeps the line inside; a word wider than the whole
+            // line is cut between characters (at least one per line).
+            size_t space = std::string::npos;
+            for (size_t i = fits; i > start; --i)
+                if (s[i] == ' ') {
+                    space = i;
+                    break;
+                }
+            if (space != std::string::npos)
+                fit = space;
+            else
+                fit = fits > start ? fits : NextChar(s, start);
         }
         size_t line_end = fit;
         while (line_end > start && s[line_end - 1] == ' ') --line_end;
@@ -124,6 +160,15 @@ uint64_t Fnv(std::string_view s) {
 }
 
 }  // namespace
+
+std::vector<TextLine> WrapParagraph(const TextLine& paragraph, float size, bool bold,
+                                    float max_width, std::vector<float>* widths) {
+    std::vector<TextLine> out;
+    std::vector<float> w;
+    Wrap(ToParagraphs({paragraph})[0], size, bold, max_width, out, w);
+    if (widths) *widths = std::move(w);
+    return out;
+}
 
 std::vector<TextLine> ParseMarkup(std::string_view text, engine::Color base, bool encoding) {
     std::vector<TextLine> lines(1);

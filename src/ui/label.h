@@ -72,5 +72,11 @@ private:
 std::vector<TextLine> ParseMarkup(std::string_view text, engine::Color base, bool encoding = true);
 // The text without markup.
 std::string StripMarkup(std::string_view text);
+// The label's line breaking: greedy, at spaces, cutting a word only when it alone is wider
+// than max_width (<= 0: no wrapping). One paragraph (no line breaks) in, its lines out, with
+// the width of each line when asked for. Measures each line a few times, so a very long
+// text costs little more than its length.
+std::vector<TextLine> WrapParagraph(const TextLine& paragraph, float size, bool bold,
+                                    float max_width, std::vector<float>* widths = nullptr);
 
 }  // namespace ui

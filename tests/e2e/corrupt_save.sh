@@ -66,11 +66,12 @@ grep -q '"ev":"notice".*could not be opened' "$work/h.jsonl" || fail "the player
 grep -q '"ev":"save".*"ok":false' "$work/h.jsonl" || fail "saves that were not written are not traced as failed"
 
 # A power cut must leave the old file or the new one: the temporary file is flushed before the
-# rename and the folder after it.
+# rename and the folder after it. Without a backend, so that the embedded store's own writes on
+# its worker thread do not interleave with the calls read here.
 if command -v strace >/dev/null 2>&1 && strace -o /dev/null true 2>/dev/null; then
   mkdir -p "$work/k"
   ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -e trace=openat,fsync,fdatasync,rename,renameat2 \
-      -o "$work/k.strace" "$bin" --headless --seed 1 --quit-after 1 --data-dir "$work/k" 2>/dev/null ||
+      -o "$work/k.strace" "$bin" --headless --seed 1 --quit-after 1 --backend none --data-dir "$work/k" 2>/dev/null ||
     fail "traced run exited $?"
   grep -E 'fsync|rename|prefs.json.tmp|"'"$work/k"'"' "$work/k.strace" | grep -v ENOENT |
     sed -E 's/^[0-9]+ +//; s/\(([0-9]+)\) += 0/ \1/; s/ = ([0-9]+)$/ -> \1/' > "$work/k.calls"

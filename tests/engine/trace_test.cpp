@@ -34,13 +34,15 @@ TEST_F(TraceTest, FieldsKeepTheirTypesAndOrder) {
     engine::Trace::Emit("popup_open", {{"name", name}, {"big", uint64_t{1} << 40}, {"neg", -2}});
     engine::Trace::Emit("quit");
     engine::Trace::Emit("nested", nlohmann::ordered_json{{"list", {1, 2}}});
+    engine::Trace::Emit("mixed", {{"n", 1}, {"obj", nlohmann::ordered_json{{"a", 1}}}});
     EXPECT_EQ(
         Lines(),
         (std::vector<std::string>{
             R"({"t":0.0,"frame":0,"ev":"wall","n":3,"x":1200.5,"pattern":"THREE","on":true})",
             R"({"t":0.0,"frame":0,"ev":"popup_open","name":"Popup_Pause","big":1099511627776,"neg":-2})",
             R"({"t":0.0,"frame":0,"ev":"quit"})",
-            R"({"t":0.0,"frame":0,"ev":"nested","list":[1,2]})"}));
+            R"({"t":0.0,"frame":0,"ev":"nested","list":[1,2]})",
+            R"({"t":0.0,"frame":0,"ev":"mixed","n":1,"obj":{"a":1}})"}));
 }
 
 TEST_F(TraceTest, InvalidUtf8IsReplacedNotThrown) {

@@ -170,7 +170,8 @@ TEST(SdlAudio, PitchCacheNeverStopsAPlayingSound) {
     ASSERT_TRUE(audio.LoadSound("Long", Sound("Lobby")));  // 20 seconds
     ASSERT_TRUE(audio.LoadSound("Jump", Sound("Jump")));
     audio.PlaySound("Long", 1, 1.5f);  // the oldest pitched copy, still playing below
-    for (int i = 0; i < 64; ++i) audio.PlaySound("Jump", 0, 0.5f + 0.01f * static_cast<float>(i));
+    // 64 more rates (none of them 1, which needs no copy): one copy must make room.
+    for (int i = 0; i < 64; ++i) audio.PlaySound("Jump", 0, 1.1f + 0.01f * static_cast<float>(i));
     EXPECT_EQ(audio.PitchedCopies(), 64u);
     EXPECT_GE(Mix_Playing(-1), 2) << "making room in the cache stopped the playing sounds";
 }

@@ -1,6 +1,9 @@
 #include "support/process_state.h"
 
+#include "backend/play_fab_center.h"
+#include "backend/play_fab_manager.h"
 #include "data/csv_data.h"
+#include "data/server_data.h"
 #include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/automation.h"
@@ -65,6 +68,9 @@ void ResetProcessState(uint64_t seed) {
     LobbyConfig::mod_count = 0;
     Zelm_CPI::Fetch = nullptr;
     ZelmAOS_Utility::Spawn = nullptr;
+    PlayFabCenter::ResetForTests();
+    PlayFabBase::SetClient(nullptr);  // back to no backend: every call fails at once
+    ServerData::ResetForTests();
     LobbyManager::lastMenu = LobbyManager::MENU_LIST::Menu_Main;
     scenes::Launch().start_scene.clear();
 }

@@ -56,6 +56,80 @@ TEST(LabelMarkup, WithoutEncodingTextShowsAsWritten) {
     EXPECT_EQ(lines[0].runs[0].color, kBase);
 }
 
+// Line breaking at 20 units a line height (every character 10 wide with the test fonts).
+struct WrapCase {
+    const char* text;
+    float max_width;
+    std::vector<std::string> lines;
+    std::vector<float> widths;
+};
+
+TEST_F(UiTest, WrapBreaksAtSpacesAndCutsOnlyTooLongWords) {
+    const WrapCase cases[] = {
+        {"the quick brown fox jumps over the lazy dog",
+         100,
+         {"the quick", "brown fox", "jumps over", "the lazy", "dog"},
+         {90, 90, 100, 80, 30}},
+        {"the quick brown fox", 1000, {"the quick brown fox"}, {190}},
+        {"supercalifragilistic word",
+         60,
+         {"superc", "alifra", "gilist", "ic", "word"},
+         {60, 60, 60, 20, 40}},
+        {"a  b   c    d", 20, {"a", "b", "c", "d"}, {10, 10, 10, 10}},
+        {"안녕하세요 세계 여러분", 50, {"안녕하세요", "세계", "여러분"}, {50, 20, 30}},
+        {"abc defghijklmnop q", 40, {"abc", "defg", "hijk", "lmno", "p q"}, {30, 40, 40, 40, 30}},
+        {"word ", 20, {"wo", "rd"}, {20, 20}},
+        {"x", 5, {"x"}, {10}},  // at least one character a line
+        {"ab cd", 0, {"ab cd"}, {50}},
+        {" lead and more", 50, {" lead", "and", "more"}, {50, 30, 40}},  // used to hang
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<float> widths;
+        auto lines = ui::WrapParagraph({{{c.text, kBase}}}, 20, false, c.max_width, &widths);
+        std::vector<std::string> texts;
+        for (const auto& line : lines) {
+            std::string t;
+            for (const auto& run : line.runs) t += run.text;
+            texts.push_back(t);
+        }
+        EXPECT_EQ(texts, c.lines);
+        EXPECT_EQ(widths, c.widths);
+    }
+}
+
+TEST_F(UiTest, WrapKeepsEachRunsColourAcrossLines) {
+    ui::TextLine p;
+    p.runs = {{"red words ", kRed}, {"green", kGreen}, {" and more", kBase}};
+    auto lines = ui::WrapParagraph(p, 20, false, 90);
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines[0].runs.size(), 1u);
+    EXPECT_EQ(lines[0].runs[0].text, "red words");
+    ASSERT_EQ(lines[1].runs.size(), 2u);
+    EXPECT_EQ(lines[1].runs[0].text, "green");
+    EXPECT_EQ(lines[1].runs[0].color, kGreen);
+    EXPECT_EQ(lines[1].runs[1].text, " and");
+    EXPECT_EQ(lines[2].runs[0].text, "more");
+    EXPECT_EQ(lines[2].runs[0].color, kBase);
+}
+
+// A very long text (a damaged or runaway translation) must lay out in about its length: it
+// used to measure the whole rest of the text for every line, seconds a frame at 30,000.
+TEST_F(UiTest, AVeryLongTextLaysOutInAboutItsLength) {
+    const std::string words = [] {
+        std::string t;
+        while (t.size() < 30000) t += "lorem ipsum dolor ";
+        return t;
+    }();
+    for (const std::string& text : {words, std::string(30000, 'x')}) {
+        SCOPED_TRACE(text.substr(0, 12));
+        text_engine_->measured_bytes = 0;
+        auto lines = ui::WrapParagraph({{{text, kBase}}}, 20, false, 400);
+        EXPECT_GT(lines.size(), 500u);
+        EXPECT_LT(text_engine_->measured_bytes, 40 * text.size());
+    }
+}
+
 class LabelTest : public UiTest {
 protected:
     ui::Label* MakeLabel(const std::string& text, int w, int h, int size) {

@@ -19,8 +19,10 @@
 class FixedTextEngine : public ui::TextEngine {
 public:
     int renders = 0;
+    size_t measured_bytes = 0;  // what layouts cost: every byte they asked to be measured
     bool Available() override { return true; }
     float Width(std::string_view utf8, int px, bool) override {
+        measured_bytes += utf8.size();
         float n = 0;
         for (unsigned char c : utf8)
             if ((c & 0xC0) != 0x80) n += 1;
