@@ -207,8 +207,12 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
         return response;
     } catch (const std::exception& e) {
         // Only the path is logged: bodies and tickets carry player data and secrets.
-        std::cerr << "dorvik-server: " << std::string(path.substr(0, 80)) << " failed: " << e.what()
-                  << std::endl;
+        std::string shown(path.substr(0, 80));
+        for (auto& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7e)
+                c = '?';
+        }
+        std::cerr << "dorvik-server: " << shown << " failed: " << e.what() << std::endl;
         return ErrorResponse(500, "InternalServerError", 1123, "Internal server error");
     }
 }

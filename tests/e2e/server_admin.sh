@@ -51,7 +51,6 @@ check(status == 200 and body == b"PNG-BYTES" and headers["content-type"] == "ima
       f"content: {status} {headers} {body[:40]}")
 url = c.ok("GetContentDownloadUrl", {"Key": "icons/app.png"})["URL"]
 check(url.endswith("/content/icons/app.png"), f"download address: {url}")
-print(c.id)
 EOF
 player=$(timeout 30 python3 -c 'from server_client import Client; print(Client().login("operator-watch").id)')
 [ -n "$player" ] || fail "no player id"
@@ -95,10 +94,14 @@ head -c 1048577 /dev/zero | tr '\0' 'x' > "$work/big.txt"
 expect_exit 2 "1048576" admin --db "$db" title-data set Big @"$work/big.txt"
 stop_server
 
-# The embedded service's store is a store like any other.
-mkdir -p "$work/game"
+# The embedded service's store is a store like any other: the game makes it, the operator
+# finds the game's player in it and edits its title data.
+SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy timeout 60 "$bin" --headless --seed 1 --quit-after 3 \
+  --data-dir "$work/game" --trace "$work/game.jsonl" > "$work/game.log" 2>&1 || fail "the game exited $?"
+game_id=$(sed -n 's/.*"ev":"login","ok":true,"id":"\([0-9A-F]*\)".*/\1/p' "$work/game.jsonl" | head -1)
+[ -n "$game_id" ] || fail "the game did not log in to its embedded service"
+expect_exit 0 "\"PlayFabId\": \"$game_id\"" admin --db "sqlite:$work/game/backend.sqlite" player show "$game_id"
 expect_exit 0 "Motd set" admin --db "sqlite:$work/game/backend.sqlite" title-data set Motd hi
-[ -s "$work/game/backend.sqlite" ] || fail "no embedded store made"
 
 # A store that cannot be opened: a clear message and exit 1, for the server and the operator.
 printf 'this is not a database, just text that goes on for a while ........' > "$work/junk.sqlite"
