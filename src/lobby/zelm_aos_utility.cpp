@@ -6,8 +6,10 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "engine/application.h"
 #include "engine/log.h"
 #include "engine/trace.h"
+#include "services/zelm_common.h"
 
 extern char** environ;
 
@@ -86,6 +88,9 @@ std::optional<fs::path> ZelmAOS_Utility::FindDesktopEntry(const std::string& id)
 }
 
 std::string ZelmAOS_Utility::StoreAddress(const std::string& id) {
+    // A phone's store knows the package; the desktop's software centre knows the app id.
+    if (engine::Application::IsAndroid())
+        if (Zelm_Common* common = Zelm_Common::Instance()) return common->MarketAddress(id);
     return "appstream://" + id;
 }
 

@@ -31,7 +31,7 @@ public:
     static std::vector<std::filesystem::path> ApplicationDirs();
     // The desktop entry of an installed app, or nullopt.
     static std::optional<std::filesystem::path> FindDesktopEntry(const std::string& id);
-    // The store page of an app id.
+    // The store page of an app id: the software centre's (appstream://ID) on the desktop.
     static std::string StoreAddress(const std::string& id);
 
     // Starts a program with these arguments (no shell); false when it could not start.
