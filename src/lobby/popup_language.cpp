@@ -16,6 +16,18 @@ void PopupLanguage::Start() {
     BindClick(this, btn_donate2, [this] { TranslationMail(); });
 }
 
+void PopupLanguage::OpenPopup() {
+    PopupBase::OpenPopup();
+    using L = GlobalOption::Language;
+    const GlobalOption* option = GlobalOption::Instance();
+    const L current = option ? option->currentLanguage : L::English;
+    const std::pair<engine::GameObject*, L> buttons[] = {
+        {btn_English, L::English}, {btn_Korean, L::Korean}, {btn_Spanish, L::Spanish}};
+    for (const auto& [button, language] : buttons)
+        if (engine::GameObject* mark = button ? button->FindChild("mark") : nullptr)
+            mark->SetActive(language == current);
+}
+
 void PopupLanguage::Choose(engine::GameObject* clicked) {
     using L = GlobalOption::Language;
     ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);

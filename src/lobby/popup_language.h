@@ -1,6 +1,6 @@
 #pragma once
 // The language popup (it opens over the settings): English, Korean or Spanish, and a mail
-// offering to help translate.
+// offering to help translate. The language in use carries a check.
 #include "framework/popup_base.h"
 
 namespace engine {
@@ -16,6 +16,8 @@ public:
     engine::GameObject* btn_donate2 = nullptr;
 
     void Start() override;
+    // Marks the language in use (each button's "mark" child).
+    void OpenPopup() override;
     void Choose(engine::GameObject* clicked);
     void TranslationMail();
 };

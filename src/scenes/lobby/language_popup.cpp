@@ -4,6 +4,7 @@
 #include "lobby/popup_language.h"
 #include "scenes/lobby/lobby_screens.h"
 #include "ui/button.h"
+#include "ui/sprite.h"
 
 namespace scenes::lobby {
 namespace {
@@ -39,6 +40,9 @@ void BuildLanguagePopup(engine::GameObject* popup_root) {
                       {0, y, 0});
         AddLabel(b->gameObject(), "lb_caption", c.text, {.size = 44, .depth = 7}, {0, 4, 0},
                  kChoiceW - 60);
+        AddSprite(b->gameObject(), "mark", "icon_check", 7, {-kChoiceW / 2.0f + 50, 4, 0})
+            ->gameObject()
+            ->SetActive(false);
         *c.slot = b->gameObject();
         y -= kPitch;
     }
