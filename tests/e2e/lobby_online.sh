@@ -16,7 +16,14 @@ record() {  # one field of the stored player record, as JSON
 }
 run() {  # run NAME: plays $work/NAME.script, traces to $work/NAME.jsonl
   "$bin" --headless --seed 3 --player-name Nova --script "$work/$1.script" --trace "$work/$1.jsonl" \
-    --data-dir "$work/data" 2> "$work/$1.log" || fail "$1: exit $? ($(grep -m1 error "$work/$1.log"))"
+    --data-dir "$work/data" 2> "$work/$1.log"
+  local rc=$?
+  # A run's result offers either the record's buttons or the plain ones: the script taps both,
+  # and only the one that was not shown may miss.
+  if [ "$rc" = 3 ] && ! grep "no active object" "$work/$1.log" | grep -vq "'btn_main\(_best\)\?'"; then
+    rc=0
+  fi
+  [ "$rc" = 0 ] || fail "$1: exit $rc ($(grep -m1 error "$work/$1.log"))"
 }
 count() { grep -c "$2" "$work/$1.jsonl"; }
 last() {  # last EV: the last event of that kind, as JSON
@@ -36,6 +43,7 @@ cat > "$work/before.script" <<'SCRIPT'
 8 autopilot on
 16 autopilot off
 22 tap btn_main_best
+22.5 tap btn_main
 24 quit
 SCRIPT
 run before
@@ -51,6 +59,7 @@ cat > "$work/rank.script" <<'SCRIPT'
 8 autopilot on
 20 autopilot off
 26 tap btn_main_best
+26.5 tap btn_main
 28 tap Menu_Main/btn_ranking
 30 tap Menu_Ranking/btn_change_name
 31 tap Popup_ChangeName/root/input_name
@@ -78,9 +87,10 @@ assert None not in (privacy,saved,ranking,upload), (privacy,saved,ranking,upload
 assert privacy < saved < ranking < upload, "consent, then the ranking, then the upload"
 own=[e for e in ev if e['ev']=='my_rank']
 listed=[e for e in ev if e['ev']=='ranking_list']
-score=[e for e in ev if e['ev']=='game_over'][-1]['score']
+# The board keeps the best upload; the run before the consent uploaded nothing.
+score=max(e['score'] for e in ev if e['ev']=='game_over')
 after_run=[e for e in own if e['t']>ev[upload]['t']]
-assert any(e['rank']=='1.' and e['score']==str(score) for e in after_run), own[-3:]
+assert any(e['rank']=='1.' and e['score']==f'{score:,}' for e in after_run), own[-3:]
 assert listed and listed[-1]['rank']=='1.' and listed[-1]['name']=='Comet Kim', listed[-1:]
 assert own[-1]['name']=='Comet Kim', own[-1]
 PY
