@@ -1,7 +1,6 @@
 #include "backend/backend_setup.h"
 
 #include "backend/client/client.h"
-#include "backend/interim_lobby_start.h"
 #include "backend/play_fab_manager.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -31,7 +30,6 @@ void Configure(const Setup& setup) {
                         ? " to " + setup.choice.url
                         : std::string());
     PlayFabBase::SetClient(std::make_shared<client::Client>(std::move(transport), setup.lockstep));
-    InterimLobbyStart::enabled = true;
 }
 
 void AddToManagerScene(engine::GameObject* root) {
@@ -43,11 +41,9 @@ void AddToManagerScene(engine::GameObject* root) {
         {PlayFabBase::SERVER::BETA, kTitleId},
         {PlayFabBase::SERVER::REAL, kTitleId},
     };
-    go->AddComponent<InterimLobbyStart>();
 }
 
 void Shutdown() {
-    InterimLobbyStart::enabled = false;
     PlayFabBase::SetClient(nullptr);
 }
 

@@ -27,7 +27,7 @@ struct Setup {
 };
 
 void Configure(const Setup& setup);
-// The wrapper (and, in the game, the lobby's interim online start) under the manager's root.
+// The wrapper under the manager's root.
 void AddToManagerScene(engine::GameObject* root);
 void Shutdown();
 

@@ -21,6 +21,8 @@
 #include "lobby/coin_ui.h"
 #include "lobby/lobby_config.h"
 #include "ui/camera.h"
+#include "ui/label.h"
+#include "ui/localize.h"
 
 namespace {
 constexpr int kFrameRate = 60;
@@ -189,6 +191,25 @@ void LobbyManager::OpenMenu(MENU_LIST menu) {
     ZelmDefines::backspaceMenu = menu != MENU_LIST::Menu_Main;
     if (MenuBase* shown = GetMenu(currentMenu)) shown->Close();
     currentMenu = menu;
+    TraceLabels();
+}
+
+void LobbyManager::TraceLabels() const {
+    if (!engine::Trace::Enabled()) return;
+    engine::GameObject* ui_root = camera_ui ? camera_ui->gameObject()->parent() : nullptr;
+    if (!ui_root) return;
+    std::vector<ui::Localize*> bound;
+    ui_root->GetComponentsInChildren<ui::Localize>(bound, false);
+    nlohmann::ordered_json labels = nlohmann::ordered_json::object();
+    for (ui::Localize* l : bound) {
+        auto* label = l->gameObject()->GetComponent<ui::Label>();
+        if (!label || !l->gameObject()->activeInHierarchy()) continue;
+        std::string path = l->gameObject()->name();
+        for (engine::GameObject* p = l->gameObject()->parent(); p && p != ui_root; p = p->parent())
+            path = p->name() + "/" + path;
+        labels[path] = label->text();
+    }
+    engine::Trace::Emit("lobby_labels", nlohmann::ordered_json{{"labels", std::move(labels)}});
 }
 
 void LobbyManager::CloseLastMenu() {
@@ -214,6 +235,7 @@ void LobbyManager::OpenPopup(PopupBase* popup) {
             if (open != popup && !open->isOverlap && !open->isLock) open->Close();
     if (std::find(OpenPopupList.begin(), OpenPopupList.end(), popup) == OpenPopupList.end())
         OpenPopupList.push_back(popup);
+    TraceLabels();
 }
 
 void LobbyManager::OpenPopupCustom(POPUP_LIST popup, std::string text) {

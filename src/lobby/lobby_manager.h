@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/client/json_read.h"
 #include "engine/component.h"
 #include "framework/event_manager.h"
 
@@ -63,6 +64,7 @@ public:
     MENU_LIST currentMenu = MENU_LIST::NONE;
 
     void Awake() override;
+    void Start() override;  // the online listeners (lobby_online.cpp)
     void Update() override;
     void LateUpdate() override;
     void OnDestroy() override;
@@ -91,6 +93,19 @@ public:
 
     static const std::string& MenuName(MENU_LIST menu);
     static const std::string& PopupName(POPUP_LIST popup);
+
+    // Traces the words the player sees now ("lobby_labels": each shown localised label by
+    // its object path), at each menu opening and each language change, so scripted runs can
+    // check what the screens say.
+    void TraceLabels() const;
+
+    // The online start's handlers (lobby_online.cpp), public for tests.
+    void OnLogin();
+    void OnAccount();
+    void SetDefaultName();
+    void OnTime(backend::client::DateTime time);
+    void OnTitleNews();
+    void OnTitleData();
 
 private:
     void CheckBackKey();

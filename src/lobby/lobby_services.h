@@ -1,17 +1,18 @@
 #pragma once
-// The lobby's seams to cross-promotion and the leaderboard cache. Each hook is empty until
-// its service registers one; an empty hook behaves like an absent service (nothing to
-// promote, no rank), so the lobby never waits. The rank and leaderboard hooks start wired to
-// the backend wrapper. The game service, the adverts and the store page are called directly
-// (services/).
+// The lobby's seams to cross-promotion and the leaderboard cache, wired to the lobby's
+// Zelm_CPI and to the backend wrapper; tests may put their own. An empty hook behaves like
+// an absent service (nothing to promote, no rank), so the lobby never waits. The game
+// service, the adverts and the store page are called directly (services/).
 #include <functional>
 #include <string>
 
 #include "backend/play_fab_base.h"
 #include "backend/play_fab_center.h"
+#include "lobby/zelm_cpi.h"
 
 class LobbyServices {
 private:
+    static bool CpiIsActive() { return Zelm_CPI::Instance() && Zelm_CPI::Instance()->IsActive(); }
     // The rank and leaderboard hooks go to the backend wrapper and its leaderboard cache.
     static int BackendRank(const std::string& board) { return PlayFabCenter::GetMyRank(board); }
     static void BackendLeaderboard(const std::string& board, int start, int count) {
@@ -25,7 +26,7 @@ private:
 
 public:
     // Signed in and at least one promoted app to show.
-    static inline std::function<bool()> IsCpiActive;
+    static inline std::function<bool()> IsCpiActive = CpiIsActive;
     // The player's 1-based position in the cached leaderboard pages, or -1.
     static inline std::function<int(const std::string&)> GetMyRank = BackendRank;
     // Leaderboard requests (dropped when not signed in).
@@ -40,7 +41,7 @@ public:
 
     // Tests: back to the services of a fresh start.
     static void Reset() {
-        IsCpiActive = nullptr;
+        IsCpiActive = CpiIsActive;
         GetMyRank = BackendRank;
         RequestGetLeaderboard = BackendLeaderboard;
         RequestGetLeaderboardAroundPlayer = BackendLeaderboardAround;

@@ -1,6 +1,7 @@
 // The lobby: a slowly scrolling space backdrop seen by the game camera, and the interface
 // seen by the UI camera: the main menu ("Menu_Main"), the character collection
-// ("Menu_Character") and the popup root ("POPUP"). Buttons are direct children of their
+// ("Menu_Character"), the ranking ("Menu_Ranking") and the popup root ("POPUP") with the
+// settings, privacy, language, name and coupon popups. Buttons are direct children of their
 // menu, so scripts reach them as "Menu_Main/btn_start". Each screen is built in its own
 // file under lobby/.
 #include "engine/object.h"
@@ -37,9 +38,16 @@ void BuildLobby() {
     GameObject* menu_root = GameObject::Create("MENU", ui_root);
     lobby::BuildMainMenu(menu_root, cam);
     lobby::BuildCollection(menu_root, cam);
-    // The lobby's popups go here, each built in its own file under lobby/.
+    lobby::BuildRanking(menu_root, cam);
+    // The lobby's popups, each built in its own file under lobby/.
     GameObject* popup_root = GameObject::Create("POPUP", ui_root);
     AddPanel(popup_root, 50);
+    lobby::BuildCpiPopup(popup_root);
+    lobby::BuildOptionPopup(popup_root);
+    lobby::BuildPrivacyPopup(popup_root);
+    lobby::BuildLanguagePopup(popup_root);
+    lobby::BuildChangeNamePopup(popup_root);
+    lobby::BuildCouponPopup(popup_root);
 
     GameObject* effects = GameObject::Create("EffectManager", ui_root);
     AddPanel(effects, 60);

@@ -1,5 +1,6 @@
 #include "services/desktop_device.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -60,6 +61,13 @@ bool IsOpenableAddress(const std::string& address) {
     const std::string lower = Lower(address);
     auto starts = [&](const char* prefix) { return lower.rfind(prefix, 0) == 0; };
     if (starts("http://") || starts("https://")) return lower.size() > lower.find("//") + 2;
+    // A software centre's page of a desktop app id (cross-promotion): nothing but the id.
+    if (starts("appstream://")) {
+        const std::string id = address.substr(std::string_view("appstream://").size());
+        return !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+        });
+    }
     return starts("mailto:");
 }
 
@@ -101,8 +109,9 @@ DesktopDevice::DesktopDevice(Settings settings) : settings_(std::move(settings))
 
 bool DesktopDevice::OpenAddress(const std::string& address) {
     if (!IsOpenableAddress(address)) {
-        engine::LogWarning("Not opening '{}': only http, https and mailto addresses are opened",
-                           address);
+        engine::LogWarning(
+            "Not opening '{}': only http, https, mailto and appstream addresses are opened",
+            address);
         return false;
     }
     return engine::Application::OpenURL(address);

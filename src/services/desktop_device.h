@@ -12,7 +12,8 @@
 
 namespace services {
 
-// True for http://, https:// and mailto: addresses without spaces or control characters.
+// True for http://, https:// and mailto: addresses without spaces or control characters,
+// and appstream://ID (a software centre's page) with a desktop app id.
 bool IsOpenableAddress(const std::string& address);
 // RFC 3986 percent-encoding of everything but the unreserved characters.
 std::string PercentEncode(const std::string& text);

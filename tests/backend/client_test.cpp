@@ -261,6 +261,50 @@ TEST_F(ClientTest, HttpTransportReusesItsConnectionAndSendsTheWireFormat) {
     EXPECT_NE(req.find("X-Authorization: tkt"), std::string::npos);
 }
 
+// Fetches one address through a client and returns what arrived.
+std::optional<std::string> FetchThrough(Client& client, const std::string& address) {
+    std::optional<std::optional<std::string>> got;
+    client.Fetch(address, [&](std::optional<std::string> bytes) { got = std::move(bytes); });
+    for (int i = 0; i < 1000 && !got; ++i) {
+        client.Pump(engine::Time::FrameCount() + 1 + i);
+        if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return got.value_or(std::nullopt);
+}
+
+TEST(ContentKeyTest, OnlyPlainContentAddresses) {
+    EXPECT_EQ(ContentKey("/content/cpi/mines.png"), "cpi/mines.png");
+    for (const char* bad :
+         {"", "/content/", "/content/../secret", "/content/a/../../b", "content/cpi/x.png",
+          "/content/a b.png", "/contents/x.png", "http://h/content/x.png"})
+        EXPECT_EQ(ContentKey(bad), "") << bad;
+}
+
+TEST_F(ClientTest, FilesComeFromTheServiceOrAnHttpServerAndOtherAddressesGiveNothing) {
+    dorvik::server::Options o;
+    o.db_url = "sqlite:" + (dir_ / "content.sqlite").string();
+    o.title_id = "T";
+    o.throttle = false;
+    o.log = [](const std::string&) {};
+    std::shared_ptr<dorvik::server::Service> core(dorvik::server::Service::Open(o));
+    core->admin().SetContent("cpi/icon.png", "PNGDATA", "image/png");
+    Client embedded(MakeServiceTransport(core), false);
+    EXPECT_EQ(FetchThrough(embedded, "/content/cpi/icon.png"), "PNGDATA");
+    EXPECT_EQ(FetchThrough(embedded, "/content/cpi/missing.png"), std::nullopt);
+    EXPECT_EQ(FetchThrough(embedded, "file:///etc/passwd"), std::nullopt);
+
+    LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nICON");
+    EXPECT_EQ(FetchThrough(embedded, server.Url() + "/icon.png"), "ICON");
+    Client served(MakeHttpTransport(server.Url()), false);
+    EXPECT_EQ(FetchThrough(served, "/content/cpi/icon.png"), "ICON");
+    EXPECT_EQ(server.last_request().rfind("GET /content/cpi/icon.png HTTP/1.1", 0), 0u);
+
+    LoopbackServer missing(HttpAnswer(404, "{}"));
+    EXPECT_EQ(FetchThrough(served, missing.Url() + "/x.png"), std::nullopt);
+    Client none(MakeNoneTransport(), false);
+    EXPECT_EQ(FetchThrough(none, server.Url() + "/icon.png"), std::nullopt);
+}
+
 TEST_F(ClientTest, HttpFailuresBecomeErrorRecords) {
     struct Case {
         const char* what;

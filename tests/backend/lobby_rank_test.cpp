@@ -24,11 +24,8 @@ TEST_F(LobbyTest, MainMenuShowsTheRankOnceThePagesArrive) {
     };
     PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
         backend::client::MakeServiceTransport(service), true));
+    // The lobby's own sign-in on its first frame starts the chain.
     StartLobby();
-    EXPECT_EQ(main_menu->lb_best_rank->text(), "-") << "no rank before a login";
-
-    PlayFabBase::Instance()->Login();
-    Frames(6);
     EXPECT_EQ(main_menu->lb_best_rank->text(), "5th");
     auto top = service->Calls("GetLeaderboard");
     ASSERT_EQ(top.size(), 1u);

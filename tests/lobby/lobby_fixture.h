@@ -1,7 +1,6 @@
 #pragma once
 // The lobby in the headless engine: the real manager scene opens the real lobby scene with
-// a fresh player record. Popups the lobby does not build yet are added by tests under its
-// popup root, as plain PopupBase objects named like the lobby's popups.
+// a fresh player record.
 #include <algorithm>
 #include <string>
 
@@ -65,8 +64,9 @@ protected:
     static engine::GameObject* Find(const std::string& name) {
         return engine::GameObject::Find(name, true);
     }
-    // A popup of the lobby's list, made for the test.
+    // A popup of the lobby's list: the scene's own, or one made for the test.
     PopupBase* AddPopup(LobbyManager::POPUP_LIST which) {
+        if (PopupBase* own = lobby->GetPopup(which)) return own;
         auto* go = engine::GameObject::Create(LobbyManager::PopupName(which), lobby->POPUP);
         go->SetActive(false);
         auto* p = go->AddComponent<PopupBase>();

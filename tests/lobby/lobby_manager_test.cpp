@@ -63,7 +63,8 @@ TEST_F(LobbyTest, PopupStackHidesOthersKeepsThemListedAndClosesThemOneBackPressA
 TEST_F(LobbyTest, PopupsCloseThroughTheirOwnRequestUnlessLockedAndUnknownPopupsAreIgnored) {
     StartLobby();
     PopupBase* option = AddPopup(P::Popup_Option);
-    EventManager::Broadcast(E::POPUP_OPEN, P::Popup_CPI);  // not in the scene
+    lobby->GetPopup(P::Popup_CPI)->gameObject()->SetName("renamed");  // no longer found
+    EventManager::Broadcast(E::POPUP_OPEN, P::Popup_CPI);
     EXPECT_TRUE(lobby->OpenPopupList.empty());
     EXPECT_FALSE(ZelmDefines::backspacePopup);
 
@@ -88,7 +89,8 @@ TEST_F(LobbyTest, MenusSwitchOneAtATimeAndTheBackKeyReturnsToTheMainMenu) {
     EXPECT_TRUE(ZelmDefines::backspaceMenu);
     EventManager::Broadcast(E::MENU_BACK);  // the menu opened last: the one shown
     EXPECT_EQ(lobby->currentMenu, M::Menu_Character);
-    EventManager::Broadcast(E::MENU_OPEN, M::Menu_Ranking);  // not in the scene
+    lobby->GetMenu(M::Menu_Ranking)->gameObject()->SetName("renamed");  // no longer found
+    EventManager::Broadcast(E::MENU_OPEN, M::Menu_Ranking);
     EXPECT_EQ(lobby->currentMenu, M::Menu_Character);
 
     Back();

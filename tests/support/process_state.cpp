@@ -20,8 +20,11 @@
 #include "framework/event_manager.h"
 #include "framework/loading_ui.h"
 #include "framework/zelm_defines.h"
+#include "lobby/lobby_config.h"
 #include "lobby/lobby_manager.h"
 #include "lobby/lobby_services.h"
+#include "lobby/zelm_aos_utility.h"
+#include "lobby/zelm_cpi.h"
 #include "scenes/scene_registry.h"
 #include "ui/camera.h"
 #include "ui/text_engine.h"
@@ -62,6 +65,9 @@ void ResetProcessState(uint64_t seed) {
     UserData::ResetForTests();
     GameConfig::Init();
     LobbyServices::Reset();
+    LobbyConfig::mod_count = 0;
+    Zelm_CPI::Fetch = nullptr;
+    ZelmAOS_Utility::Spawn = nullptr;
     PlayFabCenter::ResetForTests();
     PlayFabBase::SetClient(nullptr);  // back to no backend: every call fails at once
     ServerData::ResetForTests();

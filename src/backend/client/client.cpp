@@ -55,20 +55,52 @@ void Client::Post(const std::string& call, const nlohmann::json& body, Done done
     waiting_.emplace(seq, Waiting{engine::Time::FrameCount(), call, std::move(done)});
     engine::Trace::Emit("backend_request", {{"call", call}});
 
-    WireRequest request{call, body.dump(), IsLogin(call) ? std::string() : ticket_};
+    Queue(seq, WireRequest{call, body.dump(), IsLogin(call) ? std::string() : ticket_}, false);
+}
+
+void Client::Fetch(const std::string& address,
+                   std::function<void(std::optional<std::string>)> done) {
+    const uint64_t seq = next_seq_++;
+    Done deliver = [done = std::move(done)](const Envelope& env) {
+        if (!done) return;
+        if (env.ok && env.data.is_string())
+            done(env.data.get<std::string>());
+        else
+            done(std::nullopt);
+    };
+    waiting_.emplace(seq, Waiting{engine::Time::FrameCount(), "Fetch", std::move(deliver)});
+    engine::Trace::Emit("backend_request", {{"call", "Fetch"}});
+    Queue(seq, WireRequest{"Fetch", address, {}}, true);
+}
+
+Envelope Client::Run(const WireRequest& request, bool fetch) {
+    if (!fetch) {
+        WireResponse answer =
+            transport_ ? transport_->Send(request) : WireResponse{0, "no backend", 0};
+        return ReadEnvelope(answer.status, answer.body, answer.retry_after);
+    }
+    Envelope env;
+    if (auto bytes = transport_ ? transport_->Fetch(request.body) : std::nullopt) {
+        env.ok = true;
+        env.data = std::move(*bytes);
+    } else {
+        env.error = PlayFabError::Make(ErrorCode::ServiceUnavailable, "no such file");
+    }
+    return env;
+}
+
+void Client::Queue(uint64_t seq, WireRequest request, bool fetch) {
     const bool offline =
         engine::Application::InternetReachability() == engine::Reachability::NotReachable;
     if (offline || immediate_) {
-        WireResponse none = offline      ? WireResponse{0, "no internet connection", 0}
-                            : transport_ ? transport_->Send(request)
-                                         : WireResponse{0, "no backend", 0};
+        Envelope env = offline ? ReadEnvelope(0, "no internet connection", 0) : Run(request, fetch);
         std::lock_guard lock(mutex_);
-        finished_.push_back({seq, ReadEnvelope(none.status, none.body, none.retry_after)});
+        finished_.push_back({seq, std::move(env)});
         return;
     }
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({seq, std::move(request)});
+        jobs_.push_back({seq, std::move(request), fetch});
     }
     wake_.notify_one();
 }
@@ -83,8 +115,7 @@ void Client::Work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        WireResponse answer = transport_->Send(job.request);
-        Envelope env = ReadEnvelope(answer.status, answer.body, answer.retry_after);
+        Envelope env = Run(job.request, job.fetch);
         {
             std::lock_guard lock(mutex_);
             finished_.push_back({job.seq, std::move(env)});

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,11 @@ public:
              });
     }
 
+    // Queues the fetch of a file the service hands out (Transport::Fetch); `done` runs on the
+    // main thread from a later Pump, like a call's, with the bytes or nullopt. Traced as the
+    // call "Fetch"; the address is not.
+    void Fetch(const std::string& address, std::function<void(std::optional<std::string>)> done);
+
     // Runs the handlers of calls finished before `frame` (main thread).
     void Pump(int64_t frame);
 
@@ -81,6 +87,7 @@ private:
     struct Job {
         uint64_t seq;
         WireRequest request;
+        bool fetch = false;  // request.body is the address
     };
     struct Finished {
         uint64_t seq;
@@ -92,6 +99,8 @@ private:
         Done done;
     };
     void Work();
+    void Queue(uint64_t seq, WireRequest request, bool fetch);
+    Envelope Run(const WireRequest& request, bool fetch);
     void Deliver(uint64_t seq, const Envelope& env);
 
     std::unique_ptr<Transport> transport_;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/log.h"
+#include "server/core/admin.h"
 #include "server/core/service.h"
 
 namespace backend::client {
@@ -21,6 +22,7 @@ public:
         return {0, "no backend in use (--backend none)", 0};
     }
     std::string Kind() const override { return "none"; }
+    std::optional<std::string> Fetch(const std::string&) override { return std::nullopt; }
     bool Immediate() const override { return true; }
 };
 
@@ -44,6 +46,19 @@ public:
         }
     }
     std::string Kind() const override { return "embedded"; }
+    std::optional<std::string> Fetch(const std::string& address) override {
+        const std::string key = ContentKey(address);
+        if (key.empty()) return Transport::Fetch(address);
+        if (!service_) return std::nullopt;
+        try {
+            auto content = service_->admin().GetContent(key);
+            if (!content || content->data.size() > kMaxFetchBytes) return std::nullopt;
+            return std::move(content->data);
+        } catch (const std::exception& e) {
+            engine::LogWarning("backend: content {} unreadable: {}", key, e.what());
+            return std::nullopt;
+        }
+    }
 
 protected:
     ServiceTransport() = default;
@@ -60,6 +75,13 @@ public:
             service_ = Open();
         }
         return ServiceTransport::Send(request);
+    }
+    std::optional<std::string> Fetch(const std::string& address) override {
+        if (!tried_) {
+            tried_ = true;
+            service_ = Open();
+        }
+        return ServiceTransport::Fetch(address);
     }
 
 private:
@@ -163,6 +185,43 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+size_t OnFetchBody(char* data, size_t size, size_t count, void* user) {
+    auto* out = static_cast<std::string*>(user);
+    const size_t n = size * count;
+    if (out->size() + n > kMaxFetchBytes) return 0;
+    out->append(data, n);
+    return n;
+}
+
+// One GET on a handle of its own: no redirects, http(s) only, bounded in time and size.
+std::optional<std::string> HttpGet(const std::string& url, std::chrono::milliseconds timeout) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL* curl = curl_easy_init();
+    if (!curl) return std::nullopt;
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnFetchBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK || status != 200) return std::nullopt;
+    return body;
+}
+
+bool IsHttpAddress(const std::string& address) {
+    return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+}
+
+constexpr auto kFetchTimeout = std::chrono::seconds(10);
+
 class HttpTransport final : public Transport {
 public:
     HttpTransport(std::string base, std::chrono::milliseconds timeout)
@@ -210,6 +269,10 @@ public:
         return {static_cast<int>(status), std::move(body), retry_after};
     }
     std::string Kind() const override { return "http"; }
+    std::optional<std::string> Fetch(const std::string& address) override {
+        if (!ContentKey(address).empty()) return HttpGet(base_ + address, timeout_);
+        return Transport::Fetch(address);
+    }
 
 private:
     std::string base_;
@@ -231,6 +294,21 @@ bool ValidHostPort(std::string_view rest) {
 }
 
 }  // namespace
+
+std::optional<std::string> Transport::Fetch(const std::string& address) {
+    if (!IsHttpAddress(address)) return std::nullopt;
+    return HttpGet(address, kFetchTimeout);
+}
+
+std::string ContentKey(const std::string& address) {
+    constexpr std::string_view kPrefix = "/content/";
+    if (address.rfind(kPrefix, 0) != 0) return {};
+    std::string key = address.substr(kPrefix.size());
+    if (key.empty() || key.find("..") != std::string::npos) return {};
+    for (unsigned char c : key)
+        if (!(std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-')) return {};
+    return key;
+}
 
 std::unique_ptr<Transport> MakeNoneTransport() {
     return std::make_unique<NoneTransport>();

@@ -39,9 +39,18 @@ public:
     virtual ~Transport() = default;
     virtual WireResponse Send(const WireRequest& request) = 0;
     virtual std::string Kind() const = 0;
+    // A file the service hands out (an icon): "/content/KEY" from the service itself, or a
+    // whole http(s) address. The bytes, or nullopt when there are none (missing, refused,
+    // larger than kMaxFetchBytes, any other scheme).
+    virtual std::optional<std::string> Fetch(const std::string& address);
     // True when Send answers at once without work worth a thread (none).
     virtual bool Immediate() const { return false; }
 };
+
+// Files larger than this are no icon of ours: the fetch fails instead of filling memory.
+inline constexpr size_t kMaxFetchBytes = 2u << 20;
+// The key of a "/content/KEY" address; empty for anything else (a key holds no "..").
+std::string ContentKey(const std::string& address);
 
 // Every call fails at once with no answer.
 std::unique_ptr<Transport> MakeNoneTransport();

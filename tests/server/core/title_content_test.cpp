@@ -158,7 +158,7 @@ TEST_P(TitleContent, ServerFunctionsTimeContentAddressesAndEvents) {
     Open(o);
     EXPECT_EQ(Call("GetContentDownloadUrl", {{"Key", "a/b"}}, p.ticket).data()["URL"],
               "https://cdn.example.org/content/a/b");
-    EXPECT_TRUE(service().admin().GetContent("cpi/orbit_hop.png").has_value());
+    EXPECT_TRUE(service().admin().GetContent("cpi/mines.png").has_value());
 
     Answer ev =
         Call("WriteTitleEvent", {{"EventName", "run_end"}, {"Body", {{"score", 5}}}}, p.ticket);

@@ -1,0 +1,78 @@
+#include "lobby/popup_change_name.h"
+
+#include "backend/play_fab_base.h"
+#include "data/user_data.h"
+#include "framework/loading_ui.h"
+#include "lobby/lobby_buttons.h"
+#include "ui/input.h"
+
+namespace {
+using R = PlayFabBase::RESPONSE_EVENT;
+}
+
+void PopupChangeName::Start() {
+    BindClick(this, btn_close, [this] { CloseWithSound(); });
+    BindClick(this, btn_change, [this] { Change(); });
+    EventManager::AddListener(R::UpdateDisplayNameSuccess, this, &PopupChangeName::OnSuccess);
+    EventManager::AddListener(R::UpdateDisplayNameFail, this, &PopupChangeName::OnFail);
+    if (input_name) input_name->onSubmit.push_back([] {});
+}
+
+void PopupChangeName::OpenPopup() {
+    PopupBase::OpenPopup();
+    if (!input_name) return;
+    input_name->characterLimit = kInputLimit;
+    input_name->defaultText = UserData::Instance()->display_name;
+    input_name->SetValue(UserData::Instance()->display_name);
+}
+
+void PopupChangeName::CloseWithSound() {
+    ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::PopupClose);
+    ClosePopup();
+}
+
+PopupChangeName::Check PopupChangeName::CheckName(const std::string& text, const std::string& id,
+                                                  const std::string& current) {
+    // An empty id is in every text: before the first login no name can be checked against it.
+    if (text.find(id) != std::string::npos) return Check::Refused;
+    if (text == current) return Check::Same;
+    const size_t n = TextLength(text);
+    if (n < kMinName || n > kMaxName) return Check::Length;
+    return Check::Send;
+}
+
+void PopupChangeName::Change() {
+    ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
+    const std::string text = input_name ? input_name->value() : std::string();
+    switch (CheckName(text, PlayFabBase::PlayFabId(), UserData::Instance()->display_name)) {
+        case Check::Refused:
+            OnFail();
+            return;
+        case Check::Same:
+            CloseWithSound();
+            return;
+        case Check::Length:
+            ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
+                               ZelmDefines::CSV::Lobby_ChangeName_Detail);
+            return;
+        case Check::Send:
+            break;
+    }
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!backend || !backend->IsLogin()) return;
+    EventManager::Broadcast(LoadingUI::EVENT::SHOW);
+    backend->RequestUpdateUserTitleDisplayName(text);
+}
+
+void PopupChangeName::OnSuccess() {
+    EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    if (PlayFabBase* backend = PlayFabBase::Instance())
+        UserData::Instance()->display_name = backend->display_name;
+    UserData::Instance()->Save("UpdateDisplayName", true);
+    CloseWithSound();
+}
+
+void PopupChangeName::OnFail() {
+    EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    ZelmDefines::Popup(NoticePopup::TYPE::Confirm, ZelmDefines::CSV::Lobby_ChangeName_Fail);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The name change (it opens over other popups): the typed name is checked here (3 to 20
+// characters, never built from the player's id), then set on the backend; the record keeps
+// the name the backend confirms.
+#include <string>
+
+#include "framework/popup_base.h"
+
+namespace engine {
+class GameObject;
+}
+namespace ui {
+class Input;
+}
+
+class PopupChangeName : public PopupBase {
+public:
+    static constexpr size_t kMinName = 3, kMaxName = 20;
+    // Typing stops a little past the rule, so a name that is too long shows the length
+    // message instead of being cut without a word.
+    static constexpr int kInputLimit = 24;
+
+    engine::GameObject* btn_close = nullptr;
+    engine::GameObject* btn_change = nullptr;
+    ui::Input* input_name = nullptr;
+
+    void Start() override;
+    void OpenPopup() override;
+
+    void Change();
+    void OnSuccess();
+    void OnFail();
+
+    enum class Check { Refused, Same, Length, Send };
+    // What a typed name leads to, for the player's id and current name.
+    static Check CheckName(const std::string& text, const std::string& id,
+                           const std::string& current);
+
+private:
+    void CloseWithSound();
+};

@@ -1,0 +1,112 @@
+#include "lobby/ranking_best_score.h"
+
+#include "backend/play_fab_base.h"
+#include "backend/play_fab_center.h"
+#include "data/user_data.h"
+#include "engine/object.h"
+#include "engine/trace.h"
+#include "framework/loading_ui.h"
+#include "lobby/rank_item.h"
+#include "ui/label.h"
+#include "ui/list_view.h"
+#include "ui/scroll_view.h"
+
+namespace {
+using R = PlayFabBase::RESPONSE_EVENT;
+// The own row always comes from the best-score board, whatever the list shows.
+constexpr const char* kTopScore = "TopScore";
+}  // namespace
+
+void RankingBestScore::Awake() {
+    EventManager::AddListener(R::GetLeaderBoard, this, &RankingBestScore::OnPage);
+    EventManager::AddListener(R::GetLeaderBoardAround, this, &RankingBestScore::OnMyRank);
+    EventManager::AddListener(R::UpdateDisplayNameSuccess, this, &RankingBestScore::OnNameChanged);
+}
+
+void RankingBestScore::Start() {
+    if (go_empty) go_empty->SetActive(RowCount() == 0);
+    OnMyRank();
+    Open();
+}
+
+void RankingBestScore::Open() {
+    if (leaderboard_name.empty()) return;
+    EventManager::Broadcast(LoadingUI::EVENT::SHOW);
+    if (PlayFabBase* backend = PlayFabBase::Instance()) {
+        backend->RequestGetLeaderboard(leaderboard_name, 0, kPageSize);
+        backend->RequestGetLeaderboardAroundPlayer(leaderboard_name, 1);
+    }
+}
+
+void RankingBestScore::OnPage() {
+    EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    UpdateUI();
+}
+
+void RankingBestScore::UpdateUI() {
+    LeaderBoardEntryData* page = nullptr;
+    for (LeaderBoardEntryData& p : PlayFabCenter::leaderboards)
+        if (p.kind == LeaderBoardEntryData::KIND::GLOBAL && p.StatisticName == leaderboard_name)
+            page = &p;
+    if (!page || !page->isUpdate) return;
+    page->isUpdate = false;
+    data = *page;
+    has_data = true;
+    if (gameObject()->activeInHierarchy()) StartCoroutine(Refresh(), "Refresh");
+}
+
+engine::Co RankingBestScore::Refresh() {
+    // The scroll view and rows have their sizes by the end of the next frame.
+    co_await engine::NextFrame{};
+    co_await engine::EndOfFrame{};
+    if (!gameObject()->activeInHierarchy() || !m_ListView) co_return;
+    m_ListView->rowCount = [this] { return RowCount(); };
+    m_ListView->onUpdateItem = [this](int index, engine::GameObject* row) {
+        OnUpdateItem(index, row);
+    };
+    m_ListView->Init();
+    if (sv) sv->ResetPosition();
+    if (go_empty) go_empty->SetActive(RowCount() == 0);
+    TraceRow("ranking_list", m_ListView->rowObjects() > 0 ? m_ListView->RowObject(0) : nullptr);
+}
+
+void RankingBestScore::TraceRow(const char* ev, engine::GameObject* row) const {
+    // What a scripted run can check: the rows listed, and the first row or the own row.
+    if (!engine::Trace::Enabled()) return;
+    nlohmann::ordered_json fields{{"rows", RowCount()}};
+    if (RankItem* item = row ? row->GetComponent<RankItem>() : nullptr) {
+        fields["rank"] = item->lb_rank ? item->lb_rank->text() : "";
+        fields["name"] = item->lb_name ? item->lb_name->text() : "";
+        fields["score"] = item->lb_score ? item->lb_score->text() : "";
+    }
+    engine::Trace::Emit(ev, fields);
+}
+
+int RankingBestScore::RowCount() const {
+    return has_data ? static_cast<int>(data.list.size()) : 0;
+}
+
+void RankingBestScore::OnUpdateItem(int index, engine::GameObject* row) {
+    if (!has_data || index < 0 || index >= RowCount() || !row) return;
+    const PlayerLeaderboardEntry& e = data.list[static_cast<size_t>(index)];
+    if (auto* item = row->GetComponent<RankItem>())
+        item->UpdateData(e.Position + 1, e.PlayFabId, e.DisplayName, e.StatValue);
+}
+
+void RankingBestScore::OnMyRank() {
+    if (!gameObject()->activeInHierarchy() || !myRankUI) return;
+    if (auto entry = PlayFabCenter::GetMyRankEntry(kTopScore))
+        myRankUI->UpdateData(entry->Position + 1, entry->PlayFabId, entry->DisplayName,
+                             entry->StatValue);
+    else
+        myRankUI->UpdateData(-1, PlayFabBase::PlayFabId(), UserData::Instance()->display_name, 0);
+    TraceRow("my_rank", myRankUI->gameObject());
+}
+
+void RankingBestScore::OnNameChanged() {
+    // The lobby's account handler, registered earlier, has copied the new name already.
+    if (myRankUI && myRankUI->lb_name)
+        myRankUI->lb_name->SetText(
+            RankItem::NameText(PlayFabBase::PlayFabId(), UserData::Instance()->display_name));
+    Open();
+}

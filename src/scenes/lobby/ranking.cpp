@@ -1,0 +1,99 @@
+// "Menu_Ranking": back, the title and settings at the top; the first 100 of the best-score
+// board in a clipped, recycling list of rows (rank, name, score); the player's own row on a
+// gold-edged plate under it, always shown; and the name-change button at the bottom.
+#include "engine/object.h"
+#include "lobby/lobby_menu_ranking.h"
+#include "lobby/rank_item.h"
+#include "lobby/ranking_best_score.h"
+#include "scenes/lobby/lobby_screens.h"
+#include "ui/button.h"
+#include "ui/list_view.h"
+#include "ui/scroll_view.h"
+#include "ui/sprite.h"
+
+namespace scenes::lobby {
+namespace {
+
+using engine::GameObject;
+
+constexpr float kTitleY = 470, kListTopY = 390, kOwnRowY = -330, kNameButtonY = -460;
+constexpr int kListW = 640, kListH = 620, kRowW = 620, kRowH = 84, kRowPitch = 92;
+constexpr float kRankX = -255, kNameX = -45, kScoreX = 205;
+constexpr int kRankW = 90, kNameW = 290, kScoreW = 190;
+
+// Rank, name and score across one row plate.
+RankItem* AddRankRow(GameObject* row, engine::Color plate, engine::Color name_color) {
+    ui::Sprite* bg = AddSliced(row, "bg", "panel_light", kRowW, kRowH, 2);
+    bg->color = plate;
+    auto* item = row->AddComponent<RankItem>();
+    item->lb_rank = AddLabel(row, "lb_rank", "", {.size = 38, .color = palette::kGold, .depth = 4},
+                             {kRankX, 0, 0}, kRankW);
+    item->lb_name = AddLabel(
+        row, "lb_name", "",
+        {.size = 36, .color = name_color, .depth = 4, .alignment = ui::Label::Alignment::Left},
+        {kNameX, 0, 0}, kNameW);
+    item->lb_score = AddLabel(row, "lb_score", "",
+                              {.size = 38, .depth = 4, .alignment = ui::Label::Alignment::Right},
+                              {kScoreX, 0, 0}, kScoreW);
+    return item;
+}
+
+}  // namespace
+
+void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
+    GameObject* go = AddMenu(menu_root, "Menu_Ranking");
+    auto* menu = go->AddComponent<LobbyMenu_Ranking>();
+
+    menu->btn_main = AddCornerButton(go, "btn_main", "icon_back", cam, ui::Anchor::Side::TopLeft,
+                                     kTopBarInset, -kTopBarInset)
+                         ->gameObject();
+    menu->btn_option = AddCornerButton(go, "btn_option", "icon_settings", cam,
+                                       ui::Anchor::Side::TopRight, -kTopBarInset, -kTopBarInset)
+                           ->gameObject();
+    AddSprite(go, "icon_title", "icon_ranking", kDepthIcon, {-170, kTitleY, 0});
+    AddText(go, "lb_title", "Lobby_Ranking_Title", {.size = 60}, {30, kTitleY, 0}, 360);
+
+    // The list: a dark plate, the clipped scroll view and the recycling rows inside it.
+    const float list_centre = kListTopY - kListH / 2.0f;
+    ui::Sprite* back = AddSliced(go, "list_bg", "panel_light", kListW + 20, kListH + 20, kDepthBack,
+                                 {0, list_centre, 0});
+    back->color = palette::kPill;
+    ui::ScrollView* sv = AddScrollView(go, "scroll_view", {0, list_centre, 0}, kListW, kListH, 1,
+                                       ui::ScrollView::Movement::Vertical);
+    AddCollider(sv->gameObject(), kListW, kListH);
+    GameObject* rows = AddNode(sv->gameObject(), "rows", {0, kListH / 2.0f - kRowPitch / 2.0f, 0});
+    auto* list_view = rows->AddComponent<ui::ListView>();
+    list_view->itemSize = kRowPitch;
+    list_view->makeRow = [](GameObject* parent) {
+        GameObject* row = GameObject::Create("rank_row", parent);
+        AddRankRow(row, engine::Color::RGBA(60, 72, 140, 200), palette::kWhite);
+        AddCollider(row, kRowW, kRowH);
+        row->AddComponent<ui::DragScrollView>();
+        ui::SetLayerRecursively(row, ui::kLayerUI);
+        return row;
+    };
+
+    auto* ranking = go->AddComponent<RankingBestScore>();
+    ranking->leaderboard_name = "TopScore";
+    ranking->sv = sv;
+    ranking->m_ListView = list_view;
+    menu->ranking = ranking;
+    ranking->go_empty = AddText(go, "lb_empty", "Lobby_Ranking_Empty",
+                                {.size = 36, .color = palette::kCaption, .depth = 3},
+                                {0, list_centre, 0}, kListW - 80, 200)
+                            ->gameObject();
+
+    // The player's own row, apart from the list so it always shows.
+    GameObject* own = AddNode(go, "my_rank", {0, kOwnRowY, 0});
+    ui::Sprite* edge = AddSliced(own, "edge", "panel_light", kRowW + 16, kRowH + 16, 1);
+    edge->color = palette::kGold;
+    ranking->myRankUI = AddRankRow(own, engine::Color::RGBA(0x2b, 0x20, 0x60, 240), palette::kGold);
+
+    menu->btn_change_name =
+        AddCaptionButton(go, "btn_change_name", "button_blue", "Lobby_ChangeName_Button",
+                         {0, kNameButtonY, 0}, 420, 110, "icon_character")
+            ->gameObject();
+    go->SetActive(false);
+}
+
+}  // namespace scenes::lobby

@@ -1,0 +1,87 @@
+#pragma once
+// The lobby against a real service core in this process (a fresh store made from the
+// game's title content), so sign-in, cloud save, leaderboards, title data and coupons are
+// the ones the game meets. Answers arrive frame-exactly (lockstep).
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "backend/client/client.h"
+#include "backend/play_fab_base.h"
+#include "backend/play_fab_center.h"
+#include "data/server_data.h"
+#include "lobby/zelm_cpi.h"
+#include "lobby_fixture.h"
+#include "server/core/admin.h"
+#include "server/core/service.h"
+
+class LobbyOnlineTest : public LobbyTest {
+protected:
+    void SetUp() override {
+        LobbyTest::SetUp();
+        PlayFabCenter::ResetForTests();
+        ServerData::ResetForTests();
+        dorvik::server::Options o;
+        o.db_url = "sqlite:" + (dir_ / "backend.sqlite").string();
+        o.title_id = dorvik::server::kGameTitleId;
+        o.title_json_path = std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
+        o.throttle = false;
+        o.log = [](const std::string&) {};
+        service = std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
+        PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
+            backend::client::MakeServiceTransport(service), true));
+    }
+    void TearDown() override {
+        engine::World::Reset();  // the wrapper goes before its client
+        PlayFabBase::SetClient(nullptr);
+        service.reset();
+        PlayFabCenter::ResetForTests();
+        ServerData::ResetForTests();
+        LobbyTest::TearDown();
+    }
+    // Signed in, the first answers in, the welcome news dismissed.
+    void StartOnline() {
+        StartLobby();
+        Frames(10);
+        ASSERT_TRUE(PlayFabBase::Instance() && PlayFabBase::Instance()->IsLogin());
+        CloseNotice();
+    }
+    void CloseNotice() {
+        for (int i = 0; i < 5 && NoticePopup::IsActive(); ++i) {
+            Tap(NoticePopup::Instance()->buttonOk);
+            Frames(2);
+        }
+    }
+    PopupBase* Popup(LobbyManager::POPUP_LIST p) const { return lobby->GetPopup(p); }
+    template <typename T>
+    T* PopupAs(LobbyManager::POPUP_LIST p) const {
+        return Popup(p)->gameObject()->GetComponent<T>();
+    }
+    void Open(LobbyManager::POPUP_LIST p) {
+        EventManager::Broadcast(LobbyManager::EVENT::POPUP_OPEN, p);
+        Frames(2);
+    }
+
+    // Other players on the board: `count` accounts with a name and a best score each.
+    void SeedPlayers(int count, int (*score)(int), std::string (*name)(int)) {
+        using nlohmann::json;
+        for (int i = 0; i < count; ++i) {
+            auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
+                dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
+                return json::parse(service->Handle(r).body);
+            };
+            json login = call("LoginWithCustomID",
+                              {{"TitleId", dorvik::server::kGameTitleId},
+                               {"CustomId", "seed-" + std::to_string(i)},
+                               {"CreateAccount", true}},
+                              "");
+            const std::string ticket = login["data"]["SessionTicket"];
+            if (!name(i).empty())
+                call("UpdateUserTitleDisplayName", {{"DisplayName", name(i)}}, ticket);
+            call("UpdatePlayerStatistics",
+                 {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", score(i)}}}}}, ticket);
+        }
+    }
+
+    std::shared_ptr<dorvik::server::Service> service;
+};

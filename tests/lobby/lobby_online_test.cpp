@@ -1,0 +1,122 @@
+// The lobby's online start against the service core: sign-in, the cloud take-over, title
+// data (coupons, minimum version, ban list), the backend time and the default name.
+#include "backend/client/json_read.h"
+#include "data/save_data.h"
+#include "engine/world.h"
+#include "lobby/scene_lobby.h"
+#include "lobby_online_fixture.h"
+#include "services/service_config.h"
+#include "services/zelm_common.h"
+#include "services/zelm_platform.h"
+
+namespace {
+using P = LobbyManager::POPUP_LIST;
+
+SceneLobby* Root() {
+    return engine::GameObject::Find("SceneLobby", true)->GetComponent<SceneLobby>();
+}
+std::string CloudText(int32_t version, int64_t coin) {
+    SaveData data;
+    data.save_version = version;
+    data.coin = coin;
+    return data.ToJson();
+}
+}  // namespace
+
+TEST_F(LobbyOnlineTest, FirstEntrySignsInLoadsTheCloudAndAppliesTitleData) {
+    StartOnline();
+    for (const char* call : {"LoginWithCustomID", "GetUserData", "GetTitleData", "GetTitleNews"}) {
+        bool asked = false;
+        for (auto& e : Events("backend_request")) asked |= e["call"] == call;
+        EXPECT_TRUE(asked) << call;
+    }
+    EXPECT_EQ(ServerData::coupon.at("SPACE100"), 100);
+    EXPECT_FALSE(UserData::Instance()->is_ban);
+    EXPECT_EQ(lobby->currentMenu, LobbyManager::MENU_LIST::Menu_Main);
+    EXPECT_FALSE(LoadingUI::isActive);
+}
+
+TEST_F(LobbyOnlineTest, CloudCopyIsTakenOverOnlyWhenItsVersionIsHigher) {
+    StartOnline();
+    const int32_t local = UserData::Instance()->save_version;
+    struct Case {
+        std::string text;
+        bool taken;
+    } cases[] = {{"", false},
+                 {"not a record", false},
+                 {CloudText(local, 777), false},
+                 {CloudText(local + 5, 777), true}};
+    for (const Case& c : cases) {
+        const size_t scenes = Events("scene").size();
+        Root()->TakeOver(c.text);
+        Frames(5);
+        EXPECT_EQ(Events("scene").size() > scenes, c.taken) << c.text;
+        if (c.taken) {
+            lobby = LobbyManager::Instance();
+            EXPECT_EQ(Events("save").back()["point"], "LoadGame");
+            EXPECT_EQ(UserData::Instance()->coin, 777);  // the new lobby loaded the copy
+            // The new entry's own cloud load found equal versions and stayed.
+            Frames(20);
+            EXPECT_EQ(Events("scene").back()["name"], "SceneLobby");
+            EXPECT_EQ(UserData::Instance()->save_version, local + 5);
+        }
+    }
+}
+
+TEST_F(LobbyOnlineTest, FirstServerTimeOnlyStartsTheClockLaterOnesAddTheElapsedTime) {
+    StartOnline();
+    UserData& r = *UserData::Instance();
+    r.server_time = 0;
+    const double total = r.total_time;
+    const auto t0 = backend::client::ParseDate("2027-01-01T00:00:00Z").value();
+    lobby->OnTime(t0);
+    EXPECT_DOUBLE_EQ(r.server_time, backend::client::SecondsSinceYearOne(t0));
+    EXPECT_DOUBLE_EQ(r.total_time, total);
+    lobby->OnTime(t0 + std::chrono::seconds(90));
+    EXPECT_DOUBLE_EQ(r.total_time, total + 90);
+    lobby->OnTime(t0);  // backwards: nothing
+    EXPECT_DOUBLE_EQ(r.total_time, total + 90);
+}
+
+TEST_F(LobbyOnlineTest, BanListNamingThePlayerShowsTheBanAndLeavesForTheBlankScene) {
+    StartOnline();
+    const std::string id = PlayFabBase::PlayFabId();
+    PlayFabCenter::titleDataList =
+        std::map<std::string, std::string>{{"BanList", "{\"playFabIds\": [\"" + id + "\"]}"}};
+    lobby->OnTitleData();
+    EXPECT_TRUE(UserData::Instance()->is_ban);
+    EXPECT_EQ(NoticeText(), ZelmDefines::GetLocalization(ZelmDefines::CSV::Lobby_Player_Ban));
+    Frames(5);
+    EXPECT_EQ(Events("scene").back()["name"], "SceneBlank");
+    EXPECT_EQ(Events("menu_open").size(), 1u);  // the main menu was not opened again
+}
+
+TEST_F(LobbyOnlineTest, OutdatedClientIsToldToUpdateAndTheNextEntrySkipsTheSignIn) {
+    StartOnline();
+    PlayFabCenter::titleDataList = std::map<std::string, std::string>{
+        {"minVersion", "{\"LinuxPlayer\": 99, \"Android\": 99, \"IPhonePlayer\": 99}"}};
+    lobby->OnTitleData();
+    EXPECT_EQ(NoticeText(), ZelmDefines::GetLocalization(ZelmDefines::CSV::Lobby_TitleNews_Update));
+    CloseNotice();  // its answer leaves for the blank scene
+    Frames(5);
+    EXPECT_EQ(Events("scene").back()["name"], "SceneBlank");
+
+    // Back in the lobby in the same process: the update notice again, no sign-in.
+    PlayFabBase::Instance()->SetIsLogin(false);
+    const size_t logins = Events("login").size();
+    ZelmDefines::Go(Zelm_Scene::SceneName::SceneLobby);
+    Frames(10);
+    EXPECT_EQ(NoticeText(), ZelmDefines::GetLocalization(ZelmDefines::CSV::Lobby_TitleNews_Update));
+    EXPECT_EQ(Events("login").size(), logins);
+}
+
+TEST_F(LobbyOnlineTest, LaterEntryGivesANamelessPlayerTheGameServiceName) {
+    services::Options().player_name = "Nova Pilot";
+    StartOnline();
+    ASSERT_TRUE(Zelm_Platform::Instance()->is_login);
+    EXPECT_TRUE(UserData::Instance()->display_name.empty());
+    ZelmDefines::Go(Zelm_Scene::SceneName::SceneLobby);  // back from a run
+    Frames(10);
+    EXPECT_EQ(PlayFabBase::Instance()->display_name, "Nova Pilot");
+    EXPECT_EQ(UserData::Instance()->display_name, "Nova Pilot");
+}

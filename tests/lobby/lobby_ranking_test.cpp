@@ -1,0 +1,115 @@
+// The ranking screen and the privacy consent in front of it, against the service core.
+#include "framework/defines.h"
+#include "lobby/lobby_menu_ranking.h"
+#include "lobby/popup_privacy.h"
+#include "lobby/rank_item.h"
+#include "lobby/ranking_best_score.h"
+#include "lobby_online_fixture.h"
+#include "ui/list_view.h"
+
+namespace {
+using M = LobbyManager::MENU_LIST;
+using P = LobbyManager::POPUP_LIST;
+}  // namespace
+
+TEST(RankItemText, RankNameAndScoreForms) {
+    struct Case {
+        int rank;
+        std::string id, name;
+        int score;
+        std::string rank_text, name_text, score_text;
+    } cases[] = {
+        {1, "0A1B2C3D4E5F6071", "", 0, "1.", "Player_0A1B2", "0"},
+        {-1, "ABC", "", 0, "?.", "Player_ABC", "0"},
+        {100, "0A1B2C3D4E5F6071", "Star Rider", 1234567, "100.", "Star Rider", "1,234,567"},
+        {7, "", "", 999, "7.", "Player_", "999"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RankItem::RankText(c.rank), c.rank_text);
+        EXPECT_EQ(RankItem::NameText(c.id, c.name), c.name_text);
+    }
+    EXPECT_EQ(Defines::ReplacePrice(1234567), "1,234,567");
+}
+
+class RankingTest : public LobbyOnlineTest {
+protected:
+    void TapRanking() {
+        Tap(main_menu->btn_ranking);
+        Frames(2);
+    }
+    RankingBestScore* Board() {
+        return Find("Menu_Ranking")->GetComponent<LobbyMenu_Ranking>()->ranking;
+    }
+    RankItem* Own() { return Board()->myRankUI; }
+};
+
+TEST_F(RankingTest, PrivacyFirstThenTheRankingAndScoresUploadOnlyAfterTheConsent) {
+    StartOnline();
+    UserData::Instance()->UploadScore("TopScore", 42);  // refused: no consent yet
+    Frames(5);
+    TapRanking();
+    EXPECT_TRUE(Popup(P::Popup_Privacy)->isActive());
+    EXPECT_NE(lobby->currentMenu, M::Menu_Ranking);
+
+    Tap(PopupAs<PopupPrivacy>(P::Popup_Privacy)->btn_ok);
+    Frames(10);
+    EXPECT_TRUE(UserData::Instance()->is_privacy);
+    EXPECT_EQ(Events("save").back()["point"], "Privacy");
+    EXPECT_FALSE(Popup(P::Popup_Privacy)->isActive());
+    EXPECT_EQ(lobby->currentMenu, M::Menu_Ranking);
+    EXPECT_EQ(Own()->lb_rank->text(), "?.");  // on no page: the score went nowhere
+    EXPECT_EQ(Own()->lb_score->text(), "0");
+    EXPECT_EQ(Board()->RowCount(), 0);
+
+    UserData::Instance()->UploadScore("TopScore", 1234567);
+    Frames(5);
+    Board()->Open();
+    Frames(10);
+    EXPECT_EQ(Own()->lb_rank->text(), "1.");
+    EXPECT_EQ(Own()->lb_score->text(), "1,234,567");
+    EXPECT_EQ(Own()->lb_name->text(), "Player_" + PlayFabBase::PlayFabId().substr(0, 5));
+    EXPECT_EQ(Board()->RowCount(), 1);
+}
+
+TEST_F(RankingTest, FullBoardListsTheFirstHundredAndTheOwnRowStaysApart) {
+    SeedPlayers(
+        120, [](int i) { return 5000 - i; },
+        [](int i) { return i == 0 ? std::string("Longest Pilot Name 20") : std::string(); });
+    StoreRecord([](UserData& r) { r.is_privacy = true; });
+    StartOnline();
+    TapRanking();
+    Frames(10);
+    ASSERT_EQ(lobby->currentMenu, M::Menu_Ranking);
+    EXPECT_EQ(Board()->RowCount(), 100);
+    ui::ListView* list = Board()->m_ListView;
+    ASSERT_GT(list->rowObjects(), 0);
+    EXPECT_LT(list->rowObjects(), 20);  // rows are reused, not one per entry
+    RankItem* first = list->RowObject(0)->GetComponent<RankItem>();
+    EXPECT_EQ(first->lb_rank->text(), "1.");
+    EXPECT_EQ(first->lb_name->text(), "Longest Pilot Name 20");
+    EXPECT_EQ(first->lb_score->text(), "5,000");
+    EXPECT_EQ(Own()->lb_rank->text(), "?.");  // no score of our own yet
+}
+
+TEST_F(RankingTest, ButtonsLeadToMainMenuSettingsAndNameChange) {
+    StoreRecord([](UserData& r) { r.is_privacy = true; });
+    StartOnline();
+    TapRanking();
+    auto* menu = Find("Menu_Ranking")->GetComponent<LobbyMenu_Ranking>();
+    Tap(menu->btn_change_name);
+    EXPECT_TRUE(Popup(P::Popup_ChangeName)->isActive());
+    lobby->CloseLastPopup();
+    Tap(menu->btn_option);
+    EXPECT_TRUE(Popup(P::Popup_Option)->isActive());
+    lobby->CloseLastPopup();
+    Tap(menu->btn_main);
+    EXPECT_EQ(lobby->currentMenu, M::Menu_Main);
+}
+
+TEST_F(RankingTest, SignedOutRankingOpensTheSettingsWithLoginFirst) {
+    StartOnline();
+    PlayFabBase::Instance()->SetIsLogin(false);
+    TapRanking();
+    EXPECT_TRUE(Popup(P::Popup_Option)->isActive());
+    EXPECT_EQ(NoticeText(), "Login first.");
+}
