@@ -9,6 +9,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -63,6 +66,79 @@ bool ValidCallName(std::string_view name) {
     }
     return true;
 }
+
+// Calls that may wait for a durable write: a disk sync takes milliseconds, and an event-loop
+// thread asleep in one serves nobody else meanwhile. They run on the front's blocking pool, where
+// many of them wait together and share one sync.
+bool MayWaitForDisk(std::string_view target) {
+    constexpr std::string_view kClient = "/Client/";
+    if (target.substr(0, kClient.size()) != kClient) return false;
+    std::string_view call = target.substr(kClient.size());
+    call = call.substr(0, call.find('?'));
+    static const std::string_view kWriting[] = {"LoginWithCustomID",
+                                                "LoginWithAndroidDeviceID",
+                                                "LoginWithGameCenter",
+                                                "LinkCustomID",
+                                                "UpdateUserTitleDisplayName",
+                                                "UpdateUserData",
+                                                "UpdatePlayerStatistics",
+                                                "RedeemCoupon",
+                                                "WriteTitleEvent",
+                                                "AddFriend",
+                                                "RemoveFriend",
+                                                "SetFriendTags"};
+    for (auto w : kWriting)
+        if (call == w) return true;
+    return false;
+}
+
+// Threads for the calls above, started as they are needed (one per call waiting at once, up
+// to a bound); idle ones wait for the next.
+class BlockingPool {
+public:
+    explicit BlockingPool(std::size_t max_threads) : max_(max_threads) {}
+    ~BlockingPool() {
+        {
+            std::lock_guard lock(mu_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    void Submit(std::function<void()> job) {
+        std::lock_guard lock(mu_);
+        jobs_.push_back(std::move(job));
+        if (idle_ == 0 && threads_.size() < max_) {
+            threads_.emplace_back([this] { Loop(); });
+        } else {
+            cv_.notify_one();
+        }
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(mu_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;  // stopping, nothing left
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    std::size_t max_;
+    bool stop_ = false;
+};
 
 std::string_view PathOf(std::string_view target) {
     auto q = target.find('?');
@@ -238,6 +314,8 @@ struct Front::Impl {
     asio::signal_set signals{control};
     asio::steady_timer grace_timer{control};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    // After the io_context, so it is gone (its threads joined) before the io_context goes.
+    BlockingPool blocking{64};
 
     Impl(Service& s, FrontOptions o, ContentLookup c)
         : service(s), options(std::move(o)), content(std::move(c)) {}
@@ -354,10 +432,33 @@ struct Session : std::enable_shared_from_this<Session> {
         request.ticket = std::string(ticket);
         request.remote = RemoteOf(req);
         request.body = std::move(req.body());
-        HttpResponse answer =
-            Route(front->service, front->content, request, front->options.max_json_depth);
-        bool keep_alive = req.keep_alive() && !front->stopping && !close_after_write;
-        Write(std::move(answer), keep_alive, req.version(), req.method() == bhttp::verb::head);
+        bool wants_keep_alive = req.keep_alive();
+        unsigned version = req.version();
+        bool head = req.method() == bhttp::verb::head;
+        if (req.method() == bhttp::verb::post && MayWaitForDisk(request.target)) {
+            // The work guard keeps the io_context running while the answer is being made, so a
+            // stop still answers this request.
+            front->blocking.Submit([self = shared_from_this(), request = std::move(request),
+                                    guard = asio::make_work_guard(front->ioc), wants_keep_alive,
+                                    version, head]() mutable {
+                auto answer = std::make_shared<HttpResponse>(
+                    Route(self->front->service, self->front->content, request,
+                          self->front->options.max_json_depth));
+                auto executor = self->stream.get_executor();
+                asio::post(executor, [self = std::move(self), answer, wants_keep_alive, version,
+                                      head, guard = std::move(guard)]() mutable {
+                    self->Answer(std::move(*answer), wants_keep_alive, version, head);
+                });
+            });
+            return;
+        }
+        Answer(Route(front->service, front->content, request, front->options.max_json_depth),
+               wants_keep_alive, version, head);
+    }
+
+    void Answer(HttpResponse answer, bool wants_keep_alive, unsigned version, bool head) {
+        bool keep_alive = wants_keep_alive && !front->stopping && !close_after_write;
+        Write(std::move(answer), keep_alive, version, head);
     }
 
     std::string RemoteOf(const bhttp::request<bhttp::string_body>& req) const {
@@ -402,7 +503,8 @@ struct Session : std::enable_shared_from_this<Session> {
         bhttp::async_write(
             stream, *res,
             [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
-                if (ec || !keep_alive) return self->Close();
+                if (ec) return self->Close();
+                if (!keep_alive) return self->linger ? self->Linger(0) : self->Close();
                 self->Read();
             });
     }
