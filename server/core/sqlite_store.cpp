@@ -898,10 +898,6 @@ private:
         try {
             Exec(c->db, "PRAGMA journal_mode=WAL");
             Exec(c->db, "PRAGMA synchronous=FULL");
-            // Reads straight from the shared file mapping instead of a read() per page that
-            // misses a connection's own small cache (big boards, many players). Writes still
-            // go through the WAL as before.
-            Exec(c->db, "PRAGMA mmap_size=1073741824");
         } catch (const StoreError& e) {
             throw StoreError("the store " + path_ + " is not a readable database (" + e.what() +
                              ")");

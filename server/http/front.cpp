@@ -307,6 +307,10 @@ struct Front::Impl {
     // and they unregister here.
     std::mutex sessions_mutex;
     std::unordered_set<Session*> sessions;
+    // The connections' event loops, one thread each: a connection stays on one loop, so its
+    // handlers never cross threads and a loop never wakes another to run them. Before
+    // the control io_context: a connection it is still accepting belongs to a loop.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
     asio::io_context ioc;
     // The acceptor, the signals and the stop timer are touched only on this strand.
     asio::strand<asio::io_context::executor_type> control{asio::make_strand(ioc)};
@@ -314,11 +318,22 @@ struct Front::Impl {
     asio::signal_set signals{control};
     asio::steady_timer grace_timer{control};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    // After the io_context, so it is gone (its threads joined) before the io_context goes.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> loop_work;
+    std::size_t next_loop = 0;
+    // After the io_contexts, so it is gone (its threads joined) before the io_context goes.
     BlockingPool blocking{64};
 
     Impl(Service& s, FrontOptions o, ContentLookup c)
-        : service(s), options(std::move(o)), content(std::move(c)) {}
+        : service(s), options(std::move(o)), content(std::move(c)) {
+        unsigned n = options.threads;
+        if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    }
+
+    void StopLoops() {
+        ioc.stop();
+        for (auto& l : loops) l->stop();
+    }
 
     void Accept();
     void BeginStop();
@@ -326,6 +341,7 @@ struct Front::Impl {
 
 struct Session : std::enable_shared_from_this<Session> {
     Front::Impl* front;
+    asio::io_context& loop;
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser;
@@ -335,7 +351,8 @@ struct Session : std::enable_shared_from_this<Session> {
     bool linger = false;
     std::shared_ptr<std::array<char, 65536>> sink;
 
-    Session(Front::Impl* f, tcp::socket socket) : front(f), stream(std::move(socket)) {
+    Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
+        : front(f), loop(l), stream(std::move(socket)) {
         beast::error_code ec;
         auto endpoint = stream.socket().remote_endpoint(ec);
         if (!ec) peer = endpoint.address().to_string();
@@ -392,7 +409,7 @@ struct Session : std::enable_shared_from_this<Session> {
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
-    // Runs on the session's strand when the front stops: an idle connection is closed now, a
+    // Runs on the session's loop when the front stops: an idle connection is closed now, a
     // busy one after its answer.
     void Shutdown() {
         close_after_write = true;
@@ -439,8 +456,8 @@ struct Session : std::enable_shared_from_this<Session> {
             // The work guard keeps the io_context running while the answer is being made, so a
             // stop still answers this request.
             front->blocking.Submit([self = shared_from_this(), request = std::move(request),
-                                    guard = asio::make_work_guard(front->ioc), wants_keep_alive,
-                                    version, head]() mutable {
+                                    guard = asio::make_work_guard(loop), wants_keep_alive, version,
+                                    head]() mutable {
                 auto answer = std::make_shared<HttpResponse>(
                     Route(self->front->service, self->front->content, request,
                           self->front->options.max_json_depth));
@@ -535,11 +552,11 @@ struct Session : std::enable_shared_from_this<Session> {
 };
 
 void Front::Impl::Accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [self = this](beast::error_code ec,
-                                                                tcp::socket socket) {
+    asio::io_context& loop = *loops[next_loop++ % loops.size()];
+    acceptor.async_accept(loop, [self = this, &loop](beast::error_code ec, tcp::socket socket) {
         if (self->stopping || !self->acceptor.is_open()) return;
         if (!ec) {
-            std::make_shared<Session>(self, std::move(socket))->Start();
+            std::make_shared<Session>(self, loop, std::move(socket))->Start();
         } else if (ec == asio::error::no_descriptors) {
             std::cerr << "dorvik-server: out of file descriptors; connection dropped" << std::endl;
         }
@@ -563,11 +580,12 @@ void Front::Impl::BeginStop() {
         }
     }
     work.reset();
+    loop_work.clear();
     if (live.empty()) return;
     // A client that never finishes its request must not hold the stop up for ever.
     grace_timer.expires_after(options.stop_grace);
     grace_timer.async_wait([self = this](beast::error_code timer_ec) {
-        if (!timer_ec) self->ioc.stop();
+        if (!timer_ec) self->StopLoops();
     });
 }
 
@@ -576,7 +594,7 @@ Front::Front(Service& service, FrontOptions options, ContentLookup content)
 
 Front::~Front() {
     impl_->destroying = true;
-    impl_->ioc.stop();
+    impl_->StopLoops();
 }
 
 std::string Front::Listen() {
@@ -603,6 +621,7 @@ std::string Front::Listen() {
                                  ": " + ec.message());
     }
     impl_->work.emplace(impl_->ioc.get_executor());
+    for (auto& l : impl_->loops) impl_->loop_work.push_back(asio::make_work_guard(*l));
     impl_->Accept();
     auto bound = acceptor.local_endpoint();
     std::string host = bound.address().to_string();
@@ -619,12 +638,10 @@ void Front::StopOnSignals() {
 }
 
 void Front::Run() {
-    unsigned n = impl_->options.threads;
-    if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    threads.reserve(n - 1);
-    for (unsigned i = 1; i < n; ++i) threads.emplace_back([this] { impl_->ioc.run(); });
-    impl_->ioc.run();
+    threads.reserve(impl_->loops.size());
+    for (auto& l : impl_->loops) threads.emplace_back([loop = l.get()] { loop->run(); });
+    impl_->ioc.run();  // the acceptor, the signals and the stop
     for (auto& t : threads) t.join();
 }
 
