@@ -5,6 +5,7 @@
 // It starts its own servers (dorvik-server next to the game, or --server PATH) on fresh stores
 // in a temporary folder, seeded directly through SQLite so that a million players take seconds.
 // Bounded: every phase runs a fixed time or count.
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -55,7 +56,27 @@ struct Config {
     int board_small = 1000;
     int board_large = 1000000;
     int board_calls = 20000;
+    std::string server_cpus;  // "0-2" or "0,1,2": where the servers run (empty: anywhere)
 };
+
+// A CPU list as taskset takes it ("0-2,5"); false when it cannot be read.
+bool ParseCpus(const std::string& text, cpu_set_t* set) {
+    CPU_ZERO(set);
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        auto dash = part.find('-');
+        try {
+            int lo = std::stoi(part.substr(0, dash));
+            int hi = dash == std::string::npos ? lo : std::stoi(part.substr(dash + 1));
+            if (lo < 0 || hi < lo || hi >= CPU_SETSIZE) return false;
+            for (int c = lo; c <= hi; ++c) CPU_SET(c, set);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return CPU_COUNT(set) > 0;
+}
 
 std::string PlayerId(int i) {
     char buf[17];
@@ -150,10 +171,20 @@ struct Server {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid, config.server.c_str(), &actions, nullptr, argv.data(), environ) !=
-            0) {
-            throw std::runtime_error("cannot start " + config.server);
+        // The child takes this thread's CPUs: pinned for the spawn, then back to the load's.
+        cpu_set_t mine, theirs;
+        bool pin = !config.server_cpus.empty();
+        if (pin) {
+            if (!ParseCpus(config.server_cpus, &theirs))
+                throw std::runtime_error("--server-cpus: not a CPU list: " + config.server_cpus);
+            sched_getaffinity(0, sizeof mine, &mine);
+            if (sched_setaffinity(0, sizeof theirs, &theirs) != 0)
+                throw std::runtime_error("--server-cpus: cannot run on " + config.server_cpus);
         }
+        int spawned =
+            posix_spawn(&pid, config.server.c_str(), &actions, nullptr, argv.data(), environ);
+        if (pin) sched_setaffinity(0, sizeof mine, &mine);
+        if (spawned != 0) throw std::runtime_error("cannot start " + config.server);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         std::string line;
@@ -478,6 +509,8 @@ int main(int argc, char** argv) {
             config.board_large = std::stoi(next());
         else if (a == "--board-calls")
             config.board_calls = std::stoi(next());
+        else if (a == "--server-cpus")
+            config.server_cpus = next();
         else if (a == "--no-boards")
             boards = false;
         else if (a == "--no-mix")
@@ -485,7 +518,7 @@ int main(int argc, char** argv) {
         else {
             std::cerr << "usage: server_bench [--server PATH] [--connections N] [--players N]\n"
                          "       [--seconds S] [--server-threads N] [--board-large N]\n"
-                         "       [--board-calls N] [--no-mix] [--no-boards]\n";
+                         "       [--board-calls N] [--server-cpus LIST] [--no-mix] [--no-boards]\n";
             return 2;
         }
     }
@@ -494,9 +527,10 @@ int main(int argc, char** argv) {
     std::string dir = tmpl;
     int rc = 0;
     try {
-        std::printf("machine: %u cores; server threads %d; %d connections; %d players\n",
-                    std::thread::hardware_concurrency(), config.server_threads, config.connections,
-                    config.players);
+        std::printf("machine: %u cores; server threads %d%s%s; %d connections; %d players\n",
+                    std::thread::hardware_concurrency(), config.server_threads,
+                    config.server_cpus.empty() ? "" : " on CPUs ", config.server_cpus.c_str(),
+                    config.connections, config.players);
         if (mix) {
             std::string db = dir + "/mix.sqlite";
             Seed(db, config.players);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
@@ -67,9 +69,23 @@ const char* StatusText(int status) {
     }
 }
 
+// A handler answers a JSON object, or, as a JSON string, the text of an object it wrote itself
+// (answers that are the same for every caller, and long leaderboard pages).
 Response Answer(json data) {
+    if (data.is_string()) {
+        auto& text = data.get_ref<const std::string&>();
+        std::string body;
+        body.reserve(text.size() + 40);
+        // The members in the order the serialiser would write them.
+        body.append(R"({"code":200,"data":)").append(text).append(R"(,"status":"OK"})");
+        return {200, std::move(body), 0};
+    }
     json body = {{"code", 200}, {"status", "OK"}, {"data", std::move(data)}};
     return {200, body.dump(-1, ' ', false, json::error_handler_t::replace), 0};
+}
+
+std::string JsonText(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 Response Answer(const ApiError& e) {
@@ -190,6 +206,11 @@ struct TitleState {
     int64_t revision = -1;
     TitleConfig config;
     std::unordered_set<std::string> banned;
+    // Title data and the newest news, with their answers written once per revision: every
+    // session asks for them and they change only when an operator acts.
+    std::map<std::string, std::string> data;
+    std::string data_answer;              // GetTitleData without keys
+    std::vector<std::string> news_items;  // newest first, each one's JSON text
 };
 
 class ServiceImpl final : public Service {
@@ -507,10 +528,13 @@ private:
         return json::object();
     }
 
-    json Rows(const std::vector<RankEntry>& entries, size_t first_position) {
+    // A leaderboard answer written straight as text: a page of 100 rows built as JSON objects
+    // cost more than everything else the call does. Members in the serialiser's order.
+    std::string Rows(const std::vector<RankEntry>& entries, size_t first_position) {
         std::vector<std::string> ids, missing;
         std::vector<std::optional<std::string>> names(entries.size());
         int64_t now = SteadyMs();
+        ids.reserve(entries.size());
         for (size_t i = 0; i < entries.size(); ++i) {
             ids.push_back(FormatPlayerId(entries[i].player));
             names[i] = CachedName(entries[i].player, now);
@@ -525,15 +549,22 @@ private:
                 CacheName(entries[i].player, *names[i], now);
             }
         }
-        json rows = json::array();
+        std::string text = R"({"Leaderboard":[)";
+        text.reserve(entries.size() * 96 + 32);
+        char number[24];
         for (size_t i = 0; i < entries.size(); ++i) {
-            json row = {{"PlayFabId", ids[i]},
-                        {"StatValue", entries[i].value},
-                        {"Position", first_position + i}};
-            if (!names[i]->empty()) row["DisplayName"] = *names[i];
-            rows.push_back(std::move(row));
+            if (i) text.push_back(',');
+            text.push_back('{');
+            if (!names[i]->empty())
+                text.append(R"("DisplayName":)").append(JsonText(*names[i])).push_back(',');
+            text.append(R"("PlayFabId":")").append(ids[i]).append(R"(","Position":)");
+            auto end = std::to_chars(number, number + sizeof number, first_position + i).ptr;
+            text.append(number, end).append(R"(,"StatValue":)");
+            end = std::to_chars(number, number + sizeof number, entries[i].value).ptr;
+            text.append(number, end).push_back('}');
         }
-        return rows;
+        text += R"(],"Version":0})";
+        return text;
     }
 
     // Display names of leaderboard rows, kept a little while: a page of 100 would otherwise
@@ -563,7 +594,7 @@ private:
         int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
         int64_t count = p.Int("MaxResultsCount", 10, 0, kMaxPage);
         auto page = ranks_->Range(name, static_cast<size_t>(start), static_cast<size_t>(count));
-        return {{"Leaderboard", Rows(page, static_cast<size_t>(start))}, {"Version", 0}};
+        return Rows(page, static_cast<size_t>(start));
     }
 
     json GetLeaderboardAround(const Params& p, const std::string& player) {
@@ -574,7 +605,7 @@ private:
         std::vector<RankEntry> page;
         if (auto id = ParsePlayerId(target))
             page = ranks_->Around(name, *id, static_cast<size_t>(count), &start);
-        return {{"Leaderboard", Rows(page, start)}, {"Version", 0}};
+        return Rows(page, start);
     }
 
     json GetFriendLeaderboard(const Params& p, const std::string& player) {
@@ -590,26 +621,33 @@ private:
         for (size_t i = static_cast<size_t>(start);
              i < all.size() && page.size() < static_cast<size_t>(count); ++i)
             page.push_back(all[i]);
-        return {{"Leaderboard", Rows(page, static_cast<size_t>(start))}, {"Version", 0}};
+        return Rows(page, static_cast<size_t>(start));
     }
 
     // ---- title content ----
 
     json GetTitleData(const Params& p, const std::string&) {
         auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
-        return {{"Data", store_->TitleData(keys)}};
+        auto title = CurrentTitle();
+        if (keys.empty()) return title->data_answer;
+        json data = json::object();
+        for (auto& k : keys)
+            if (auto it = title->data.find(k); it != title->data.end()) data[k] = it->second;
+        return {{"Data", data}};
     }
 
     json GetTitleNews(const Params& p, const std::string&) {
         int64_t count = p.Int("Count", 10, 0, INT32_MAX);
-        json news = json::array();
-        if (count > 0)
-            for (auto& n : store_->News(static_cast<int>(std::min<int64_t>(count, kMaxPage))))
-                news.push_back({{"NewsId", std::to_string(n.id)},
-                                {"Timestamp", IsoTime(n.timestamp)},
-                                {"Title", n.title},
-                                {"Body", n.body}});
-        return {{"News", news}};
+        auto title = CurrentTitle();
+        size_t n = static_cast<size_t>(std::min<int64_t>(count, kMaxPage));
+        n = std::min(n, title->news_items.size());
+        std::string text = R"({"News":[)";
+        for (size_t i = 0; i < n; ++i) {
+            if (i) text.push_back(',');
+            text += title->news_items[i];
+        }
+        text += "]}";
+        return text;
     }
 
     json GetTime(const Params&, const std::string&) { return {{"Time", IsoTime(NowMs())}}; }
@@ -755,18 +793,48 @@ private:
         force_refresh_ = false;
         int64_t revision = store_->Revision();
         if (!force && title_ && title_->revision == revision) return;
+        LoadTitle(revision);
+    }
+
+    // Under refresh_mu_.
+    void LoadTitle(int64_t revision) {
         auto state = std::make_shared<TitleState>();
         state->revision = revision;
         state->config = admin_.Config();
-        auto bans = store_->TitleData({"BanList"});
-        if (bans.count("BanList")) {
-            if (auto ids = ReadBanList(bans["BanList"]))
+        state->data = store_->TitleData({});
+        state->data_answer = JsonText(json{{"Data", state->data}});
+        for (auto& n : store_->News(kMaxPage))
+            state->news_items.push_back(JsonText({{"NewsId", std::to_string(n.id)},
+                                                  {"Timestamp", IsoTime(n.timestamp)},
+                                                  {"Title", n.title},
+                                                  {"Body", n.body}}));
+        if (auto bans = state->data.find("BanList"); bans != state->data.end()) {
+            if (auto ids = ReadBanList(bans->second))
                 state->banned.insert(ids->begin(), ids->end());
             else
                 Log("the BanList title data cannot be read; no player is treated as banned");
         }
         std::lock_guard lock(title_mu_);
         title_ = std::move(state);
+    }
+
+    // The title state as the store has it now: one look at the revision, and a reload only when
+    // it moved, so an operator's change shows at once as it did when these calls read the store.
+    std::shared_ptr<const TitleState> CurrentTitle() {
+        auto title = Title();
+        if (title->revision == store_->Revision()) return title;
+        {
+            std::lock_guard refresh(refresh_mu_);
+            Reload();
+        }
+        return Title();
+    }
+
+    void Reload() {
+        int64_t revision = store_->Revision();
+        auto current = Title();
+        if (current && current->revision == revision) return;
+        LoadTitle(revision);
     }
 
     int64_t NowMs() const {

@@ -1,18 +1,21 @@
 // SQLite store. Writers are serialised by one mutex (SQLite allows one writer at a time anyway,
 // and waiting on a mutex beats spinning on SQLITE_BUSY); readers take any free connection and
 // read a consistent snapshot under WAL without waiting for the writer. Statements are prepared
-// once per connection and every value is a bound parameter.
+// once per connection and every value is a bound parameter. Checkpoints run on a thread of their
+// own, so a commit never waits for the WAL to be copied back into the database.
 #include "server/core/sqlite_store.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -162,6 +165,8 @@ public:
         return p ? std::string(p, static_cast<size_t>(n)) : std::string();
     }
     bool IsNull(int col) { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+    // Ready for the next set of parameters.
+    void Reset() { sqlite3_reset(st_); }
 
 private:
     void Check(int rc) {
@@ -170,6 +175,25 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_;
 };
+
+// Runs a statement without parameters or rows (BEGIN, COMMIT, SAVEPOINT ...) from the
+// connection's cache, so the hot transaction steps are not parsed again each time.
+int Simple(Conn& c, const char* sql) {
+    auto it = c.cache.find(sql);
+    if (it == c.cache.end()) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        it = c.cache.emplace(sql, st).first;
+    }
+    int rc = sqlite3_step(it->second);
+    sqlite3_reset(it->second);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+void SimpleOrThrow(Conn& c, const char* sql) {
+    if (Simple(c, sql) != SQLITE_OK) Fail(c.db, "store");
+}
 
 std::vector<std::string> ParseList(const std::string& text) {
     std::vector<std::string> out;
@@ -189,6 +213,18 @@ public:
     explicit SqliteStore(std::string path) : path_(std::move(path)) {
         writer_ = Connect();
         Prepare(writer_->db);
+        // The hook replaces SQLite's own checkpoint-on-commit: the commit only reports the
+        // WAL's size and the checkpointer copies it back in the background.
+        sqlite3_wal_hook(writer_->db, &SqliteStore::OnCommit, this);
+        checkpointer_ = std::thread([this] { CheckpointLoop(); });
+    }
+    ~SqliteStore() override {
+        {
+            std::lock_guard lock(ckpt_mu_);
+            ckpt_stop_ = true;
+        }
+        ckpt_cv_.notify_all();
+        checkpointer_.join();
     }
 
     int SchemaVersion() override {
@@ -323,12 +359,21 @@ public:
         std::map<std::string, std::string> out;
         if (ids.empty()) return out;
         auto c = Take();
-        // One statement for a whole page: the ids travel as a JSON array.
-        Stmt s(*c,
-               "SELECT p.id, p.display_name FROM json_each(?1) j JOIN players p ON p.id = j.value");
-        s.Bind(1, ListText(ids));
-        while (s.Step())
-            if (!s.IsNull(1)) out[s.Text(0)] = s.Text(1);
+        // One read transaction for the page; a primary-key look-up per id beats handing the
+        // ids over as JSON to be parsed again.
+        SimpleOrThrow(*c, "BEGIN");
+        try {
+            Stmt s(*c, "SELECT display_name FROM players WHERE id = ?1");
+            for (auto& id : ids) {
+                s.Bind(1, id);
+                if (s.Step() && !s.IsNull(0)) out[id] = s.Text(0);
+                s.Reset();
+            }
+        } catch (...) {
+            sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        SimpleOrThrow(*c, "COMMIT");
         return out;
     }
 
@@ -337,7 +382,7 @@ public:
                                          int64_t* data_version) override {
         auto c = Take();
         // One read transaction, so the rows and the version agree.
-        Exec(c->db, "BEGIN");
+        SimpleOrThrow(*c, "BEGIN");
         std::vector<UserDataRow> out;
         try {
             {
@@ -369,7 +414,7 @@ public:
             sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
-        Exec(c->db, "COMMIT");
+        SimpleOrThrow(*c, "COMMIT");
         return out;
     }
 
@@ -724,11 +769,14 @@ private:
     // Group commit: every write is a job; whichever writer finds no batch running takes all
     // the jobs waiting, runs each in its own savepoint of one transaction and commits once. A
     // job returns only after that commit is on disk, so each acknowledged write is durable, but
-    // concurrent writers share one sync instead of queueing for one each.
+    // concurrent writers share one sync instead of queueing for one each. Each waiter sleeps on
+    // its own condition: a commit wakes the writers it made durable and the next leader, not
+    // every thread that waits.
     struct Job {
         std::function<void(Conn*)> run;
         std::exception_ptr error;
         bool done = false;
+        std::condition_variable cv;
     };
 
     template <class F, class R = std::invoke_result_t<F&, Conn*>>
@@ -743,12 +791,13 @@ private:
     }
 
     void RunJob(std::function<void(Conn*)> run) {
-        Job job{std::move(run), nullptr, false};
+        Job job;
+        job.run = std::move(run);
         std::unique_lock lock(queue_mu_);
         queue_.push_back(&job);
         while (!job.done) {
             if (leading_) {
-                queue_cv_.wait(lock);
+                job.cv.wait(lock);
                 continue;
             }
             leading_ = true;
@@ -757,15 +806,19 @@ private:
             lock.unlock();
             CommitBatch(batch);
             lock.lock();
-            for (Job* j : batch) j->done = true;
+            for (Job* j : batch) {
+                j->done = true;
+                if (j != &job) j->cv.notify_one();
+            }
             leading_ = false;
-            queue_cv_.notify_all();
+            if (!queue_.empty()) queue_.front()->cv.notify_one();  // the next batch's leader
         }
         if (job.error) std::rethrow_exception(job.error);
     }
 
     void CommitBatch(const std::vector<Job*>& batch) {
-        sqlite3* db = writer_->db;
+        Conn& w = *writer_;
+        sqlite3* db = w.db;
         auto fail_all = [&](const std::string& what) {
             auto error =
                 std::make_exception_ptr(StoreError("store: " + what + ": " + sqlite3_errmsg(db)));
@@ -773,21 +826,65 @@ private:
             for (Job* j : batch)
                 if (!j->error) j->error = error;
         };
-        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail_all("begin");
+        if (Simple(w, "BEGIN IMMEDIATE") != SQLITE_OK) return fail_all("begin");
         for (Job* j : batch) {
-            if (sqlite3_exec(db, "SAVEPOINT job", nullptr, nullptr, nullptr) != SQLITE_OK)
-                return fail_all("savepoint");
+            // A batch of one needs no savepoint: its failure rolls the whole transaction back.
+            bool alone = batch.size() == 1;
+            if (!alone && Simple(w, "SAVEPOINT job") != SQLITE_OK) return fail_all("savepoint");
             try {
                 j->run(writer_.get());
-                Exec(db, "RELEASE job");
+                if (!alone && Simple(w, "RELEASE job") != SQLITE_OK) Fail(db, "store: release");
             } catch (...) {
                 j->error = std::current_exception();
+                if (alone) {
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    return;
+                }
                 sqlite3_exec(db, "ROLLBACK TO job", nullptr, nullptr, nullptr);
                 sqlite3_exec(db, "RELEASE job", nullptr, nullptr, nullptr);
             }
         }
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail_all("commit");
+        if (Simple(w, "COMMIT") != SQLITE_OK) fail_all("commit");
+    }
+
+    // ---- checkpoints ----
+
+    static int OnCommit(void* self, sqlite3*, const char*, int frames) {
+        auto* store = static_cast<SqliteStore*>(self);
+        if (frames >= kCheckpointFrames) {
+            {
+                std::lock_guard lock(store->ckpt_mu_);
+                store->ckpt_wanted_ = true;
+            }
+            store->ckpt_cv_.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    // Copies the WAL back into the database whenever it has grown past kCheckpointFrames.
+    // Passive: it never blocks the writer or a reader; once the whole WAL is copied, the next
+    // commit starts it again from the beginning, so it stays bounded. Failures (a full disk)
+    // are left for the next round: the WAL still holds every committed write.
+    void CheckpointLoop() {
+        std::unique_ptr<Conn> conn;
+        std::unique_lock lock(ckpt_mu_);
+        while (!ckpt_stop_) {
+            ckpt_cv_.wait(lock, [&] { return ckpt_stop_ || ckpt_wanted_; });
+            if (ckpt_stop_) break;
+            ckpt_wanted_ = false;
+            lock.unlock();
+            try {
+                if (!conn) conn = Connect();
+                sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                          nullptr);
+            } catch (const StoreError&) {
+                conn.reset();
+            }
+            lock.lock();
+            // While readers hold the WAL's tail every commit asks again; a short pause keeps
+            // that from turning into a busy loop.
+            ckpt_cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return ckpt_stop_; });
+        }
     }
 
     std::unique_ptr<Conn> Connect() {
@@ -867,9 +964,15 @@ private:
     std::vector<std::unique_ptr<Conn>> free_;
     std::unique_ptr<Conn> writer_;  // used only by the batch that is committing
     std::mutex queue_mu_;
-    std::condition_variable queue_cv_;
     std::vector<Job*> queue_;
     bool leading_ = false;
+
+    static constexpr int kCheckpointFrames = 2000;  // about 8 MB of WAL
+    std::mutex ckpt_mu_;
+    std::condition_variable ckpt_cv_;
+    bool ckpt_wanted_ = false;
+    bool ckpt_stop_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace

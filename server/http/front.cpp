@@ -9,6 +9,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -63,6 +66,79 @@ bool ValidCallName(std::string_view name) {
     }
     return true;
 }
+
+// Calls that may wait for a durable write: a disk sync takes milliseconds, and an event-loop
+// thread asleep in one serves nobody else meanwhile. They run on the front's blocking pool, where
+// many of them wait together and share one sync.
+bool MayWaitForDisk(std::string_view target) {
+    constexpr std::string_view kClient = "/Client/";
+    if (target.substr(0, kClient.size()) != kClient) return false;
+    std::string_view call = target.substr(kClient.size());
+    call = call.substr(0, call.find('?'));
+    static const std::string_view kWriting[] = {"LoginWithCustomID",
+                                                "LoginWithAndroidDeviceID",
+                                                "LoginWithGameCenter",
+                                                "LinkCustomID",
+                                                "UpdateUserTitleDisplayName",
+                                                "UpdateUserData",
+                                                "UpdatePlayerStatistics",
+                                                "RedeemCoupon",
+                                                "WriteTitleEvent",
+                                                "AddFriend",
+                                                "RemoveFriend",
+                                                "SetFriendTags"};
+    for (auto w : kWriting)
+        if (call == w) return true;
+    return false;
+}
+
+// Threads for the calls above, started as they are needed (one per call waiting at once, up
+// to a bound); idle ones wait for the next.
+class BlockingPool {
+public:
+    explicit BlockingPool(std::size_t max_threads) : max_(max_threads) {}
+    ~BlockingPool() {
+        {
+            std::lock_guard lock(mu_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    void Submit(std::function<void()> job) {
+        std::lock_guard lock(mu_);
+        jobs_.push_back(std::move(job));
+        if (idle_ == 0 && threads_.size() < max_) {
+            threads_.emplace_back([this] { Loop(); });
+        } else {
+            cv_.notify_one();
+        }
+    }
+
+private:
+    void Loop() {
+        std::unique_lock lock(mu_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;  // stopping, nothing left
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    std::size_t max_;
+    bool stop_ = false;
+};
 
 std::string_view PathOf(std::string_view target) {
     auto q = target.find('?');
@@ -231,6 +307,10 @@ struct Front::Impl {
     // and they unregister here.
     std::mutex sessions_mutex;
     std::unordered_set<Session*> sessions;
+    // The connections' event loops, one thread each: a connection stays on one loop, so its
+    // handlers never cross threads and a loop never wakes another to run them. Before
+    // the control io_context: a connection it is still accepting belongs to a loop.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
     asio::io_context ioc;
     // The acceptor, the signals and the stop timer are touched only on this strand.
     asio::strand<asio::io_context::executor_type> control{asio::make_strand(ioc)};
@@ -238,9 +318,22 @@ struct Front::Impl {
     asio::signal_set signals{control};
     asio::steady_timer grace_timer{control};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> loop_work;
+    std::size_t next_loop = 0;
+    // After the io_contexts, so it is gone (its threads joined) before the io_context goes.
+    BlockingPool blocking{64};
 
     Impl(Service& s, FrontOptions o, ContentLookup c)
-        : service(s), options(std::move(o)), content(std::move(c)) {}
+        : service(s), options(std::move(o)), content(std::move(c)) {
+        unsigned n = options.threads;
+        if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < n; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    }
+
+    void StopLoops() {
+        ioc.stop();
+        for (auto& l : loops) l->stop();
+    }
 
     void Accept();
     void BeginStop();
@@ -248,6 +341,7 @@ struct Front::Impl {
 
 struct Session : std::enable_shared_from_this<Session> {
     Front::Impl* front;
+    asio::io_context& loop;
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser;
@@ -257,7 +351,8 @@ struct Session : std::enable_shared_from_this<Session> {
     bool linger = false;
     std::shared_ptr<std::array<char, 65536>> sink;
 
-    Session(Front::Impl* f, tcp::socket socket) : front(f), stream(std::move(socket)) {
+    Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
+        : front(f), loop(l), stream(std::move(socket)) {
         beast::error_code ec;
         auto endpoint = stream.socket().remote_endpoint(ec);
         if (!ec) peer = endpoint.address().to_string();
@@ -314,7 +409,7 @@ struct Session : std::enable_shared_from_this<Session> {
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
-    // Runs on the session's strand when the front stops: an idle connection is closed now, a
+    // Runs on the session's loop when the front stops: an idle connection is closed now, a
     // busy one after its answer.
     void Shutdown() {
         close_after_write = true;
@@ -354,10 +449,33 @@ struct Session : std::enable_shared_from_this<Session> {
         request.ticket = std::string(ticket);
         request.remote = RemoteOf(req);
         request.body = std::move(req.body());
-        HttpResponse answer =
-            Route(front->service, front->content, request, front->options.max_json_depth);
-        bool keep_alive = req.keep_alive() && !front->stopping && !close_after_write;
-        Write(std::move(answer), keep_alive, req.version(), req.method() == bhttp::verb::head);
+        bool wants_keep_alive = req.keep_alive();
+        unsigned version = req.version();
+        bool head = req.method() == bhttp::verb::head;
+        if (req.method() == bhttp::verb::post && MayWaitForDisk(request.target)) {
+            // The work guard keeps the io_context running while the answer is being made, so a
+            // stop still answers this request.
+            front->blocking.Submit([self = shared_from_this(), request = std::move(request),
+                                    guard = asio::make_work_guard(loop), wants_keep_alive, version,
+                                    head]() mutable {
+                auto answer = std::make_shared<HttpResponse>(
+                    Route(self->front->service, self->front->content, request,
+                          self->front->options.max_json_depth));
+                auto executor = self->stream.get_executor();
+                asio::post(executor, [self = std::move(self), answer, wants_keep_alive, version,
+                                      head, guard = std::move(guard)]() mutable {
+                    self->Answer(std::move(*answer), wants_keep_alive, version, head);
+                });
+            });
+            return;
+        }
+        Answer(Route(front->service, front->content, request, front->options.max_json_depth),
+               wants_keep_alive, version, head);
+    }
+
+    void Answer(HttpResponse answer, bool wants_keep_alive, unsigned version, bool head) {
+        bool keep_alive = wants_keep_alive && !front->stopping && !close_after_write;
+        Write(std::move(answer), keep_alive, version, head);
     }
 
     std::string RemoteOf(const bhttp::request<bhttp::string_body>& req) const {
@@ -402,7 +520,8 @@ struct Session : std::enable_shared_from_this<Session> {
         bhttp::async_write(
             stream, *res,
             [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
-                if (ec || !keep_alive) return self->Close();
+                if (ec) return self->Close();
+                if (!keep_alive) return self->linger ? self->Linger(0) : self->Close();
                 self->Read();
             });
     }
@@ -433,11 +552,11 @@ struct Session : std::enable_shared_from_this<Session> {
 };
 
 void Front::Impl::Accept() {
-    acceptor.async_accept(asio::make_strand(ioc), [self = this](beast::error_code ec,
-                                                                tcp::socket socket) {
+    asio::io_context& loop = *loops[next_loop++ % loops.size()];
+    acceptor.async_accept(loop, [self = this, &loop](beast::error_code ec, tcp::socket socket) {
         if (self->stopping || !self->acceptor.is_open()) return;
         if (!ec) {
-            std::make_shared<Session>(self, std::move(socket))->Start();
+            std::make_shared<Session>(self, loop, std::move(socket))->Start();
         } else if (ec == asio::error::no_descriptors) {
             std::cerr << "dorvik-server: out of file descriptors; connection dropped" << std::endl;
         }
@@ -461,11 +580,12 @@ void Front::Impl::BeginStop() {
         }
     }
     work.reset();
+    loop_work.clear();
     if (live.empty()) return;
     // A client that never finishes its request must not hold the stop up for ever.
     grace_timer.expires_after(options.stop_grace);
     grace_timer.async_wait([self = this](beast::error_code timer_ec) {
-        if (!timer_ec) self->ioc.stop();
+        if (!timer_ec) self->StopLoops();
     });
 }
 
@@ -474,7 +594,7 @@ Front::Front(Service& service, FrontOptions options, ContentLookup content)
 
 Front::~Front() {
     impl_->destroying = true;
-    impl_->ioc.stop();
+    impl_->StopLoops();
 }
 
 std::string Front::Listen() {
@@ -501,6 +621,7 @@ std::string Front::Listen() {
                                  ": " + ec.message());
     }
     impl_->work.emplace(impl_->ioc.get_executor());
+    for (auto& l : impl_->loops) impl_->loop_work.push_back(asio::make_work_guard(*l));
     impl_->Accept();
     auto bound = acceptor.local_endpoint();
     std::string host = bound.address().to_string();
@@ -517,12 +638,10 @@ void Front::StopOnSignals() {
 }
 
 void Front::Run() {
-    unsigned n = impl_->options.threads;
-    if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
-    threads.reserve(n - 1);
-    for (unsigned i = 1; i < n; ++i) threads.emplace_back([this] { impl_->ioc.run(); });
-    impl_->ioc.run();
+    threads.reserve(impl_->loops.size());
+    for (auto& l : impl_->loops) threads.emplace_back([loop = l.get()] { loop->run(); });
+    impl_->ioc.run();  // the acceptor, the signals and the stop
     for (auto& t : threads) t.join();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// dorvik-server's HTTP front: HTTP/1.1 keep-alive on Boost.Beast, one io_context run by one
-// thread per core. It bounds every request (header size, body size, JSON depth) before the
-// service sees it, routes POST /Client/{Call}, GET /healthz and GET /content/{KEY}, and stops
-// gracefully: no new connections, requests in flight answered, idle connections closed.
+// dorvik-server's HTTP front: HTTP/1.1 keep-alive on Boost.Beast, one event loop (io_context)
+// per thread, a thread per core, each connection on one loop; calls that wait for a durable
+// write run on a pool of their own so no loop sleeps through a disk sync. It bounds every request
+// (header size, body size, JSON depth) before the service sees it, routes POST /Client/{Call}, GET
+// /healthz and GET /content/{KEY}, and stops gracefully: no new connections, requests in flight
+// answered, idle connections closed.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
