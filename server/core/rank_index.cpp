@@ -34,6 +34,8 @@ public:
     void Set(const std::string& statistic, uint64_t player, int32_t value, int64_t seq) override {
         Board& b = BoardOf(statistic);
         std::unique_lock lock(b.mu);
+        auto held = b.ranks.Find(player);
+        if (held && held->seq >= seq) return;
         b.ranks.Set(player, value, seq);
     }
 

@@ -32,6 +32,7 @@ constexpr size_t kMaxKeyLength = 128;
 constexpr size_t kMaxValueBytes = 300000;
 constexpr int kMaxPage = 100;
 constexpr int64_t kRevisionPollMs = 2000;
+constexpr int64_t kNameCacheMs = 30000;
 constexpr const char* kDefaultContentBase = "http://127.0.0.1:8080";
 
 struct ApiError {
@@ -409,6 +410,7 @@ private:
         if (len < 3 || len > 25) throw Invalid("DisplayName", "must have 3 to 25 characters");
         if (store_->SetDisplayName(player, name) == NameResult::Taken)
             throw ApiError{400, 1058, "NameNotAvailable", "That name is taken"};
+        if (auto id = ParsePlayerId(player)) CacheName(*id, name, SteadyMs());
         return {{"DisplayName", name}};
     }
 
@@ -500,27 +502,60 @@ private:
         if (title->banned.count(player))
             throw ApiError{400, 1002, "AccountBanned", "The account is banned"};
         auto id = ParsePlayerId(player);
-        // One writer at a time keeps the ranks in the order the store committed.
-        std::lock_guard lock(stats_mu_);
         for (auto& r : store_->UpdateStatistics(player, updates, NowMs()))
             if (r.changed && id) ranks_->Set(r.name, *id, r.value, r.seq);
         return json::object();
     }
 
     json Rows(const std::vector<RankEntry>& entries, size_t first_position) {
-        std::vector<std::string> ids;
-        for (auto& e : entries) ids.push_back(FormatPlayerId(e.player));
-        auto names = store_->DisplayNames(ids);
+        std::vector<std::string> ids, missing;
+        std::vector<std::optional<std::string>> names(entries.size());
+        int64_t now = SteadyMs();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ids.push_back(FormatPlayerId(entries[i].player));
+            names[i] = CachedName(entries[i].player, now);
+            if (!names[i]) missing.push_back(ids[i]);
+        }
+        if (!missing.empty()) {
+            auto found = store_->DisplayNames(missing);
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (names[i]) continue;
+                auto it = found.find(ids[i]);
+                names[i] = it == found.end() ? std::string() : it->second;
+                CacheName(entries[i].player, *names[i], now);
+            }
+        }
         json rows = json::array();
         for (size_t i = 0; i < entries.size(); ++i) {
             json row = {{"PlayFabId", ids[i]},
                         {"StatValue", entries[i].value},
                         {"Position", first_position + i}};
-            auto it = names.find(ids[i]);
-            if (it != names.end()) row["DisplayName"] = it->second;
-            rows.push_back(row);
+            if (!names[i]->empty()) row["DisplayName"] = *names[i];
+            rows.push_back(std::move(row));
         }
         return rows;
+    }
+
+    // Display names of leaderboard rows, kept a little while: a page of 100 would otherwise
+    // cost 100 look-ups. A rename here shows at once; one made through another server within
+    // kNameCacheMs.
+    struct NameShard {
+        std::mutex mu;
+        std::unordered_map<uint64_t, std::pair<std::string, int64_t>> names;  // name, expiry
+    };
+    NameShard& NameShardOf(uint64_t player) { return names_[player % names_.size()]; }
+    std::optional<std::string> CachedName(uint64_t player, int64_t now) {
+        auto& shard = NameShardOf(player);
+        std::lock_guard lock(shard.mu);
+        auto it = shard.names.find(player);
+        if (it == shard.names.end() || it->second.second <= now) return std::nullopt;
+        return it->second.first;
+    }
+    void CacheName(uint64_t player, const std::string& name, int64_t now) {
+        auto& shard = NameShardOf(player);
+        std::lock_guard lock(shard.mu);
+        if (shard.names.size() > 65536) shard.names.clear();
+        shard.names[player] = {name, now + kNameCacheMs};
     }
 
     json GetLeaderboard(const Params& p, const std::string&) {
@@ -757,9 +792,8 @@ private:
     AdminImpl admin_;
     std::string title_id_;
 
-    std::mutex stats_mu_;
-
     std::array<TicketShard, 16> tickets_;
+    std::array<NameShard, 16> names_;
     Throttle throttle_;
 
     std::mutex title_mu_, refresh_mu_;

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "server/core/pg_store.h"
 #include "server/core/service.h"
 
 namespace dorvik::server {
@@ -896,7 +897,7 @@ std::unique_ptr<Store> OpenStore(const std::string& db_url) {
     std::string path = db_url;
     if (path.rfind("sqlite:", 0) == 0) path = path.substr(7);
     if (path.rfind("postgresql:", 0) == 0 || path.rfind("postgres:", 0) == 0)
-        throw StoreError("PostgreSQL stores are not built into this program yet");
+        return OpenPgStore(db_url);
     if (path.empty()) throw StoreError("no store path given");
     return OpenSqliteStore(path);
 }

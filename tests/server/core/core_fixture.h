@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server/core/admin.h"
+#include "server/core/pg_cluster.h"
 #include "server/core/service.h"
 
 #ifndef DORVIK_TEST_ASSETS
@@ -42,6 +43,18 @@ protected:
                (std::string("dorvik_core_") + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
+        if (store_ == "postgresql") {
+            if (!PgCluster::Get().ok())
+                GTEST_SKIP() << "PostgreSQL tests skipped: " << PgCluster::Get().why();
+            std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+            std::string db = "t_";
+            for (char ch : name)
+                if (std::isalnum(static_cast<unsigned char>(ch)) && db.size() < 40)
+                    db.push_back(static_cast<char>(std::tolower(ch)));
+            db += "_" + std::to_string(std::hash<std::string>{}(name) % 1000000007);
+            pg_url_ = PgCluster::Get().NewDatabase(db);
+            ASSERT_FALSE(pg_url_.empty()) << "no database " << db;
+        }
         now_ =
             std::chrono::system_clock::time_point(std::chrono::seconds(1798761600));  // 2027-01-01
     }
@@ -57,7 +70,7 @@ protected:
 
     Options MakeOptions(bool with_title = true) {
         Options o;
-        o.db_url = "sqlite:" + DbPath();
+        o.db_url = store_ == "postgresql" ? pg_url_ : "sqlite:" + DbPath();
         o.title_json_path = with_title ? TitleJson() : "";
         o.now = [this] {
             std::lock_guard lock(clock_mu_);
@@ -114,11 +127,26 @@ protected:
         ASSERT_EQ(a.status, 200) << a.body.dump();
     }
 
+    std::string store_ = "sqlite";  // or "postgresql"
+    std::string pg_url_;
     std::filesystem::path dir_;
     std::mutex clock_mu_;
     std::chrono::system_clock::time_point now_;
     std::vector<std::string> log_;
     std::unique_ptr<Service> service_;
 };
+
+// A suite that runs each of its tests on both stores.
+class BothStores : public CoreTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        store_ = GetParam();
+        CoreTest::SetUp();
+    }
+};
+
+#define CORE_TEST_ON_BOTH_STORES(suite)                                                \
+    INSTANTIATE_TEST_SUITE_P(Stores, suite, ::testing::Values("sqlite", "postgresql"), \
+                             [](const auto& info) { return info.param; })
 
 }  // namespace core_test

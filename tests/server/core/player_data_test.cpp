@@ -8,9 +8,9 @@
 namespace core_test {
 namespace {
 
-class PlayerData : public CoreTest {};
+class PlayerData : public BothStores {};
 
-TEST_F(PlayerData, DisplayNamesHaveThreeToTwentyFiveCharactersAndAreUnique) {
+TEST_P(PlayerData, DisplayNamesHaveThreeToTwentyFiveCharactersAndAreUnique) {
     Player a = Login("a");
     Player b = Login("b");
     struct Case {
@@ -48,7 +48,7 @@ TEST_F(PlayerData, DisplayNamesHaveThreeToTwentyFiveCharactersAndAreUnique) {
               "Nova");
 }
 
-TEST_F(PlayerData, TwentyPlayersRacingForOneNameGiveOneWinner) {
+TEST_P(PlayerData, TwentyPlayersRacingForOneNameGiveOneWinner) {
     std::vector<Player> players;
     for (int i = 0; i < 20; ++i) players.push_back(Login("racer-" + std::to_string(i)));
     std::atomic<int> won{0}, lost{0};
@@ -65,7 +65,7 @@ TEST_F(PlayerData, TwentyPlayersRacingForOneNameGiveOneWinner) {
     EXPECT_EQ(lost.load(), 19);
 }
 
-TEST_F(PlayerData, UserDataLimitsPerCall) {
+TEST_P(PlayerData, UserDataLimitsPerCall) {
     Player p = Login("a");
     auto keys = [](int n) {
         json data = json::object();
@@ -104,7 +104,7 @@ TEST_F(PlayerData, UserDataLimitsPerCall) {
     EXPECT_EQ(all.data()["Data"]["big"]["Value"].get<std::string>().size(), 300000u);
 }
 
-TEST_F(PlayerData, WritesRemovalsVersionsAndPermissions) {
+TEST_P(PlayerData, WritesRemovalsVersionsAndPermissions) {
     Player a = Login("a");
     Player b = Login("b");
     Answer w1 = Call("UpdateUserData",
@@ -139,6 +139,8 @@ TEST_F(PlayerData, WritesRemovalsVersionsAndPermissions) {
     Answer some = Call("GetUserData", {{"Keys", {"REAL_SAVE", "nope"}}}, a.ticket);
     EXPECT_EQ(some.data()["Data"].size(), 1u);
 }
+
+CORE_TEST_ON_BOTH_STORES(PlayerData);
 
 }  // namespace
 }  // namespace core_test

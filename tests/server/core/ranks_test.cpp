@@ -7,6 +7,7 @@
 
 #include "server/core/core_fixture.h"
 #include "server/core/leaderboard.h"
+#include "server/core/rank_index.h"
 
 namespace core_test {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using dorvik::server::Leaderboard;
 using dorvik::server::RankEntry;
 
-class Ranks : public CoreTest {
+class Ranks : public BothStores {
 protected:
     std::vector<std::pair<std::string, int>> Page(const Answer& a) {
         std::vector<std::pair<std::string, int>> rows;
@@ -27,7 +28,7 @@ protected:
     size_t first_ = 0;
 };
 
-TEST_F(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
+TEST_P(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
     Player p = Login("a");
     SetScore(p, "TopScore", 500);
     SetScore(p, "TopScore", 120);  // a worse run must not lower the best
@@ -42,7 +43,7 @@ TEST_F(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
     EXPECT_EQ(board("Coin"), 40);
 }
 
-TEST_F(Ranks, StatisticValuesAreThirtyTwoBit) {
+TEST_P(Ranks, StatisticValuesAreThirtyTwoBit) {
     Player p = Login("a");
     struct Case {
         json value;
@@ -60,7 +61,7 @@ TEST_F(Ranks, StatisticValuesAreThirtyTwoBit) {
     }
 }
 
-TEST_F(Ranks, EqualValuesAreOrderedByWhoReachedThemFirst) {
+TEST_P(Ranks, EqualValuesAreOrderedByWhoReachedThemFirst) {
     // Reached 300 in the order b, c, a; d is ahead with 400; e behind with 100.
     Player a = Login("a"), b = Login("b"), c = Login("c"), d = Login("d"), e = Login("e");
     SetScore(a, "TopScore", 200);
@@ -104,7 +105,7 @@ TEST_F(Ranks, EqualValuesAreOrderedByWhoReachedThemFirst) {
               expected);
 }
 
-TEST_F(Ranks, PlayersWithoutAValueAndUnknownStatisticsGiveEmptyPages) {
+TEST_P(Ranks, PlayersWithoutAValueAndUnknownStatisticsGiveEmptyPages) {
     Player a = Login("a"), b = Login("b");
     SetScore(a, "TopScore", 10);
     EXPECT_TRUE(Call("GetLeaderboardAroundPlayer", {{"StatisticName", "TopScore"}}, b.ticket)
@@ -119,7 +120,7 @@ TEST_F(Ranks, PlayersWithoutAValueAndUnknownStatisticsGiveEmptyPages) {
             .empty());
 }
 
-TEST_F(Ranks, FriendLeaderboardRanksThePlayerAndTheFriendsOnly) {
+TEST_P(Ranks, FriendLeaderboardRanksThePlayerAndTheFriendsOnly) {
     Player a = Login("a"), b = Login("b"), c = Login("c"), stranger = Login("s");
     SetScore(a, "TopScore", 50);
     SetScore(b, "TopScore", 70);
@@ -139,7 +140,7 @@ TEST_F(Ranks, FriendLeaderboardRanksThePlayerAndTheFriendsOnly) {
               1u);
 }
 
-TEST_F(Ranks, BannedPlayersCannotPostScores) {
+TEST_P(Ranks, BannedPlayersCannotPostScores) {
     Player a = Login("a");
     ASSERT_TRUE(service().admin().Ban(a.id));
     Answer r = Call("UpdatePlayerStatistics",
@@ -154,7 +155,7 @@ TEST_F(Ranks, BannedPlayersCannotPostScores) {
     SetScore(a, "TopScore", 10);
 }
 
-TEST_F(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
+TEST_P(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
     std::vector<Player> players;
     for (int i = 0; i < 8; ++i) players.push_back(Login("p" + std::to_string(i)));
     std::vector<std::thread> threads;
@@ -184,6 +185,17 @@ TEST_F(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
     Open();  // ranks rebuilt from what the store committed
     EXPECT_EQ(page("Coin"), coin);
     EXPECT_EQ(page("TopScore"), top);
+}
+
+// Writers hand rows over after their commits, in whatever order their threads run.
+TEST(RankIndex, IgnoresARowOlderThanTheOneItHolds) {
+    auto ranks = dorvik::server::MakeMemoryRanks();
+    ranks->Set("TopScore", 5, 100, 10);
+    ranks->Set("TopScore", 5, 50, 9);  // committed before the row above, arriving after it
+    ASSERT_EQ(ranks->Range("TopScore", 0, 10).size(), 1u);
+    EXPECT_EQ(ranks->Range("TopScore", 0, 10)[0].value, 100);
+    ranks->Set("TopScore", 5, 70, 11);
+    EXPECT_EQ(ranks->Range("TopScore", 0, 10)[0].value, 70);
 }
 
 // The rank structure against a sorted vector, over enough players to split and merge blocks.
@@ -232,6 +244,8 @@ TEST(LeaderboardStructure, AgreesWithASortedListUnderRandomChanges) {
     EXPECT_FALSE(board.Rank(999999).has_value());
     EXPECT_FALSE(board.Rank(0).has_value());
 }
+
+CORE_TEST_ON_BOTH_STORES(Ranks);
 
 }  // namespace
 }  // namespace core_test

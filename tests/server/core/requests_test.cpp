@@ -11,9 +11,9 @@ namespace {
 using std::chrono::hours;
 using std::chrono::milliseconds;
 
-class Requests : public CoreTest {};
+class Requests : public BothStores {};
 
-TEST_F(Requests, RefusesBadRequestsWithTheirDocumentedErrors) {
+TEST_P(Requests, RefusesBadRequestsWithTheirDocumentedErrors) {
     Player p = Login("device-1");
     std::string deep_ok = std::string(64, '[') + std::string(64, ']');
     std::string deep_bad = std::string(65, '[') + std::string(65, ']');
@@ -61,7 +61,7 @@ TEST_F(Requests, RefusesBadRequestsWithTheirDocumentedErrors) {
     EXPECT_EQ(Raw("GetTime", "{}", p.ticket, "application/json; charset=utf-8").status, 200);
 }
 
-TEST_F(Requests, LoginsCreateFindAndKeepIdentitiesApart) {
+TEST_P(Requests, LoginsCreateFindAndKeepIdentitiesApart) {
     std::string title = service().TitleId();
     Answer missing = Call("LoginWithCustomID",
                           {{"TitleId", title}, {"CustomId", "nobody"}, {"CreateAccount", false}});
@@ -99,7 +99,7 @@ TEST_F(Requests, LoginsCreateFindAndKeepIdentitiesApart) {
     EXPECT_NE(gc.data()["PlayFabId"], android.data()["PlayFabId"]);
 }
 
-TEST_F(Requests, TicketsExpireAfterADayAndSurviveARestart) {
+TEST_P(Requests, TicketsExpireAfterADayAndSurviveARestart) {
     Player p = Login("device-1");
     Advance(hours(24) - milliseconds(1));
     EXPECT_EQ(Call("GetTime", json::object(), p.ticket).status, 200);
@@ -114,7 +114,8 @@ TEST_F(Requests, TicketsExpireAfterADayAndSurviveARestart) {
     EXPECT_EQ(Call("GetTime", json::object(), Login("device-1").ticket).status, 200);
 }
 
-TEST_F(Requests, SecretsStayOutOfTheStoreAndTheLog) {
+TEST_P(Requests, SecretsStayOutOfTheStoreAndTheLog) {
+    if (store_ != "sqlite") GTEST_SKIP() << "reads the SQLite file itself";
     Player p = Login("my-secret-custom-id");
     Call("UpdateUserData", {{"Data", {{"k", "secret-value-123"}}}}, p.ticket);
     Call("NoSuchCall", json::object(), p.ticket);
@@ -132,7 +133,7 @@ TEST_F(Requests, SecretsStayOutOfTheStoreAndTheLog) {
     }
 }
 
-TEST_F(Requests, AccountInfoShowsLoginIdentitiesOnlyToTheirOwner) {
+TEST_P(Requests, AccountInfoShowsLoginIdentitiesOnlyToTheirOwner) {
     Player a = Login("alice-device");
     Player b = Login("bob-device");
     Answer own = Call("GetAccountInfo", json::object(), a.ticket);
@@ -144,7 +145,7 @@ TEST_F(Requests, AccountInfoShowsLoginIdentitiesOnlyToTheirOwner) {
     EXPECT_EQ(Call("GetAccountInfo", {{"PlayFabId", "00000000000000AA"}}, b.ticket).code(), 1001);
 }
 
-TEST_F(Requests, LinkCustomIdRefusesAnIdOfAnotherPlayerUnlessForced) {
+TEST_P(Requests, LinkCustomIdRefusesAnIdOfAnotherPlayerUnlessForced) {
     Player a = Login("alice-device");
     Player b = Login("bob-device");
     EXPECT_EQ(Call("LinkCustomID", {{"CustomId", "alice-device"}}, b.ticket).code(), 1184);
@@ -156,7 +157,7 @@ TEST_F(Requests, LinkCustomIdRefusesAnIdOfAnotherPlayerUnlessForced) {
     (void)a;
 }
 
-TEST_F(Requests, ThrottlesPerPlayerAndPerAddressFromTheTitleConfiguration) {
+TEST_P(Requests, ThrottlesPerPlayerAndPerAddressFromTheTitleConfiguration) {
     std::ofstream(dir_ / "title.json")
         << R"({"throttle":{"player":{"requests":3,"seconds":10},"address":{"requests":5,"seconds":60}}})";
     Options o = MakeOptions();
@@ -186,6 +187,8 @@ TEST_F(Requests, ThrottlesPerPlayerAndPerAddressFromTheTitleConfiguration) {
     Open(o);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Call("GetTime", json::object(), p.ticket).status, 200);
 }
+
+CORE_TEST_ON_BOTH_STORES(Requests);
 
 }  // namespace
 }  // namespace core_test

@@ -9,9 +9,9 @@
 namespace core_test {
 namespace {
 
-class TitleContent : public CoreTest {};
+class TitleContent : public BothStores {};
 
-TEST_F(TitleContent, AFreshStoreHoldsTheTitleContentInTheFormatsTheGameReads) {
+TEST_P(TitleContent, AFreshStoreHoldsTheTitleContentInTheFormatsTheGameReads) {
     Player p = Login("a");
     json data = Call("GetTitleData", json::object(), p.ticket).data()["Data"];
     for (auto key : {"Video", "Coupon", "minVersion", "BanList", "CPI"})
@@ -53,7 +53,7 @@ TEST_F(TitleContent, AFreshStoreHoldsTheTitleContentInTheFormatsTheGameReads) {
     EXPECT_EQ(some.size(), 1u);
 }
 
-TEST_F(TitleContent, ACouponIsRedeemedOncePerPlayer) {
+TEST_P(TitleContent, ACouponIsRedeemedOncePerPlayer) {
     service().admin().AddCoupon("TWO", "coupon100");
     service().admin().AddCoupon("TWO", "coupon200");
     Player a = Login("a"), b = Login("b");
@@ -73,7 +73,7 @@ TEST_F(TitleContent, ACouponIsRedeemedOncePerPlayer) {
     EXPECT_EQ(it->redeemed, 2);
 }
 
-TEST_F(TitleContent, ACouponRedeemedFromManyThreadsAtOnceSucceedsOnce) {
+TEST_P(TitleContent, ACouponRedeemedFromManyThreadsAtOnceSucceedsOnce) {
     Player a = Login("a");
     std::atomic<int> ok{0}, again{0};
     std::vector<std::thread> threads;
@@ -89,7 +89,7 @@ TEST_F(TitleContent, ACouponRedeemedFromManyThreadsAtOnceSucceedsOnce) {
     EXPECT_EQ(again.load(), 11);
 }
 
-TEST_F(TitleContent, FriendsAreOneWayWithTags) {
+TEST_P(TitleContent, FriendsAreOneWayWithTags) {
     Player a = Login("a"), b = Login("b"), c = Login("c");
     Call("UpdateUserTitleDisplayName", {{"DisplayName", "Cody"}}, c.ticket);
     struct Case {
@@ -130,7 +130,7 @@ TEST_F(TitleContent, FriendsAreOneWayWithTags) {
               1272);
 }
 
-TEST_F(TitleContent, ServerFunctionsTimeContentAddressesAndEvents) {
+TEST_P(TitleContent, ServerFunctionsTimeContentAddressesAndEvents) {
     Player p = Login("a");
     Answer hello = Call("ExecuteCloudScript", {{"FunctionName", "helloWorld"}}, p.ticket);
     EXPECT_EQ(hello.data()["FunctionResult"]["messageValue"], "Hello " + p.id + "!");
@@ -162,7 +162,7 @@ TEST_F(TitleContent, ServerFunctionsTimeContentAddressesAndEvents) {
     EXPECT_EQ(Call("WriteTitleEvent", {{"Body", {{"score", 5}}}}, p.ticket).code(), 1000);
 }
 
-TEST_F(TitleContent, OperatorChangesReachARunningService) {
+TEST_P(TitleContent, OperatorChangesReachARunningService) {
     Player p = Login("a");
     auto admin = dorvik::server::Admin::Open(MakeOptions());  // another process's view
     admin->SetTitleData("Video", R"({"kind":[]})");
@@ -182,7 +182,7 @@ TEST_F(TitleContent, OperatorChangesReachARunningService) {
     EXPECT_EQ(shown->identities["custom"], "a");
 }
 
-TEST_F(TitleContent, ExportAndImportCarryTheWholeTitleAndRefuseBadDocuments) {
+TEST_P(TitleContent, ExportAndImportCarryTheWholeTitleAndRefuseBadDocuments) {
     auto& admin = service().admin();
     admin.SetTitleData("Extra", "text");
     admin.AddCoupon("NEW", "coupon50");
@@ -209,6 +209,8 @@ TEST_F(TitleContent, ExportAndImportCarryTheWholeTitleAndRefuseBadDocuments) {
     EXPECT_EQ(json::parse(other->ExportTitle()), json::parse(exported))
         << "a bad import changed it";
 }
+
+CORE_TEST_ON_BOTH_STORES(TitleContent);
 
 }  // namespace
 }  // namespace core_test

@@ -1,0 +1,732 @@
+#include "server/core/pg_store.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "server/core/service.h"
+
+namespace dorvik::server {
+namespace {
+
+using nlohmann::json;
+
+// Each step brings the schema from version i to i + 1. Never edit a released step: add one.
+const char* const kPgMigrations[] = {
+    R"sql(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE players(
+  id TEXT PRIMARY KEY,
+  created BIGINT NOT NULL,
+  first_login BIGINT NOT NULL DEFAULT 0,
+  last_login BIGINT NOT NULL DEFAULT 0,
+  display_name TEXT UNIQUE,
+  data_version BIGINT NOT NULL DEFAULT 0);
+CREATE TABLE identities(kind TEXT NOT NULL, ident TEXT NOT NULL, player_id TEXT NOT NULL,
+  PRIMARY KEY(kind, ident));
+CREATE INDEX identities_player ON identities(player_id);
+CREATE TABLE tickets(hash BYTEA PRIMARY KEY, player_id TEXT NOT NULL, expires BIGINT NOT NULL);
+CREATE INDEX tickets_player ON tickets(player_id);
+CREATE TABLE user_data(player_id TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
+  permission INTEGER NOT NULL, updated BIGINT NOT NULL, PRIMARY KEY(player_id, key));
+CREATE SEQUENCE stat_seq;
+CREATE TABLE statistics(player_id TEXT NOT NULL, name TEXT NOT NULL, value INTEGER NOT NULL,
+  updated BIGINT NOT NULL, seq BIGINT NOT NULL, PRIMARY KEY(player_id, name));
+CREATE INDEX statistics_rank ON statistics(name, value DESC, seq);
+CREATE TABLE title_data(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE news(id BIGSERIAL PRIMARY KEY, timestamp BIGINT NOT NULL, title TEXT NOT NULL,
+  body TEXT NOT NULL);
+CREATE TABLE coupons(code TEXT PRIMARY KEY, items TEXT NOT NULL);
+CREATE TABLE redemptions(code TEXT NOT NULL, player_id TEXT NOT NULL, at BIGINT NOT NULL,
+  PRIMARY KEY(code, player_id));
+CREATE TABLE friends(player_id TEXT NOT NULL, friend_id TEXT NOT NULL,
+  tags TEXT NOT NULL DEFAULT '[]', created BIGINT NOT NULL, PRIMARY KEY(player_id, friend_id));
+CREATE TABLE events(id TEXT PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT NULL,
+  body TEXT NOT NULL, at BIGINT NOT NULL);
+CREATE TABLE content(key TEXT PRIMARY KEY, data BYTEA NOT NULL, content_type TEXT NOT NULL);
+)sql",
+};
+static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
+
+constexpr int64_t kMigrationLock = 0x444F52564B;  // one advisory lock id for migrations
+
+// One bound parameter: text, or raw bytes.
+struct Param {
+    std::string value;
+    bool binary = false;
+};
+Param P(const std::string& v) {
+    return {v, false};
+}
+Param P(int64_t v) {
+    return {std::to_string(v), false};
+}
+Param Bytes(const std::string& v) {
+    return {v, true};
+}
+
+std::string ListText(const std::vector<std::string>& list) {
+    return json(list).dump();
+}
+std::vector<std::string> ParseList(const std::string& text) {
+    std::vector<std::string> out;
+    json j = json::parse(text, nullptr, false);
+    if (j.is_array())
+        for (auto& v : j)
+            if (v.is_string()) out.push_back(v.get<std::string>());
+    return out;
+}
+
+class Result {
+public:
+    explicit Result(PGresult* r) : r_(r) {}
+    Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+    Result(const Result&) = delete;
+    ~Result() {
+        if (r_) PQclear(r_);
+    }
+    int Rows() const { return PQntuples(r_); }
+    std::string Text(int row, int col) const {
+        return std::string(PQgetvalue(r_, row, col),
+                           static_cast<size_t>(PQgetlength(r_, row, col)));
+    }
+    int64_t Int(int row, int col) const { return std::stoll(Text(row, col)); }
+    bool IsNull(int row, int col) const { return PQgetisnull(r_, row, col); }
+    PGresult* get() const { return r_; }
+
+private:
+    PGresult* r_;
+};
+
+struct UniqueViolation {};
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+class PgConn {
+public:
+    explicit PgConn(const std::string& url) : c_(PQconnectdb(url.c_str())) {
+        if (PQstatus(c_) != CONNECTION_OK) {
+            std::string why = PQerrorMessage(c_);
+            PQfinish(c_);
+            c_ = nullptr;
+            throw StoreError("cannot reach the PostgreSQL store: " + Trim(why));
+        }
+        Exec("SET client_min_messages = warning");
+    }
+    ~PgConn() {
+        if (c_) PQfinish(c_);
+    }
+    PgConn(const PgConn&) = delete;
+    PgConn& operator=(const PgConn&) = delete;
+    bool Ok() const { return PQstatus(c_) == CONNECTION_OK; }
+
+    // Runs one statement; a unique violation throws UniqueViolation, any other failure
+    // StoreError (with the server's message, which names no value). Every value travels as a
+    // parameter, never inside the SQL text.
+    Result Exec(const char* sql, const std::vector<Param>& params = {}) {
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        for (auto& p : params) {
+            values.push_back(p.value.data());
+            lengths.push_back(static_cast<int>(p.value.size()));
+            formats.push_back(p.binary ? 1 : 0);
+        }
+        Result r(PQexecParams(c_, sql, static_cast<int>(params.size()), nullptr, values.data(),
+                              lengths.data(), formats.data(), 0));
+        auto status = PQresultStatus(r.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        if (state && std::string(state) == "23505") throw UniqueViolation{};
+        const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+        throw StoreError(std::string("store: ") + (primary ? primary : Trim(PQerrorMessage(c_))));
+    }
+
+    // A script of several statements without parameters (the migrations).
+    void Script(const char* sql) {
+        Result r(PQexec(c_, sql));
+        auto status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw StoreError("store: migration: " + Trim(PQerrorMessage(c_)));
+    }
+
+private:
+    PGconn* c_;
+};
+
+class PgStore final : public Store {
+public:
+    explicit PgStore(std::string url) : url_(std::move(url)) {
+        auto c = std::make_unique<PgConn>(url_);
+        Migrate(*c);
+        free_.push_back(std::move(c));
+    }
+
+    int SchemaVersion() override {
+        auto c = Take();
+        return static_cast<int>(c->Exec("SELECT version FROM schema_version").Int(0, 0));
+    }
+    bool Ping() override {
+        try {
+            auto c = Take();
+            c->Exec("SELECT 1");
+            return true;
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+    LoginResult LoginWith(const std::string& kind, const std::string& ident, bool create,
+                          const std::string& new_player_id, const std::string& ticket_hash,
+                          int64_t ticket_expires, int64_t now) override {
+        return Tx([&](PgConn& c) {
+            LoginResult r;
+            auto found = c.Exec("SELECT player_id FROM identities WHERE kind = $1 AND ident = $2",
+                                {P(kind), P(ident)});
+            if (found.Rows()) {
+                r.player_id = found.Text(0, 0);
+                auto p = c.Exec("SELECT last_login FROM players WHERE id = $1 FOR UPDATE",
+                                {P(r.player_id)});
+                if (p.Rows()) r.previous_login = p.Int(0, 0);
+            } else {
+                if (!create) return r;
+                c.Exec("INSERT INTO players(id, created) VALUES($1, $2)",
+                       {P(new_player_id), P(now)});
+                // Two servers creating the same identity at once: the second one finds the
+                // first one's player instead.
+                auto claimed = c.Exec(
+                    "INSERT INTO identities(kind, ident, player_id) VALUES($1, $2, $3) "
+                    "ON CONFLICT DO NOTHING RETURNING player_id",
+                    {P(kind), P(ident), P(new_player_id)});
+                if (!claimed.Rows()) throw Retry{};
+                r.player_id = new_player_id;
+                r.newly_created = true;
+            }
+            c.Exec(
+                "UPDATE players SET last_login = $2, first_login = CASE first_login WHEN 0 THEN "
+                "$2 ELSE first_login END WHERE id = $1",
+                {P(r.player_id), P(now)});
+            c.Exec("DELETE FROM tickets WHERE player_id = $1 AND expires <= $2",
+                   {P(r.player_id), P(now)});
+            c.Exec("INSERT INTO tickets(hash, player_id, expires) VALUES($1, $2, $3)",
+                   {Bytes(ticket_hash), P(r.player_id), P(ticket_expires)});
+            r.kind = LoginResult::Kind::LoggedIn;
+            return r;
+        });
+    }
+
+    std::optional<TicketRow> FindTicket(const std::string& hash) override {
+        auto c = Take();
+        auto r = c->Exec("SELECT player_id, expires FROM tickets WHERE hash = $1", {Bytes(hash)});
+        if (!r.Rows()) return std::nullopt;
+        return TicketRow{r.Text(0, 0), r.Int(0, 1)};
+    }
+
+    std::optional<AccountRow> GetAccount(const std::string& id) override {
+        auto c = Take();
+        auto r = c->Exec(
+            "SELECT created, first_login, last_login, display_name FROM players WHERE id = $1",
+            {P(id)});
+        if (!r.Rows()) return std::nullopt;
+        return AccountRow{id, r.Int(0, 0), r.Int(0, 1), r.Int(0, 2),
+                          r.IsNull(0, 3) ? "" : r.Text(0, 3)};
+    }
+
+    std::map<std::string, std::string> Identities(const std::string& id) override {
+        auto c = Take();
+        auto r = c->Exec("SELECT kind, ident FROM identities WHERE player_id = $1", {P(id)});
+        std::map<std::string, std::string> out;
+        for (int i = 0; i < r.Rows(); ++i) out[r.Text(i, 0)] = r.Text(i, 1);
+        return out;
+    }
+
+    LinkResult LinkIdentity(const std::string& id, const std::string& kind,
+                            const std::string& ident, bool force) override {
+        return Tx([&](PgConn& c) {
+            auto owner =
+                c.Exec("SELECT player_id FROM identities WHERE kind = $1 AND ident = $2 FOR UPDATE",
+                       {P(kind), P(ident)});
+            if (owner.Rows() && owner.Text(0, 0) == id) return LinkResult::Ok;
+            if (owner.Rows() && !force) return LinkResult::ClaimedByOther;
+            c.Exec(
+                "DELETE FROM identities WHERE (kind = $1 AND ident = $2) OR (kind = $1 AND "
+                "player_id = $3)",
+                {P(kind), P(ident), P(id)});
+            c.Exec("INSERT INTO identities(kind, ident, player_id) VALUES($1, $2, $3)",
+                   {P(kind), P(ident), P(id)});
+            return LinkResult::Ok;
+        });
+    }
+
+    NameResult SetDisplayName(const std::string& id, const std::string& name) override {
+        auto c = Take();
+        try {
+            c->Exec("UPDATE players SET display_name = $2 WHERE id = $1", {P(id), P(name)});
+        } catch (const UniqueViolation&) {
+            return NameResult::Taken;
+        }
+        return NameResult::Ok;
+    }
+
+    std::optional<std::string> FindByDisplayName(const std::string& name) override {
+        auto c = Take();
+        auto r = c->Exec("SELECT id FROM players WHERE display_name = $1", {P(name)});
+        if (!r.Rows()) return std::nullopt;
+        return r.Text(0, 0);
+    }
+
+    std::map<std::string, std::string> DisplayNames(const std::vector<std::string>& ids) override {
+        std::map<std::string, std::string> out;
+        if (ids.empty()) return out;
+        auto c = Take();
+        auto r = c->Exec(
+            "SELECT id, display_name FROM players WHERE id IN (SELECT "
+            "json_array_elements_text($1::json)) AND display_name IS NOT NULL",
+            {P(ListText(ids))});
+        for (int i = 0; i < r.Rows(); ++i) out[r.Text(i, 0)] = r.Text(i, 1);
+        return out;
+    }
+
+    std::vector<UserDataRow> GetUserData(const std::string& id,
+                                         const std::vector<std::string>& keys, bool public_only,
+                                         int64_t* data_version) override {
+        return Tx([&](PgConn& c) {
+            auto v = c.Exec("SELECT data_version FROM players WHERE id = $1", {P(id)});
+            *data_version = v.Rows() ? v.Int(0, 0) : 0;
+            auto r =
+                keys.empty()
+                    ? c.Exec(
+                          "SELECT key, value, permission, updated FROM user_data WHERE "
+                          "player_id = $1 ORDER BY key",
+                          {P(id)})
+                    : c.Exec(
+                          "SELECT key, value, permission, updated FROM user_data WHERE "
+                          "player_id = $1 AND key IN (SELECT json_array_elements_text($2::json)) "
+                          "ORDER BY key",
+                          {P(id), P(ListText(keys))});
+            std::vector<UserDataRow> out;
+            for (int i = 0; i < r.Rows(); ++i) {
+                auto perm = r.Int(i, 2) ? Permission::Public : Permission::Private;
+                if (public_only && perm != Permission::Public) continue;
+                out.push_back({r.Text(i, 0), r.Text(i, 1), perm, r.Int(i, 3)});
+            }
+            return out;
+        });
+    }
+
+    int64_t UpdateUserData(const std::string& id, const UserDataWrite& w, int64_t now) override {
+        return Tx([&](PgConn& c) {
+            for (auto& [key, value] : w.set)
+                c.Exec(
+                    "INSERT INTO user_data(player_id, key, value, permission, updated) "
+                    "VALUES($1, $2, $3, $4, $5) ON CONFLICT(player_id, key) DO UPDATE SET value = "
+                    "excluded.value, permission = excluded.permission, updated = excluded.updated",
+                    {P(id), P(key), P(value), P(static_cast<int64_t>(w.permission)), P(now)});
+            for (auto& key : w.remove)
+                c.Exec("DELETE FROM user_data WHERE player_id = $1 AND key = $2", {P(id), P(key)});
+            auto v = c.Exec(
+                "UPDATE players SET data_version = data_version + 1 WHERE id = $1 RETURNING "
+                "data_version",
+                {P(id)});
+            return v.Rows() ? v.Int(0, 0) : int64_t{0};
+        });
+    }
+
+    std::vector<StatRow> UpdateStatistics(const std::string& id,
+                                          const std::vector<StatUpdate>& updates,
+                                          int64_t now) override {
+        return Tx([&](PgConn& c) {
+            std::vector<StatRow> out;
+            for (auto& u : updates) {
+                // The row lock makes the read and the aggregated write one step across servers.
+                auto old = c.Exec(
+                    "SELECT value, seq FROM statistics WHERE player_id = $1 AND name = $2 FOR "
+                    "UPDATE",
+                    {P(id), P(u.name)});
+                StatRow row{u.name, u.value, 0, true};
+                if (old.Rows()) {
+                    int64_t was = old.Int(0, 0), v = u.value;
+                    switch (u.aggregation) {
+                        case Aggregation::Last:
+                            break;
+                        case Aggregation::Max:
+                            v = std::max<int64_t>(was, u.value);
+                            break;
+                        case Aggregation::Min:
+                            v = std::min<int64_t>(was, u.value);
+                            break;
+                        case Aggregation::Sum:
+                            v = std::clamp<int64_t>(was + u.value, INT32_MIN, INT32_MAX);
+                            break;
+                    }
+                    row.value = static_cast<int32_t>(v);
+                    row.changed = v != was;
+                    row.seq = old.Int(0, 1);
+                }
+                if (old.Rows() && row.changed) {
+                    row.seq = c.Exec(
+                                   "UPDATE statistics SET value = $3, updated = $4, seq = "
+                                   "nextval('stat_seq') WHERE player_id = $1 AND name = $2 "
+                                   "RETURNING seq",
+                                   {P(id), P(u.name), P(int64_t{row.value}), P(now)})
+                                  .Int(0, 0);
+                } else if (!old.Rows()) {
+                    // A first value written by two servers at once: the loser runs again and
+                    // then aggregates with the winner's row.
+                    auto r = c.Exec(
+                        "INSERT INTO statistics(player_id, name, value, updated, seq) VALUES($1, "
+                        "$2, $3, $4, nextval('stat_seq')) ON CONFLICT DO NOTHING RETURNING seq",
+                        {P(id), P(u.name), P(int64_t{row.value}), P(now)});
+                    if (!r.Rows()) throw Retry{};
+                    row.seq = r.Int(0, 0);
+                }
+                out.push_back(row);
+            }
+            return out;
+        });
+    }
+
+    std::vector<StatRow> PlayerStatistics(const std::string& id) override {
+        auto c = Take();
+        auto r = c->Exec(
+            "SELECT name, value, seq FROM statistics WHERE player_id = $1 ORDER BY name", {P(id)});
+        std::vector<StatRow> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back({r.Text(i, 0), static_cast<int32_t>(r.Int(i, 1)), r.Int(i, 2)});
+        return out;
+    }
+
+    void ScanStatistics(const std::function<void(const std::string&, const std::string&, int32_t,
+                                                 int64_t)>& row) override {
+        // In slices by key, so a big table never sits whole in one result.
+        auto c = Take();
+        std::string last_name, last_player;
+        for (;;) {
+            auto r = c->Exec(
+                "SELECT name, player_id, value, seq FROM statistics WHERE (name, player_id) > "
+                "($1, $2) ORDER BY name, player_id LIMIT 50000",
+                {P(last_name), P(last_player)});
+            if (!r.Rows()) break;
+            for (int i = 0; i < r.Rows(); ++i)
+                row(r.Text(i, 0), r.Text(i, 1), static_cast<int32_t>(r.Int(i, 2)), r.Int(i, 3));
+            last_name = r.Text(r.Rows() - 1, 0);
+            last_player = r.Text(r.Rows() - 1, 1);
+        }
+    }
+
+    std::vector<std::pair<std::string, StatRow>> TopStatistics(const std::string& name,
+                                                               int top) override {
+        auto c = Take();
+        auto r = c->Exec(
+            "SELECT player_id, value, seq FROM statistics WHERE name = $1 ORDER BY value DESC, "
+            "seq, player_id LIMIT $2",
+            {P(name), P(int64_t{top})});
+        std::vector<std::pair<std::string, StatRow>> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back({r.Text(i, 0), {name, static_cast<int32_t>(r.Int(i, 1)), r.Int(i, 2)}});
+        return out;
+    }
+
+    std::map<std::string, std::string> TitleData(const std::vector<std::string>& keys) override {
+        auto c = Take();
+        auto r = keys.empty() ? c->Exec("SELECT key, value FROM title_data")
+                              : c->Exec(
+                                    "SELECT key, value FROM title_data WHERE key IN (SELECT "
+                                    "json_array_elements_text($1::json))",
+                                    {P(ListText(keys))});
+        std::map<std::string, std::string> out;
+        for (int i = 0; i < r.Rows(); ++i) out[r.Text(i, 0)] = r.Text(i, 1);
+        return out;
+    }
+
+    void SetTitleData(const std::string& key, const std::optional<std::string>& value) override {
+        auto c = Take();
+        if (value)
+            c->Exec(
+                "INSERT INTO title_data(key, value) VALUES($1, $2) ON CONFLICT(key) DO UPDATE SET "
+                "value = excluded.value",
+                {P(key), P(*value)});
+        else
+            c->Exec("DELETE FROM title_data WHERE key = $1", {P(key)});
+    }
+
+    std::vector<NewsRow> News(int count) override {
+        auto c = Take();
+        auto r = c->Exec(
+            "SELECT id, timestamp, title, body FROM news ORDER BY timestamp DESC, id DESC LIMIT "
+            "$1",
+            {P(count <= 0 ? INT64_MAX : int64_t{count})});
+        std::vector<NewsRow> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back({r.Int(i, 0), r.Int(i, 1), r.Text(i, 2), r.Text(i, 3)});
+        return out;
+    }
+
+    int64_t AddNews(int64_t timestamp, const std::string& title, const std::string& body) override {
+        auto c = Take();
+        return c
+            ->Exec("INSERT INTO news(timestamp, title, body) VALUES($1, $2, $3) RETURNING id",
+                   {P(timestamp), P(title), P(body)})
+            .Int(0, 0);
+    }
+
+    bool RemoveNews(int64_t id) override {
+        auto c = Take();
+        return c->Exec("DELETE FROM news WHERE id = $1 RETURNING id", {P(id)}).Rows() > 0;
+    }
+
+    void AddCouponItem(const std::string& code, const std::string& item) override {
+        Tx([&](PgConn& c) {
+            c.Exec("INSERT INTO coupons(code, items) VALUES($1, '[]') ON CONFLICT DO NOTHING",
+                   {P(code)});
+            auto r = c.Exec("SELECT items FROM coupons WHERE code = $1 FOR UPDATE", {P(code)});
+            auto items = ParseList(r.Text(0, 0));
+            items.push_back(item);
+            c.Exec("UPDATE coupons SET items = $2 WHERE code = $1", {P(code), P(ListText(items))});
+            return 0;
+        });
+    }
+
+    void SetCoupon(const std::string& code, const std::vector<std::string>& items) override {
+        auto c = Take();
+        c->Exec(
+            "INSERT INTO coupons(code, items) VALUES($1, $2) ON CONFLICT(code) DO UPDATE SET "
+            "items = excluded.items",
+            {P(code), P(ListText(items))});
+    }
+
+    std::vector<CouponRow> Coupons() override {
+        auto c = Take();
+        auto r = c->Exec(
+            "SELECT c.code, c.items, (SELECT COUNT(*) FROM redemptions r WHERE r.code = c.code) "
+            "FROM coupons c ORDER BY c.code");
+        std::vector<CouponRow> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back({r.Text(i, 0), ParseList(r.Text(i, 1)), r.Int(i, 2)});
+        return out;
+    }
+
+    RedeemResult RedeemCoupon(const std::string& code, const std::string& id, int64_t now,
+                              std::vector<std::string>* items) override {
+        return Tx([&](PgConn& c) {
+            auto r = c.Exec("SELECT items FROM coupons WHERE code = $1", {P(code)});
+            if (!r.Rows()) return RedeemResult::NotFound;
+            *items = ParseList(r.Text(0, 0));
+            // The primary key decides, also between servers: only one insert gets its row.
+            auto won = c.Exec(
+                "INSERT INTO redemptions(code, player_id, at) VALUES($1, $2, $3) ON CONFLICT DO "
+                "NOTHING RETURNING 1",
+                {P(code), P(id), P(now)});
+            return won.Rows() ? RedeemResult::Ok : RedeemResult::Already;
+        });
+    }
+
+    void SetContent(const std::string& key, const std::string& data,
+                    const std::string& content_type) override {
+        auto c = Take();
+        c->Exec(
+            "INSERT INTO content(key, data, content_type) VALUES($1, $2, $3) ON CONFLICT(key) DO "
+            "UPDATE SET data = excluded.data, content_type = excluded.content_type",
+            {P(key), Bytes(data), P(content_type)});
+    }
+
+    std::optional<std::pair<std::string, std::string>> GetContent(const std::string& key) override {
+        auto c = Take();
+        auto r = c->Exec("SELECT data, content_type FROM content WHERE key = $1", {P(key)});
+        if (!r.Rows()) return std::nullopt;
+        return std::pair{Unescape(r.Text(0, 0)), r.Text(0, 1)};
+    }
+
+    std::vector<std::string> ContentKeys() override {
+        auto c = Take();
+        auto r = c->Exec("SELECT key FROM content ORDER BY key");
+        std::vector<std::string> out;
+        for (int i = 0; i < r.Rows(); ++i) out.push_back(r.Text(i, 0));
+        return out;
+    }
+
+    std::optional<std::string> Meta(const std::string& key) override {
+        auto c = Take();
+        auto r = c->Exec("SELECT value FROM meta WHERE key = $1", {P(key)});
+        if (!r.Rows()) return std::nullopt;
+        return r.Text(0, 0);
+    }
+
+    void SetMeta(const std::string& key, const std::string& value) override {
+        auto c = Take();
+        c->Exec(
+            "INSERT INTO meta(key, value) VALUES($1, $2) ON CONFLICT(key) DO UPDATE SET value = "
+            "excluded.value",
+            {P(key), P(value)});
+    }
+
+    int64_t Revision() override {
+        auto m = Meta("revision");
+        return m ? std::stoll(*m) : 0;
+    }
+
+    void BumpRevision() override {
+        auto c = Take();
+        c->Exec(
+            "INSERT INTO meta(key, value) VALUES('revision', '1') ON CONFLICT(key) DO UPDATE SET "
+            "value = (meta.value::bigint + 1)::text");
+    }
+
+    FriendResult AddFriend(const std::string& id, const std::string& friend_id,
+                           int64_t now) override {
+        auto c = Take();
+        auto r = c->Exec(
+            "INSERT INTO friends(player_id, friend_id, created) VALUES($1, $2, $3) ON CONFLICT "
+            "DO NOTHING RETURNING 1",
+            {P(id), P(friend_id), P(now)});
+        return r.Rows() ? FriendResult::Ok : FriendResult::Already;
+    }
+
+    FriendResult RemoveFriend(const std::string& id, const std::string& friend_id) override {
+        auto c = Take();
+        auto r = c->Exec("DELETE FROM friends WHERE player_id = $1 AND friend_id = $2 RETURNING 1",
+                         {P(id), P(friend_id)});
+        return r.Rows() ? FriendResult::Ok : FriendResult::NotFriend;
+    }
+
+    FriendResult SetFriendTags(const std::string& id, const std::string& friend_id,
+                               const std::vector<std::string>& tags) override {
+        auto c = Take();
+        auto r = c->Exec(
+            "UPDATE friends SET tags = $3 WHERE player_id = $1 AND friend_id = $2 RETURNING 1",
+            {P(id), P(friend_id), P(ListText(tags))});
+        return r.Rows() ? FriendResult::Ok : FriendResult::NotFriend;
+    }
+
+    std::vector<FriendRow> Friends(const std::string& id) override {
+        auto c = Take();
+        auto r = c->Exec(
+            "SELECT f.friend_id, p.display_name, f.tags FROM friends f LEFT JOIN players p ON "
+            "p.id = f.friend_id WHERE f.player_id = $1 ORDER BY f.created, f.friend_id",
+            {P(id)});
+        std::vector<FriendRow> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back(
+                {r.Text(i, 0), r.IsNull(i, 1) ? "" : r.Text(i, 1), ParseList(r.Text(i, 2))});
+        return out;
+    }
+
+    void WriteEvent(const std::string& event_id, const std::string& id, const std::string& name,
+                    const std::string& body, int64_t now) override {
+        auto c = Take();
+        c->Exec("INSERT INTO events(id, player_id, name, body, at) VALUES($1, $2, $3, $4, $5)",
+                {P(event_id), P(id), P(name), P(body), P(now)});
+    }
+
+private:
+    struct Retry {};
+
+    class Loan {
+    public:
+        Loan(PgStore& s, std::unique_ptr<PgConn> c) : s_(&s), c_(std::move(c)) {}
+        Loan(Loan&&) = default;
+        ~Loan() {
+            if (c_ && c_->Ok()) s_->Give(std::move(c_));
+        }
+        PgConn* operator->() { return c_.get(); }
+        PgConn& operator*() { return *c_; }
+
+    private:
+        PgStore* s_;
+        std::unique_ptr<PgConn> c_;
+    };
+
+    Loan Take() {
+        {
+            std::lock_guard lock(mu_);
+            if (!free_.empty()) {
+                auto c = std::move(free_.back());
+                free_.pop_back();
+                return Loan(*this, std::move(c));
+            }
+        }
+        return Loan(*this, std::make_unique<PgConn>(url_));
+    }
+    void Give(std::unique_ptr<PgConn> c) {
+        std::lock_guard lock(mu_);
+        if (free_.size() < 64) free_.push_back(std::move(c));
+    }
+
+    // One transaction; a serialisation clash or a lost identity race runs it again.
+    template <class F>
+    auto Tx(F&& fn) -> decltype(fn(std::declval<PgConn&>())) {
+        for (int attempt = 0;; ++attempt) {
+            auto c = Take();
+            c->Exec("BEGIN");
+            try {
+                auto result = fn(*c);
+                c->Exec("COMMIT");
+                return result;
+            } catch (const Retry&) {
+                c->Exec("ROLLBACK");
+                if (attempt >= 3) throw StoreError("store: a write kept losing its race");
+            } catch (const UniqueViolation&) {
+                c->Exec("ROLLBACK");
+                throw StoreError("store: unexpected duplicate");
+            } catch (...) {
+                try {
+                    c->Exec("ROLLBACK");
+                } catch (...) {
+                }
+                throw;
+            }
+        }
+    }
+
+    static std::string Unescape(const std::string& hex) {
+        // bytea in text form: "\x" and two hex digits per byte.
+        std::string out;
+        if (hex.size() < 2 || hex[0] != '\\' || hex[1] != 'x') return out;
+        auto digit = [](char ch) { return ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10; };
+        for (size_t i = 2; i + 1 < hex.size(); i += 2)
+            out.push_back(static_cast<char>(digit(hex[i]) << 4 | digit(hex[i + 1])));
+        return out;
+    }
+
+    void Migrate(PgConn& c) {
+        c.Exec("BEGIN");
+        try {
+            c.Exec("SELECT pg_advisory_xact_lock($1)", {P(kMigrationLock)});
+            c.Exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+            auto v = c.Exec("SELECT version FROM schema_version");
+            int version = v.Rows() ? static_cast<int>(v.Int(0, 0)) : 0;
+            if (!v.Rows()) c.Exec("INSERT INTO schema_version VALUES(0)");
+            if (version > kPgSchemaVersion)
+                throw StoreError("the PostgreSQL store has schema version " +
+                                 std::to_string(version) + ", newer than this program's " +
+                                 std::to_string(kPgSchemaVersion));
+            for (int i = version; i < kPgSchemaVersion; ++i) {
+                c.Script(kPgMigrations[i]);
+                c.Exec("UPDATE schema_version SET version = $1", {P(int64_t{i + 1})});
+            }
+            c.Exec("COMMIT");
+        } catch (...) {
+            try {
+                c.Exec("ROLLBACK");
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+
+    std::string url_;
+    std::mutex mu_;
+    std::vector<std::unique_ptr<PgConn>> free_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPgStore(const std::string& url) {
+    return std::make_unique<PgStore>(url);
+}
+
+}  // namespace dorvik::server

@@ -1,0 +1,134 @@
+// The PostgreSQL store, against a throwaway cluster started for these tests on loopback (skipped
+// with a clear line when the PostgreSQL server programs are not installed): the service on it,
+// two services on one database acting as one, and two servers migrating one schema at once.
+#include "server/core/pg_store.h"
+
+#include <atomic>
+#include <thread>
+
+#include "server/core/core_fixture.h"
+
+namespace core_test {
+namespace {
+
+class PgStore : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        if (!PgCluster::Get().ok())
+            GTEST_SKIP() << "PostgreSQL tests skipped: " << PgCluster::Get().why();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (auto& ch : name) ch = static_cast<char>(std::tolower(ch));
+        pg_url_ = PgCluster::Get().NewDatabase("t_" + name);
+        ASSERT_FALSE(pg_url_.empty());
+    }
+    Options PgOptions() {
+        Options o = MakeOptions();
+        o.db_url = pg_url_;
+        return o;
+    }
+    Answer On(Service& s, const std::string& call, const json& body, const std::string& ticket) {
+        Response r = s.Handle(Request{call, body.dump(), ticket, "application/json", ""});
+        return Answer{r.status, json::parse(r.body), r.retry_after_seconds};
+    }
+    std::string pg_url_;
+};
+
+TEST_F(PgStore, TheServiceKeepsItsDataInPostgres) {
+    Open(PgOptions());
+    Player a = Login("a"), b = Login("b");
+    Call("UpdateUserData",
+         {{"Data", {{"REAL_SAVE", "{\"save_version\":4}"}}}, {"Permission", "Public"}}, a.ticket);
+    SetScore(a, "TopScore", 300);
+    SetScore(a, "TopScore", 100);
+    SetScore(b, "TopScore", 300);
+    ASSERT_EQ(Call("UpdateUserTitleDisplayName", {{"DisplayName", "Ada"}}, a.ticket).status, 200);
+    EXPECT_EQ(Call("UpdateUserTitleDisplayName", {{"DisplayName", "Ada"}}, b.ticket).code(), 1058);
+    EXPECT_EQ(Call("RedeemCoupon", {{"CouponCode", "WELCOME500"}}, a.ticket).status, 200);
+    EXPECT_EQ(Call("RedeemCoupon", {{"CouponCode", "WELCOME500"}}, a.ticket).code(), 1226);
+    service().admin().SetContent("k", std::string("\0\xff", 2), "application/octet-stream");
+
+    Open(PgOptions());  // a restart: everything comes back, ranks rebuilt from the database
+    EXPECT_EQ(Login("a").id, a.id);
+    EXPECT_EQ(
+        Call("GetUserData", {{"PlayFabId", a.id}}, b.ticket).data()["Data"]["REAL_SAVE"]["Value"],
+        "{\"save_version\":4}");
+    json board =
+        Call("GetLeaderboard", {{"StatisticName", "TopScore"}}, b.ticket).data()["Leaderboard"];
+    ASSERT_EQ(board.size(), 2u);
+    EXPECT_EQ(board[0]["PlayFabId"], a.id);  // reached 300 first, and kept it
+    EXPECT_EQ(board[0]["DisplayName"], "Ada");
+    EXPECT_EQ(service().admin().GetContent("k")->data, std::string("\0\xff", 2));
+    EXPECT_FALSE(Call("GetTitleNews", json::object(), a.ticket).data()["News"].empty());
+}
+
+TEST_F(PgStore, TwoServicesOnOneDatabaseActAsOne) {
+    auto one = Service::Open(PgOptions());
+    auto two = Service::Open(PgOptions());
+    Answer login =
+        On(*one, "LoginWithCustomID",
+           {{"TitleId", one->TitleId()}, {"CustomId", "shared"}, {"CreateAccount", true}}, "");
+    std::string ticket = login.data()["SessionTicket"];
+    // A ticket issued by one is good at the other; a write through one is read through the other.
+    ASSERT_EQ(On(*one, "UpdateUserData", {{"Data", {{"k", "v"}}}}, ticket).status, 200);
+    EXPECT_EQ(On(*two, "GetUserData", json::object(), ticket).data()["Data"]["k"]["Value"], "v");
+
+    std::vector<std::string> tickets;
+    for (int i = 0; i < 20; ++i)
+        tickets.push_back(On(i % 2 ? *one : *two, "LoginWithCustomID",
+                             {{"TitleId", one->TitleId()},
+                              {"CustomId", "p" + std::to_string(i)},
+                              {"CreateAccount", true}},
+                             "")
+                              .data()["SessionTicket"]);
+    std::atomic<int> names{0}, coupons{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 20; ++i)
+        threads.emplace_back([&, i] {
+            Service& s = i % 2 ? *one : *two;
+            if (On(s, "UpdateUserTitleDisplayName", {{"DisplayName", "OnlyOne"}}, tickets[i])
+                    .status == 200)
+                ++names;
+            if (On(s, "RedeemCoupon", {{"CouponCode", "WELCOME500"}}, ticket).status == 200)
+                ++coupons;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(names.load(), 1);
+    EXPECT_EQ(coupons.load(), 1);
+
+    // The same new identity logging in through both at once makes one account.
+    std::string ids[2];
+    std::thread x([&] {
+        ids[0] =
+            On(*one, "LoginWithCustomID",
+               {{"TitleId", one->TitleId()}, {"CustomId", "twin"}, {"CreateAccount", true}}, "")
+                .data()["PlayFabId"];
+    });
+    ids[1] = On(*two, "LoginWithCustomID",
+                {{"TitleId", one->TitleId()}, {"CustomId", "twin"}, {"CreateAccount", true}}, "")
+                 .data()["PlayFabId"];
+    x.join();
+    EXPECT_EQ(ids[0], ids[1]);
+}
+
+TEST_F(PgStore, ServersStartingTogetherMigrateOnce) {
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            try {
+                auto store = dorvik::server::OpenPgStore(pg_url_);
+                if (store->SchemaVersion() == dorvik::server::kPgSchemaVersion) ++opened;
+            } catch (const dorvik::server::StoreError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(opened.load(), 4);
+    // A database nobody listens on is a clear StoreError, not a crash or a hang.
+    EXPECT_THROW(dorvik::server::OpenPgStore("postgresql://dorvik@127.0.0.1:1/none"),
+                 dorvik::server::StoreError);
+}
+
+}  // namespace
+}  // namespace core_test
