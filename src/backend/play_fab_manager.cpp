@@ -11,6 +11,10 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/time.h"
+#if __has_include("engine/debug_overlay.h")
+#include "engine/debug_overlay.h"  // the engine's immediate-mode overlay, where it has one
+#define DORVIK_DEBUG_OVERLAY 1
+#endif
 
 namespace bc = backend::client;
 using E = PlayFabBase::RESPONSE_EVENT;
@@ -80,10 +84,13 @@ PlayFabManager::OverlayLabel PlayFabManager::Overlay(float screen_height) const 
 }
 
 void PlayFabManager::OnGUI() {
-    if (!DrawLabel) return;
     // The overlay sits at the bottom of the screen; 1280 layout units high.
-    OverlayLabel label = Overlay(1280);
-    if (!label.text.empty()) DrawLabel(label);
+    const OverlayLabel label = Overlay(1280);
+    if (label.text.empty()) return;
+    if (DrawLabel) return DrawLabel(label);
+#ifdef DORVIK_DEBUG_OVERLAY
+    engine::DebugOverlay::Text(label.text);
+#endif
 }
 
 // ---- Cloud save ---------------------------------------------------------------------------

@@ -52,7 +52,7 @@ public:
         int fontSize = 10;
     };
     OverlayLabel Overlay(float screen_height) const;
-    // Draws one overlay label; set by the engine's immediate-mode layer (none: nothing drawn).
+    // Draws one overlay label instead of the engine's debug overlay (tests, other painters).
     static inline std::function<void(const OverlayLabel&)> DrawLabel;
     // The game's client version shown by the overlay (set by the device utilities).
     static inline std::function<float()> ClientVersion;

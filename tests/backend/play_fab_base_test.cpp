@@ -230,6 +230,15 @@ TEST_F(PlayFabBaseTest, OverlayShowsOnlyOutsideReal) {
     engine::World::Get().Tick(1 / 16.f);
     EXPECT_EQ(m->Overlay(1280).text, "ALPHA 7 fps:16, min:16");
     EXPECT_EQ(m->Overlay(1280).y, 1265);
+    std::vector<std::string> drawn;
+    PlayFabManager::DrawLabel = [&](const PlayFabManager::OverlayLabel& l) {
+        drawn.push_back(l.text);
+    };
+    m->OnGUI();
+    m->server = PlayFabBase::SERVER::REAL;
+    m->OnGUI();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"ALPHA 7 fps:16, min:16"}));
+    PlayFabManager::DrawLabel = nullptr;
     PlayFabManager::ClientVersion = nullptr;
 }
 

@@ -64,7 +64,6 @@ public:
 
 private:
     std::shared_ptr<dorvik::server::Service> OpenOnce() {
-#ifdef DORVIK_EMBEDDED_SERVICE
         dorvik::server::Options o;
         o.db_url = "sqlite:" + options_.db_file.string();
         o.title_id = options_.title_id;
@@ -72,9 +71,6 @@ private:
         o.throttle = false;  // one player on their own store
         o.log = [](const std::string& line) { engine::LogInfo("backend store: {}", line); };
         return std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
-#else
-        throw dorvik::server::StoreError("this build has no embedded service");
-#endif
     }
 
     // A damaged store goes aside (with its journal files) under a free name; a fresh store
@@ -104,11 +100,7 @@ private:
     std::shared_ptr<dorvik::server::Service> Open() {
         try {
             return OpenOnce();
-        } catch (const std::exception& first) {
-#ifndef DORVIK_EMBEDDED_SERVICE
-            engine::LogWarning("backend: {}", first.what());
-            return nullptr;
-#else
+        } catch (const dorvik::server::StoreError& first) {
             std::error_code ec;
             if (!fs::exists(options_.db_file, ec)) {
                 engine::LogError("backend store {} cannot be made: {}", options_.db_file.string(),
@@ -126,7 +118,11 @@ private:
                                  second.what());
                 return nullptr;
             }
-#endif
+        } catch (const std::exception& other) {
+            // Not the store's fault: leave the file alone and play on without a backend.
+            engine::LogError("backend store {} cannot be opened: {}", options_.db_file.string(),
+                             other.what());
+            return nullptr;
         }
     }
 
@@ -251,14 +247,6 @@ std::unique_ptr<Transport> MakeServiceTransport(std::shared_ptr<dorvik::server::
 
 std::unique_ptr<Transport> MakeEmbeddedTransport(EmbeddedOptions options) {
     return std::make_unique<EmbeddedTransport>(std::move(options));
-}
-
-bool HasEmbeddedService() {
-#ifdef DORVIK_EMBEDDED_SERVICE
-    return true;
-#else
-    return false;
-#endif
 }
 
 std::optional<BackendChoice> ParseBackendFlag(const std::string& text, std::string& why) {

@@ -62,8 +62,6 @@ struct EmbeddedOptions {
 // name of its own and a fresh one is made; when even that fails every call is
 // ServiceUnavailable. The player's local record is never touched.
 std::unique_ptr<Transport> MakeEmbeddedTransport(EmbeddedOptions options);
-// Whether this build carries the service core for the embedded transport.
-bool HasEmbeddedService();
 
 // The --backend flag: "embedded", "none" or "http://HOST:PORT" (https too).
 struct BackendChoice {

@@ -1,3 +1,9 @@
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 with the sanitizers reports an optional inside Beast's response parser as maybe
+// uninitialised once inlined; the warning is about the library's code, not ours.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "server/http/front.h"
 
 #include <gtest/gtest.h>
