@@ -142,6 +142,7 @@ public:
         {
             std::lock_guard lock(mu_);
             stop_ = true;
+            stopping_ = true;
         }
         wake_.notify_all();
         if (rebuilder_.joinable()) rebuilder_.join();
@@ -253,7 +254,7 @@ private:
             lock.unlock();
             try {
                 MaybeRebuild();
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
                 // Redis still down, or the store: try again in a second.
             }
             lock.lock();
@@ -276,7 +277,7 @@ private:
             }
             size_t rows = 0;
             try {
-                rows = RebuildRedisRanks(*pool_, *store_);
+                rows = RebuildRedisRanks(*pool_, *store_, &stopping_);
             } catch (...) {
                 pool_->Script(kUnlockScript, {kRebuildLock}, {token});
                 throw;
@@ -300,7 +301,7 @@ private:
     std::mutex mu_;
     std::condition_variable wake_;
     bool stop_ = false;
-    std::atomic<bool> check_{false}, dirty_{false};
+    std::atomic<bool> check_{false}, dirty_{false}, stopping_{false};
     std::thread rebuilder_;
 };
 
@@ -312,7 +313,7 @@ std::unique_ptr<RankIndex> MakeRedisRanks(std::shared_ptr<RedisPool> pool,
     return std::make_unique<RedisRanks>(std::move(pool), std::move(fallback), std::move(log));
 }
 
-size_t RebuildRedisRanks(RedisPool& pool, Store& store) {
+size_t RebuildRedisRanks(RedisPool& pool, Store& store, const std::atomic<bool>* stop) {
     constexpr size_t kBatch = 2000;
     std::vector<std::vector<std::string>> batch;
     size_t rows = 0;
@@ -326,6 +327,7 @@ size_t RebuildRedisRanks(RedisPool& pool, Store& store) {
     };
     store.ScanStatistics(
         [&](const std::string& name, const std::string& id, int32_t value, int64_t seq) {
+            if (stop && *stop) throw RedisError("the rebuild was stopped");
             auto player = ParsePlayerId(id);
             if (!player) return;
             batch.push_back(RedisPool::EvalArgs(kSetScript, {BoardKey(name), MemberKey(name)},

@@ -12,6 +12,7 @@
 // The store stays the record of truth: a write reaches Redis after it is durable, and a write
 // Redis missed (it was down) is mended by the next rebuild, which merges rows by their order
 // number, so writes arriving meanwhile are never undone.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,8 +31,9 @@ std::unique_ptr<RankIndex> MakeRedisRanks(std::shared_ptr<RedisPool> pool,
                                           std::function<void(const std::string&)> log);
 
 // Puts every statistic row of the store into Redis (merging by order number) and marks the
-// boards ready. Returns the rows written. Throws RedisError.
-size_t RebuildRedisRanks(RedisPool& pool, Store& store);
+// boards ready. Returns the rows written. Throws RedisError (also when `stop` turns true, so a
+// server that is shutting down does not wait for a big board).
+size_t RebuildRedisRanks(RedisPool& pool, Store& store, const std::atomic<bool>* stop = nullptr);
 
 // Fixed-window counters shared by all servers; a process counts alone while Redis is down.
 class RedisThrottle {
