@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The server's end-to-end tests once more, on PostgreSQL + Redis instead of SQLite: each of them
 # runs unchanged against a throwaway cluster (their stores become databases of it). Left out:
-# the tests that reach into the SQLite file itself (ageing tickets, a full disk).
+# the full-disk test, which fills the disk under the SQLite file.
 set -u
 bin=$1
 work=$2
@@ -17,7 +17,7 @@ trap cluster_stop EXIT
 cluster_start "-c fsync=off" || { echo "FAIL: the throwaway cluster did not start"; exit 1; }
 export DORVIK_E2E_PG=$PG_URL DORVIK_E2E_REDIS=$REDIS_URL
 status=0
-for t in server_admin server_crash server_takeover server_throttle; do
+for t in server_api server_admin server_crash server_takeover server_throttle; do
   # Boards and counters of one test are not the next one's.
   redis-cli -p "$CLUSTER_REDIS_PORT" flushall > /dev/null
   if timeout 240 bash "$here/$t.sh" "$bin" "$work/$t" > "$work/$t.log" 2>&1; then

@@ -26,6 +26,18 @@ e2e_db() {
   echo "$db"
 }
 
+# store_sql DB SQL: one statement on a store behind the server's back (SQLite or PostgreSQL).
+store_sql() {
+  local db
+  db=$(e2e_db "$1")
+  if [[ $db == postgresql://* ]]; then
+    psql "$db" -q -c "$2" > /dev/null
+  else
+    python3 -c 'import sqlite3, sys; d = sqlite3.connect(sys.argv[1]); d.execute(sys.argv[2]); d.commit()' \
+      "${db#sqlite:}" "$2"
+  fi
+}
+
 # start_server NAME DB [FLAGS...]: sets server_pid and server_url; output in $work/NAME.out/.err
 start_server() {
   local name=$1 db
