@@ -216,5 +216,24 @@ TEST_F(SharedRanks, ThrottlingCountsAcrossServers) {
     EXPECT_EQ(one.Hit("p:X", 6, 60, now), 0);  // Redis gone: counted in this process alone
 }
 
+TEST(RedisUrl, TakesHostPortAndDatabaseAndNamesWhatIsWrong) {
+    struct Good {
+        const char* url;
+        const char* host;
+        int port, db;
+    };
+    for (auto& g :
+         {Good{"redis://cache:6380", "cache", 6380, 0}, Good{"redis://cache", "cache", 6379, 0},
+          Good{"redis://127.0.0.1:7000/3", "127.0.0.1", 7000, 3}}) {
+        auto a = dorvik::server::ParseRedisUrl(g.url);
+        EXPECT_EQ(a.host, g.host) << g.url;
+        EXPECT_EQ(a.port, g.port) << g.url;
+        EXPECT_EQ(a.db, g.db) << g.url;
+    }
+    for (const char* bad : {"http://cache:6379", "redis://:6379", "redis://cache:0",
+                            "redis://cache:x", "redis://cache:6379/x", "cache:6379"})
+        EXPECT_THROW(dorvik::server::ParseRedisUrl(bad), dorvik::server::RedisError) << bad;
+}
+
 }  // namespace
 }  // namespace core_test
