@@ -34,26 +34,30 @@ cluster_start() {
   chmod 755 "$CLUSTER_DIR"
   mkdir -p "$CLUSTER_DIR/pg" "$CLUSTER_DIR/redis"
   [ "$(id -u)" -eq 0 ] && chown postgres "$CLUSTER_DIR/pg"
-  local bin pg_port redis_port
+  local bin pg_port
   bin=$(cluster_pg_bin)
-  pg_port=$(cluster_free_port)
   cluster_as_pg "$bin/initdb" -D "$CLUSTER_DIR/pg/data" -A trust -U dorvik -E UTF8 --no-sync \
     > "$CLUSTER_DIR/pg/initdb.log" 2>&1 || { echo "initdb failed: $CLUSTER_DIR/pg/initdb.log"; return 1; }
-  cluster_as_pg "$bin/pg_ctl" -D "$CLUSTER_DIR/pg/data" -l "$CLUSTER_DIR/pg/log" -w -t 60 \
-    -o "-p $pg_port -k $CLUSTER_DIR/pg -c listen_addresses=127.0.0.1 -c max_connections=400 $extra" \
-    start > /dev/null || { echo "PostgreSQL did not start: $CLUSTER_DIR/pg/log"; return 1; }
-  PG_URL="postgresql://dorvik@127.0.0.1:$pg_port"
-  redis_port=$(cluster_free_port)
-  redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no \
-    --dir "$CLUSTER_DIR/redis" --daemonize yes --pidfile "$CLUSTER_DIR/redis/pid" \
-    --logfile "$CLUSTER_DIR/redis/log" || { echo "Redis did not start"; return 1; }
-  REDIS_URL="redis://127.0.0.1:$redis_port"
-  CLUSTER_REDIS_PORT=$redis_port
-  local i
-  for i in $(seq 100); do
-    redis-cli -p "$redis_port" ping > /dev/null 2>&1 && break
-    sleep 0.05
+  # A free port can be taken by someone else before the server binds it: then another one.
+  local attempt started=""
+  for attempt in 1 2 3; do
+    pg_port=$(cluster_free_port)
+    if cluster_as_pg "$bin/pg_ctl" -D "$CLUSTER_DIR/pg/data" -l "$CLUSTER_DIR/pg/log" -w -t 60 \
+      -o "-p $pg_port -k $CLUSTER_DIR/pg -c listen_addresses=127.0.0.1 -c max_connections=400 $extra" \
+      start > /dev/null; then
+      started=1
+      break
+    fi
   done
+  [ -n "$started" ] || { echo "PostgreSQL did not start: $CLUSTER_DIR/pg/log"; return 1; }
+  PG_URL="postgresql://dorvik@127.0.0.1:$pg_port"
+  for attempt in 1 2 3; do
+    CLUSTER_REDIS_PORT=$(cluster_free_port)
+    cluster_redis_start && break
+    CLUSTER_REDIS_PORT=
+  done
+  [ -n "$CLUSTER_REDIS_PORT" ] || { echo "Redis did not start: $CLUSTER_DIR/redis/log"; return 1; }
+  REDIS_URL="redis://127.0.0.1:$CLUSTER_REDIS_PORT"
   export PG_URL REDIS_URL CLUSTER_DIR CLUSTER_REDIS_PORT
 }
 
@@ -71,7 +75,7 @@ cluster_redis_stop() {
   rm -f "$CLUSTER_DIR/redis/pid"
 }
 
-# Starts Redis again on the same port, empty (it keeps nothing on disk).
+# Starts Redis (again) on CLUSTER_REDIS_PORT, empty (it keeps nothing on disk).
 cluster_redis_start() {
   redis-server --port "$CLUSTER_REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly no \
     --dir "$CLUSTER_DIR/redis" --daemonize yes --pidfile "$CLUSTER_DIR/redis/pid" \
@@ -80,6 +84,7 @@ cluster_redis_start() {
     redis-cli -p "$CLUSTER_REDIS_PORT" ping > /dev/null 2>&1 && return 0
     sleep 0.05
   done
+  cluster_redis_stop
   return 1
 }
 
