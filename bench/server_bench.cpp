@@ -5,6 +5,8 @@
 // It starts its own servers (dorvik-server next to the game, or --server PATH) on fresh stores
 // in a temporary folder, seeded directly through SQLite so that a million players take seconds.
 // Bounded: every phase runs a fixed time or count.
+#include <hiredis/hiredis.h>
+#include <libpq-fe.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "server/core/admin.h"
+#include "server/core/redis_client.h"
 
 extern char** environ;
 
@@ -57,6 +60,13 @@ struct Config {
     int board_large = 1000000;
     int board_calls = 20000;
     std::string server_cpus;  // "0-2" or "0,1,2": where the servers run (empty: anywhere)
+    // Shared stores: servers on a fresh database of this PostgreSQL server (postgresql://USER@
+    // HOST:PORT, no database), optionally with Redis; `servers` processes share them, the
+    // connections spread over them.
+    std::string pg;
+    std::string redis;
+    int servers = 1;
+    int redis_board = 0;  // > 0: a board of this many players put straight into Redis
 };
 
 // A CPU list as taskset takes it ("0-2,5"); false when it cannot be read.
@@ -157,7 +167,7 @@ struct Server {
     std::string host;
     unsigned short port = 0;
 
-    Server(const Config& config, const std::string& db) {
+    Server(const Config& config, const std::string& db_url) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -165,9 +175,12 @@ struct Server {
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string threads = std::to_string(config.server_threads);
-        std::string db_url = "sqlite:" + db;
         std::vector<std::string> args = {config.server, "--listen",      "127.0.0.1:0", "--db",
                                          db_url,        "--no-throttle", "--threads",   threads};
+        if (!config.redis.empty()) {
+            args.push_back("--redis");
+            args.push_back(config.redis);
+        }
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -274,9 +287,11 @@ double Percentile(std::vector<double>& v, double q) {
 // Replays sessions until `until`: a login and four reads, then runs of a score post, two
 // leaderboard pages and a read-modify-write of a 2 KB record. `interval` paces the requests
 // (zero: as fast as the server answers).
-void Worker(const Config& config, const Server& server, int seed, Clock::time_point until,
-            std::chrono::nanoseconds interval, Samples& out, std::atomic<bool>& failed) {
+void Worker(const Config& config, const std::vector<Server*>& servers, int seed,
+            Clock::time_point until, std::chrono::nanoseconds interval, Samples& out,
+            std::atomic<bool>& failed) {
     try {
+        const Server& server = *servers[static_cast<std::size_t>(seed) % servers.size()];
         Connection c(server.host, server.port);
         std::mt19937 rng(static_cast<unsigned>(seed));
         std::uniform_int_distribution<int> who(0, config.players - 1);
@@ -332,7 +347,13 @@ struct PhaseResult {
     Samples samples;
 };
 
-PhaseResult RunMix(const Config& config, const Server& server, double total_rate) {
+double CpuSeconds(const std::vector<Server*>& servers) {
+    double sum = 0;
+    for (auto* s : servers) sum += s->CpuSeconds();
+    return sum;
+}
+
+PhaseResult RunMix(const Config& config, const std::vector<Server*>& servers, double total_rate) {
     std::vector<Samples> per(static_cast<std::size_t>(config.connections));
     std::vector<std::thread> threads;
     std::atomic<bool> failed{false};
@@ -341,18 +362,18 @@ PhaseResult RunMix(const Config& config, const Server& server, double total_rate
         interval =
             std::chrono::nanoseconds(static_cast<long long>(1e9 * config.connections / total_rate));
     }
-    double cpu0 = server.CpuSeconds();
+    double cpu0 = CpuSeconds(servers);
     auto start = Clock::now();
     auto until = start + std::chrono::duration_cast<Clock::duration>(
                              std::chrono::duration<double>(config.seconds));
     for (int i = 0; i < config.connections; ++i) {
-        threads.emplace_back(Worker, std::cref(config), std::cref(server), 1000 + i, until,
+        threads.emplace_back(Worker, std::cref(config), std::cref(servers), 1000 + i, until,
                              interval, std::ref(per[static_cast<std::size_t>(i)]),
                              std::ref(failed));
     }
     for (auto& t : threads) t.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    double cpu = server.CpuSeconds() - cpu0;
+    double cpu = CpuSeconds(servers) - cpu0;
     if (failed) throw std::runtime_error("a worker failed");
     PhaseResult result;
     for (auto& s : per) result.samples.Merge(s);
@@ -436,7 +457,7 @@ std::pair<double, double> AroundPlayer(const Config& config, const std::string& 
     Seed(db, size);
     double seeded = std::chrono::duration<double>(Clock::now() - seed_start).count();
     auto start = Clock::now();
-    Server server(config, db);
+    Server server(config, "sqlite:" + db);
     double started = std::chrono::duration<double>(Clock::now() - start).count();
     const int connections = 8;
     std::vector<std::vector<double>> per(connections);
@@ -479,6 +500,121 @@ std::pair<double, double> AroundPlayer(const Config& config, const std::string& 
     return {p50, p99};
 }
 
+// A fresh database on the PostgreSQL server, made by the core (schema, title content), then the
+// same population as Seed() written by the database itself.
+std::string SeedPg(const Config& config, int players) {
+    std::string name = "bench_" + std::to_string(getpid());
+    auto exec = [](PGconn* c, const std::string& sql) {
+        PGresult* r = PQexec(c, sql.c_str());
+        auto status = PQresultStatus(r);
+        PQclear(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw std::runtime_error("seeding: " + std::string(PQerrorMessage(c)));
+    };
+    PGconn* admin = PQconnectdb((config.pg + "/postgres").c_str());
+    exec(admin, "DROP DATABASE IF EXISTS " + name);
+    exec(admin, "CREATE DATABASE " + name);
+    PQfinish(admin);
+    std::string url = config.pg + "/" + name;
+    {
+        dorvik::server::Options options;
+        options.db_url = url;
+        options.title_id = kTitle;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe");
+        auto title = exe.parent_path().parent_path() / "assets" / "backend" / "title.json";
+        if (std::filesystem::exists(title)) options.title_json_path = title.string();
+        dorvik::server::Admin::Open(options);
+    }
+    PGconn* c = PQconnectdb(url.c_str());
+    std::string n = std::to_string(players);
+    const char* id = "upper(lpad(to_hex(1152921504606846976 + i), 16, '0'))";
+    exec(c, "SET synchronous_commit = off");
+    exec(c, std::string("INSERT INTO players(id, created) SELECT ") + id +
+                ", 0 FROM generate_series(0, " + n + " - 1) i");
+    exec(c, std::string("INSERT INTO identities(kind, ident, player_id) SELECT 'custom', "
+                        "'bench-' || i, ") +
+                id + " FROM generate_series(0, " + n + " - 1) i");
+    exec(c, std::string("INSERT INTO statistics(player_id, name, value, updated, seq) SELECT ") +
+                id + ", 'TopScore', (random() * 5000)::int, 0, i + 1 FROM generate_series(0, " + n +
+                " - 1) i");
+    exec(c, "SELECT setval('stat_seq', " + std::to_string(players + 1) + ")");
+    exec(c, "ANALYZE");
+    PQfinish(c);
+    return url;
+}
+
+// A board of `size` players written straight into Redis in the ranks' own layout (score: the
+// negated value; member: 16 hex digits of the reached order, then the player id), pipelined.
+void SeedRedisBoard(const Config& config, const std::string& statistic, int size) {
+    dorvik::server::RedisPool pool(dorvik::server::ParseRedisUrl(config.redis));
+    pool.Command({"DEL", "dorvik:z:" + statistic, "dorvik:h:" + statistic});
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> score(0, 5000000);
+    std::vector<std::vector<std::string>> batch;
+    for (int i = 0; i < size; ++i) {
+        char seq[17];
+        std::snprintf(seq, sizeof seq, "%016llx", static_cast<unsigned long long>(i + 1));
+        std::string id = PlayerId(i), member = seq + id;
+        batch.push_back({"ZADD", "dorvik:z:" + statistic, std::to_string(-score(rng)), member});
+        batch.push_back({"HSET", "dorvik:h:" + statistic, id, member});
+        if (batch.size() >= 20000 || i + 1 == size) {
+            for (auto& r : pool.Pipeline(batch))
+                if (r.get()->type == REDIS_REPLY_ERROR) throw std::runtime_error("Redis seeding");
+            batch.clear();
+        }
+    }
+    pool.Command({"SET", "dorvik:ranks-ready", "1"});
+}
+
+// GetLeaderboardAroundPlayer on the Redis board through the running servers.
+void RedisBoard(const Config& config, const std::vector<Server*>& servers) {
+    auto seed_start = Clock::now();
+    SeedRedisBoard(config, "BigBoard", config.redis_board);
+    double seeded = std::chrono::duration<double>(Clock::now() - seed_start).count();
+    const int connections = 8;
+    std::vector<std::vector<double>> per(connections);
+    std::vector<std::thread> threads;
+    std::atomic<bool> failed{false};
+    for (int i = 0; i < connections; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                const Server& server = *servers[static_cast<std::size_t>(i) % servers.size()];
+                Connection c(server.host, server.port);
+                json login =
+                    c.Call("LoginWithCustomID", {{"TitleId", kTitle},
+                                                 {"CustomId", "bench-" + std::to_string(i)},
+                                                 {"CreateAccount", true}});
+                c.ticket = login["SessionTicket"];
+                std::mt19937 rng(static_cast<unsigned>(i));
+                std::uniform_int_distribution<int> who(0, config.redis_board - 1);
+                for (int n = 0; n < config.board_calls / connections; ++n) {
+                    auto t0 = Clock::now();
+                    json page =
+                        c.Call("GetLeaderboardAroundPlayer", {{"StatisticName", "BigBoard"},
+                                                              {"MaxResultsCount", 10},
+                                                              {"PlayFabId", PlayerId(who(rng))}});
+                    per[static_cast<std::size_t>(i)].push_back(
+                        std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                    if (page["Leaderboard"].size() != 10)
+                        throw std::runtime_error("a short page on the Redis board");
+                }
+            } catch (const std::exception& e) {
+                std::cerr << "board worker: " << e.what() << "\n";
+                failed = true;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    if (failed) throw std::runtime_error("a board worker failed");
+    std::vector<double> all;
+    for (auto& v : per) all.insert(all.end(), v.begin(), v.end());
+    std::printf(
+        "  Redis board of %d players: seeded in %.1f s, GetLeaderboardAroundPlayer p50 %.3f ms  "
+        "p99 %.3f ms (n=%zu)\n",
+        config.redis_board, seeded, Percentile(all, 0.5) / 1000, Percentile(all, 0.99) / 1000,
+        all.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -511,6 +647,14 @@ int main(int argc, char** argv) {
             config.board_calls = std::stoi(next());
         else if (a == "--server-cpus")
             config.server_cpus = next();
+        else if (a == "--pg")
+            config.pg = next();
+        else if (a == "--redis")
+            config.redis = next();
+        else if (a == "--servers")
+            config.servers = std::max(1, std::stoi(next()));
+        else if (a == "--redis-board")
+            config.redis_board = std::stoi(next());
         else if (a == "--no-boards")
             boards = false;
         else if (a == "--no-mix")
@@ -518,7 +662,9 @@ int main(int argc, char** argv) {
         else {
             std::cerr << "usage: server_bench [--server PATH] [--connections N] [--players N]\n"
                          "       [--seconds S] [--server-threads N] [--board-large N]\n"
-                         "       [--board-calls N] [--server-cpus LIST] [--no-mix] [--no-boards]\n";
+                         "       [--board-calls N] [--server-cpus LIST] [--no-mix] [--no-boards]\n"
+                         "       [--pg postgresql://USER@HOST:PORT [--redis redis://HOST:PORT]\n"
+                         "        [--servers N] [--redis-board N]]\n";
             return 2;
         }
     }
@@ -531,13 +677,41 @@ int main(int argc, char** argv) {
                     std::thread::hardware_concurrency(), config.server_threads,
                     config.server_cpus.empty() ? "" : " on CPUs ", config.server_cpus.c_str(),
                     config.connections, config.players);
+        if (!config.pg.empty()) {
+            // Servers sharing PostgreSQL (and Redis): the mix, then the big Redis board.
+            std::string url = SeedPg(config, config.players);
+            std::vector<std::unique_ptr<Server>> owned;
+            std::vector<Server*> servers;
+            for (int i = 0; i < config.servers; ++i) {
+                owned.push_back(std::make_unique<Server>(config, url));
+                servers.push_back(owned.back().get());
+            }
+            std::printf("%d server(s) on PostgreSQL%s\n", config.servers,
+                        config.redis.empty() ? "" : " + Redis");
+            if (mix) {
+                PhaseResult peak = RunMix(config, servers, 0);
+                Print("mix at the peak (closed loop):", peak, config);
+                PhaseResult half = RunMix(config, servers, peak.rate / 2);
+                Print("mix paced at half the peak:", half, config);
+            }
+            if (config.redis_board > 0 && !config.redis.empty()) RedisBoard(config, servers);
+            owned.clear();
+            PGconn* c = PQconnectdb((config.pg + "/postgres").c_str());
+            PQclear(PQexec(
+                c, ("DROP DATABASE IF EXISTS " + url.substr(url.rfind('/') + 1) + " WITH (FORCE)")
+                       .c_str()));
+            PQfinish(c);
+            boards = false;
+            mix = false;
+        }
         if (mix) {
             std::string db = dir + "/mix.sqlite";
             Seed(db, config.players);
-            Server server(config, db);
-            PhaseResult peak = RunMix(config, server, 0);
+            Server server(config, "sqlite:" + db);
+            std::vector<Server*> servers = {&server};
+            PhaseResult peak = RunMix(config, servers, 0);
             Print("mix at the peak (closed loop):", peak, config);
-            PhaseResult half = RunMix(config, server, peak.rate / 2);
+            PhaseResult half = RunMix(config, servers, peak.rate / 2);
             Print("mix paced at half the peak:", half, config);
             FrontOnly(config, server);
         }

@@ -10,6 +10,7 @@
 
 #include "server/admin/admin_cli.h"
 #include "server/core/admin.h"
+#include "server/core/redis_client.h"
 #include "server/core/service.h"
 #include "server/http/front.h"
 
@@ -27,7 +28,9 @@ const char* kUsage =
     "usage: dorvik-server [--listen HOST:PORT] [--db URL] [--title-id ID] [options]\n"
     "       dorvik-server admin --db URL VERB ...   (dorvik-server admin help)\n"
     "  --listen HOST:PORT    address to serve (default 127.0.0.1:8080; port 0 takes a free one)\n"
-    "  --db URL              store: sqlite:PATH (default sqlite:dorvik-server.sqlite)\n"
+    "  --db URL              store: sqlite:PATH (default sqlite:dorvik-server.sqlite) or\n"
+    "                        postgresql://USER@HOST:PORT/DB (several servers on one database)\n"
+    "  --redis URL           redis://HOST:PORT[/DB]: leaderboards and limits shared by servers\n"
     "  --title-id ID         the title this server hosts (default D0RV1K)\n"
     "  --title-json FILE     title content of a fresh store (default: assets/backend/title.json\n"
     "                        next to the binary)\n"
@@ -108,12 +111,13 @@ int main(int argc, char** argv) {
             return 0;
         } else if (flag == "--no-throttle") {
             options.throttle = false;
-        } else if (flag == "--listen" || flag == "--db" || flag == "--title-id" ||
-                   flag == "--title-json" || flag == "--public-url" || flag == "--threads" ||
-                   flag == "--trusted-proxy") {
+        } else if (flag == "--listen" || flag == "--db" || flag == "--redis" ||
+                   flag == "--title-id" || flag == "--title-json" || flag == "--public-url" ||
+                   flag == "--threads" || flag == "--trusted-proxy") {
             if (!take() || value.empty()) return Fail(flag + " needs a value\n" + kUsage, 2);
             if (flag == "--listen") listen = value;
             if (flag == "--db") options.db_url = value;
+            if (flag == "--redis") options.redis_url = value;
             if (flag == "--title-id") options.title_id = value;
             if (flag == "--title-json") options.title_json_path = value;
             if (flag == "--public-url") public_url = value;
@@ -128,6 +132,14 @@ int main(int argc, char** argv) {
             }
         } else {
             return Fail("unknown option " + args[i] + "\n" + kUsage, 2);
+        }
+    }
+
+    if (!options.redis_url.empty()) {
+        try {
+            dorvik::server::ParseRedisUrl(options.redis_url);
+        } catch (const std::exception& e) {
+            return Fail(std::string("--redis: ") + e.what(), 2);
         }
     }
 

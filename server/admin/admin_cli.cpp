@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "server/core/admin.h"
+#include "server/core/redis_ranks.h"
 #include "server/http/front.h"
 
 namespace dorvik::server::admin {
@@ -67,6 +68,7 @@ void Expect(const std::vector<std::string>& words, std::size_t count, const char
 
 struct Command {
     std::string db_url;
+    std::string redis_url;
     std::vector<std::string> words;  // the verb and its arguments
 };
 
@@ -78,6 +80,11 @@ Command Parse(const std::vector<std::string>& args) {
             command.db_url = args[++i];
         } else if (args[i].rfind("--db=", 0) == 0) {
             command.db_url = args[i].substr(5);
+        } else if (args[i] == "--redis") {
+            if (i + 1 >= args.size()) throw Usage("--redis needs a URL");
+            command.redis_url = args[++i];
+        } else if (args[i].rfind("--redis=", 0) == 0) {
+            command.redis_url = args[i].substr(8);
         } else {
             command.words.push_back(args[i]);
         }
@@ -251,6 +258,42 @@ int Execute(Admin& admin, const std::vector<std::string>& w, std::ostream& out) 
     throw Usage("unknown verb " + verb);
 }
 
+// Merges every statistic row of the store into Redis; servers on it answer from Redis at once
+// (writes arriving meanwhile are kept: a row only replaces an older one).
+int RebuildLeaderboards(const Command& command, std::ostream& out, std::ostream& err) {
+    if (command.words.size() != 1) {
+        err << "dorvik-server admin: usage: --redis URL rebuild-leaderboards\n";
+        return 2;
+    }
+    if (command.redis_url.empty()) {
+        err << "dorvik-server admin: rebuild-leaderboards needs --redis URL\n";
+        return 2;
+    }
+    std::unique_ptr<RedisPool> pool;
+    try {
+        pool = std::make_unique<RedisPool>(ParseRedisUrl(command.redis_url));
+    } catch (const std::exception& e) {
+        err << "dorvik-server admin: --redis: " << e.what() << "\n";
+        return 2;
+    }
+    std::unique_ptr<Store> store;
+    try {
+        store = OpenStore(command.db_url);
+    } catch (const std::exception& e) {
+        err << "dorvik-server admin: cannot open the store " << RedactedUrl(command.db_url) << ": "
+            << e.what() << "\n";
+        return 1;
+    }
+    try {
+        size_t rows = RebuildRedisRanks(*pool, *store);
+        out << "leaderboards rebuilt in Redis: " << rows << " row(s)\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << "dorvik-server admin: rebuild failed: " << e.what() << "\n";
+        return 1;
+    }
+}
+
 }  // namespace
 
 std::string RedactedUrl(const std::string& url) {
@@ -271,7 +314,8 @@ const char* AdminUsage() {
            "  player show ID\n"
            "  leaderboard STAT [--top N]\n"
            "  content set KEY FILE\n"
-           "  import FILE | export FILE   (the whole title content as JSON; '-' is stdout)\n";
+           "  import FILE | export FILE   (the whole title content as JSON; '-' is stdout)\n"
+           "  --redis URL rebuild-leaderboards   (every board in Redis again from the store)\n";
 }
 
 int RunAdmin(const std::vector<std::string>& args, const std::string& title_json, std::ostream& out,
@@ -287,6 +331,7 @@ int RunAdmin(const std::vector<std::string>& args, const std::string& title_json
         out << AdminUsage();
         return 0;
     }
+    if (command.words[0] == "rebuild-leaderboards") return RebuildLeaderboards(command, out, err);
     Options options;
     options.db_url = command.db_url;
     options.title_json_path = title_json;

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "server/core/rank_index.h"
 #include "server/core/service.h"
+#include "server/core/util.h"
 
 namespace dorvik::server {
 namespace {
@@ -622,7 +624,10 @@ public:
                 {P(event_id), P(id), P(name), P(body), P(now)});
     }
 
+    std::unique_ptr<RankIndex> SharedRanks() override;
+
 private:
+    friend class PgRanks;
     struct Retry {};
 
     class Loan {
@@ -658,10 +663,10 @@ private:
 
     // One transaction; a serialisation clash or a lost identity race runs it again.
     template <class F>
-    auto Tx(F&& fn) -> decltype(fn(std::declval<PgConn&>())) {
+    auto Tx(F&& fn, const char* begin = "BEGIN") -> decltype(fn(std::declval<PgConn&>())) {
         for (int attempt = 0;; ++attempt) {
             auto c = Take();
-            c->Exec("BEGIN");
+            c->Exec(begin);
             try {
                 auto result = fn(*c);
                 c->Exec("COMMIT");
@@ -722,6 +727,97 @@ private:
     std::mutex mu_;
     std::vector<std::unique_ptr<PgConn>> free_;
 };
+
+// Ranks straight from the statistics_rank index (name, value DESC, seq), so every server on the
+// database answers the same at once: a rank is the count of rows before the player's in index
+// order, a page an index range. Counting costs time in the rank, which is why a big title puts
+// its boards in Redis; this is the exact answer that needs nothing more than the database.
+class PgRanks final : public RankIndex {
+public:
+    explicit PgRanks(PgStore& store) : s_(store) {}
+
+    void Load(Store&) override {}
+    void Set(const std::string&, uint64_t, int32_t, int64_t) override {}  // the row is stored
+
+    std::optional<size_t> Rank(const std::string& statistic, uint64_t player) override {
+        auto c = s_.Take();
+        return RankOn(*c, statistic, FormatPlayerId(player));
+    }
+
+    std::vector<RankEntry> Range(const std::string& statistic, size_t start,
+                                 size_t count) override {
+        auto c = s_.Take();
+        return RangeOn(*c, statistic, start, count);
+    }
+
+    std::vector<RankEntry> Around(const std::string& statistic, uint64_t player, size_t count,
+                                  size_t* start) override {
+        *start = 0;
+        // One snapshot for the rank and the page.
+        return s_.Tx(
+            [&](PgConn& c) -> std::vector<RankEntry> {
+                auto rank = RankOn(c, statistic, FormatPlayerId(player));
+                if (!rank) return {};
+                size_t first = *rank > count / 2 ? *rank - count / 2 : 0;
+                auto page = RangeOn(c, statistic, first, count);
+                if (page.size() < count && first > 0) {
+                    // Near the bottom: the page ends with the board's last row.
+                    size_t size = first + page.size();
+                    first = size > count ? size - count : 0;
+                    page = RangeOn(c, statistic, first, count);
+                }
+                *start = first;
+                return page;
+            },
+            "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
+
+    std::vector<RankEntry> Among(const std::string& statistic,
+                                 const std::vector<uint64_t>& players) override {
+        std::vector<std::string> ids;
+        for (uint64_t p : players) ids.push_back(FormatPlayerId(p));
+        auto c = s_.Take();
+        auto r = c->Exec(
+            "SELECT DISTINCT player_id, value, seq FROM statistics WHERE name = $1 AND player_id "
+            "IN (SELECT json_array_elements_text($2::json)) ORDER BY value DESC, seq, player_id",
+            {P(statistic), P(ListText(ids))});
+        return Entries(r);
+    }
+
+private:
+    static std::optional<size_t> RankOn(PgConn& c, const std::string& statistic,
+                                        const std::string& id) {
+        auto r = c.Exec(
+            "SELECT (SELECT count(*) FROM statistics s WHERE s.name = t.name AND s.value > "
+            "t.value) + (SELECT count(*) FROM statistics s WHERE s.name = t.name AND s.value = "
+            "t.value AND s.seq < t.seq) FROM statistics t WHERE t.name = $1 AND t.player_id = $2",
+            {P(statistic), P(id)});
+        if (!r.Rows()) return std::nullopt;
+        return static_cast<size_t>(r.Int(0, 0));
+    }
+    static std::vector<RankEntry> RangeOn(PgConn& c, const std::string& statistic, size_t start,
+                                          size_t count) {
+        if (count == 0) return {};
+        auto r = c.Exec(
+            "SELECT player_id, value, seq FROM statistics WHERE name = $1 ORDER BY value DESC, "
+            "seq LIMIT $2 OFFSET $3",
+            {P(statistic), P(static_cast<int64_t>(count)), P(static_cast<int64_t>(start))});
+        return Entries(r);
+    }
+    static std::vector<RankEntry> Entries(const Result& r) {
+        std::vector<RankEntry> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            if (auto id = ParsePlayerId(r.Text(i, 0)))
+                out.push_back({static_cast<int32_t>(r.Int(i, 1)), r.Int(i, 2), *id});
+        return out;
+    }
+
+    PgStore& s_;
+};
+
+std::unique_ptr<RankIndex> PgStore::SharedRanks() {
+    return std::make_unique<PgRanks>(*this);
+}
 
 }  // namespace
 

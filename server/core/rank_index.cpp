@@ -112,6 +112,10 @@ private:
 
 }  // namespace
 
+std::unique_ptr<RankIndex> Store::SharedRanks() {
+    return nullptr;
+}
+
 std::unique_ptr<RankIndex> MakeMemoryRanks() {
     return std::make_unique<MemoryRanks>();
 }

@@ -17,6 +17,7 @@
 #include "server/core/admin_impl.h"
 #include "server/core/functions.h"
 #include "server/core/rank_index.h"
+#include "server/core/redis_ranks.h"
 #include "server/core/store.h"
 #include "server/core/throttle.h"
 #include "server/core/util.h"
@@ -218,7 +219,7 @@ public:
     explicit ServiceImpl(const Options& options)
         : options_(options),
           store_(OpenStore(options.db_url)),
-          ranks_(MakeMemoryRanks()),
+          ranks_(MakeRanks()),
           admin_(
               *store_, [this] { return NowMs(); }, [this] { Invalidate(); }) {
         admin_.SeedIfFresh(options.title_json_path, [this](const std::string& l) { Log(l); });
@@ -244,6 +245,25 @@ public:
     }
 
     bool Healthy() override { return store_->Ping(); }
+
+    // Ranks: Redis when given (with the store's own ranks, or memory, while it is down), the
+    // store's when it is shared, else memory. A shared store also keeps no display names in
+    // memory, since another server may rename a player at any moment.
+    std::unique_ptr<RankIndex> MakeRanks() {
+        auto shared = store_->SharedRanks();
+        if (shared) name_cache_ms_ = 0;
+        if (!options_.redis_url.empty()) {
+            try {
+                redis_ = std::make_shared<RedisPool>(ParseRedisUrl(options_.redis_url));
+            } catch (const RedisError& e) {
+                throw StoreError(e.what());
+            }
+            shared_throttle_ = std::make_unique<RedisThrottle>(redis_);
+            return MakeRedisRanks(redis_, shared ? std::move(shared) : MakeMemoryRanks(),
+                                  [this](const std::string& line) { Log(line); });
+        }
+        return shared ? std::move(shared) : MakeMemoryRanks();
+    }
     const std::string& TitleId() const override { return title_id_; }
     Admin& admin() override { return admin_; }
 
@@ -314,7 +334,9 @@ private:
     }
 
     void CheckThrottle(const std::string& key, const TitleConfig::Limit& limit, int64_t now) {
-        int retry = throttle_.Hit(key, limit.requests, limit.seconds, now);
+        int retry = shared_throttle_
+                        ? shared_throttle_->Hit(key, limit.requests, limit.seconds, now)
+                        : throttle_.Hit(key, limit.requests, limit.seconds, now);
         if (retry > 0)
             throw ApiError{429,
                            1199,
@@ -568,8 +590,7 @@ private:
     }
 
     // Display names of leaderboard rows, kept a little while: a page of 100 would otherwise
-    // cost 100 look-ups. A rename here shows at once; one made through another server within
-    // kNameCacheMs.
+    // cost 100 look-ups. Only for a store no other server writes (a rename here shows at once).
     struct NameShard {
         std::mutex mu;
         std::unordered_map<uint64_t, std::pair<std::string, int64_t>> names;  // name, expiry
@@ -585,8 +606,9 @@ private:
     void CacheName(uint64_t player, const std::string& name, int64_t now) {
         auto& shard = NameShardOf(player);
         std::lock_guard lock(shard.mu);
+        if (name_cache_ms_ <= 0) return;
         if (shard.names.size() > 65536) shard.names.clear();
-        shard.names[player] = {name, now + kNameCacheMs};
+        shard.names[player] = {name, now + name_cache_ms_};
     }
 
     json GetLeaderboard(const Params& p, const std::string&) {
@@ -855,6 +877,9 @@ private:
     }
 
     Options options_;
+    int64_t name_cache_ms_ = kNameCacheMs;
+    std::shared_ptr<RedisPool> redis_;
+    std::unique_ptr<RedisThrottle> shared_throttle_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<RankIndex> ranks_;
     AdminImpl admin_;

@@ -15,6 +15,8 @@
 
 namespace dorvik::server {
 
+class RankIndex;
+
 enum class Permission { Private = 0, Public = 1 };
 enum class Aggregation { Last, Max, Min, Sum };
 
@@ -131,6 +133,10 @@ public:
     // The best `top` rows of a statistic, in rank order (for the operator; no ranks in memory).
     virtual std::vector<std::pair<std::string, StatRow>> TopStatistics(const std::string& name,
                                                                        int top) = 0;
+    // Ranks answered by the store itself from its index, for a store that several servers
+    // share (ranks in one process's memory would not see the others' writes). nullptr: this
+    // store is never shared, so ranks may live in memory.
+    virtual std::unique_ptr<RankIndex> SharedRanks();
 
     // Title content.
     virtual std::map<std::string, std::string> TitleData(const std::vector<std::string>& keys) = 0;

@@ -126,12 +126,7 @@ stop_server
 
 # An expired ticket: the store's copy is aged while the server is down (a running server
 # keeps tickets it has seen in memory), then the ticket is refused and writes nothing.
-python3 - "$work/api.sqlite" <<'EOF' || fail "could not age the tickets"
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.execute("UPDATE tickets SET expires = 1")
-db.commit()
-EOF
+store_sql "sqlite:$work/api.sqlite" "UPDATE tickets SET expires = 1" || fail "could not age the tickets"
 start_server api2 "sqlite:$work/api.sqlite"
 timeout 60 python3 - <<'EOF' || fail "expired ticket"
 import os

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# server_bench against 1 and then 2 dorvik-server processes sharing one PostgreSQL and one Redis
+# (a throwaway cluster on loopback): the same call mix as the single-server benchmark, several
+# runs each, then GetLeaderboardAroundPlayer on a Redis board of 10,000,000 players.
+#   bench/cluster_bench.sh [--build DIR] [--runs N] [--seconds S] [--board N] [--threads N]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$here/../build"
+runs=3 seconds=6 board=10000000 threads=4 connections=32
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --board) board=$2; shift 2 ;;
+    --threads) threads=$2; shift 2 ;;
+    --connections) connections=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--runs N] [--seconds S] [--board N] [--threads N] [--connections N]" >&2; exit 2 ;;
+  esac
+done
+bench="$build/bench/server_bench"
+[ -x "$bench" ] || { echo "no $bench: build with -DDORVIK_BENCH=ON" >&2; exit 1; }
+source "$here/../scripts/cluster_lib.bash"
+missing=$(cluster_missing)
+[ -z "$missing" ] || { echo "missing: $missing (bash scripts/setup.sh installs them)" >&2; exit 1; }
+trap cluster_stop EXIT
+cluster_start
+out=$(mktemp -d /tmp/dorvik_cluster_bench.XXXXXX)
+echo "machine: $(nproc) cores; server threads $threads each; $connections connections; $runs runs of ${seconds}s"
+for n in 1 2; do
+  for r in $(seq "$runs"); do
+    redis-cli -p "$CLUSTER_REDIS_PORT" flushall > /dev/null
+    "$bench" --pg "$PG_URL" --redis "$REDIS_URL" --servers "$n" --seconds "$seconds" \
+      --server-threads "$threads" --connections "$connections" --no-boards > "$out/mix-$n-$r.txt"
+  done
+done
+redis-cli -p "$CLUSTER_REDIS_PORT" flushall > /dev/null
+"$bench" --pg "$PG_URL" --redis "$REDIS_URL" --servers 2 --no-mix --redis-board "$board" \
+  --server-threads "$threads" > "$out/board.txt"
+python3 - "$out" "$runs" <<'PY'
+import re, statistics, sys
+out, runs = sys.argv[1], int(sys.argv[2])
+def parse(path):
+    text = open(path).read()
+    peak = text.split("mix paced at half the peak:")[0]
+    half = text.split("mix paced at half the peak:")[1]
+    rate = float(re.search(r"requests/s: (\d+)", peak).group(1))
+    def p99s(block):
+        return {m.group(1): float(m.group(2))
+                for m in re.finditer(r"^\s+(\S+)\s+n=\d+\s+p50\s+[\d.]+ ms\s+p99\s+([\d.]+) ms", block, re.M)}
+    return rate, p99s(peak), p99s(half)
+rates = {}
+for n in (1, 2):
+    results = [parse(f"{out}/mix-{n}-{r}.txt") for r in range(1, runs + 1)]
+    rates[n] = statistics.median(r[0] for r in results)
+    print(f"{n} server(s): median {rates[n]:.0f} requests/s at the peak "
+          f"(runs: {', '.join(str(int(r[0])) for r in results)})")
+    calls = results[0][2].keys()
+    print("  p99 per call at half the peak (median of runs):")
+    for call in calls:
+        print(f"    {call:28s} {statistics.median(r[2][call] for r in results):8.3f} ms")
+print(f"two servers / one: {rates[2] / rates[1]:.2f}x")
+print(open(f"{out}/board.txt").read().strip().splitlines()[-1].strip())
+PY
+rm -rf "$out"
