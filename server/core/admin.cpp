@@ -67,11 +67,11 @@ TitleConfig TitleConfig::FromJson(const json& doc) {
     if (doc.contains("statistics")) {
         auto& stats = doc["statistics"];
         if (!stats.is_object()) throw AdminError("statistics must be an object");
-        for (auto& [name, spec] : stats.items()) {
-            std::string agg =
-                spec.is_object() && spec.contains("aggregation") && spec["aggregation"].is_string()
-                    ? spec["aggregation"].get<std::string>()
-                    : "";
+        for (auto& [name, setting] : stats.items()) {
+            std::string agg = setting.is_object() && setting.contains("aggregation") &&
+                                      setting["aggregation"].is_string()
+                                  ? setting["aggregation"].get<std::string>()
+                                  : "";
             bool known = false;
             for (auto& [n, value] : kAggregations)
                 if (agg == n) {
