@@ -450,15 +450,11 @@ void FrontOnly(const Config& config, const Server& server) {
         Percentile(v, 0.99) / 1000);
 }
 
-// GetLeaderboardAroundPlayer for random seeded players on a board of `size` players.
-std::pair<double, double> AroundPlayer(const Config& config, const std::string& dir, int size) {
-    std::string db = dir + "/board" + std::to_string(size) + ".sqlite";
-    auto seed_start = Clock::now();
-    Seed(db, size);
-    double seeded = std::chrono::duration<double>(Clock::now() - seed_start).count();
-    auto start = Clock::now();
-    Server server(config, "sqlite:" + db);
-    double started = std::chrono::duration<double>(Clock::now() - start).count();
+// Latencies (µs) of GetLeaderboardAroundPlayer for random players of a board of `size`, from
+// eight connections spread over `servers`.
+std::vector<double> TimeAroundPlayer(const Config& config,
+                                     const std::vector<const Server*>& servers,
+                                     const std::string& statistic, int size) {
     const int connections = 8;
     std::vector<std::vector<double>> per(connections);
     std::vector<std::thread> threads;
@@ -466,6 +462,7 @@ std::pair<double, double> AroundPlayer(const Config& config, const std::string& 
     for (int i = 0; i < connections; ++i) {
         threads.emplace_back([&, i] {
             try {
+                const Server& server = *servers[static_cast<std::size_t>(i) % servers.size()];
                 Connection c(server.host, server.port);
                 json login =
                     c.Call("LoginWithCustomID", {{"TitleId", kTitle},
@@ -476,11 +473,14 @@ std::pair<double, double> AroundPlayer(const Config& config, const std::string& 
                 std::uniform_int_distribution<int> who(0, size - 1);
                 for (int n = 0; n < config.board_calls / connections; ++n) {
                     auto t0 = Clock::now();
-                    c.Call("GetLeaderboardAroundPlayer", {{"StatisticName", "TopScore"},
-                                                          {"MaxResultsCount", 10},
-                                                          {"PlayFabId", PlayerId(who(rng))}});
+                    json page =
+                        c.Call("GetLeaderboardAroundPlayer", {{"StatisticName", statistic},
+                                                              {"MaxResultsCount", 10},
+                                                              {"PlayFabId", PlayerId(who(rng))}});
                     per[static_cast<std::size_t>(i)].push_back(
                         std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                    if (page["Leaderboard"].size() != 10)
+                        throw std::runtime_error("a short page on board " + statistic);
                 }
             } catch (const std::exception& e) {
                 std::cerr << "board worker: " << e.what() << "\n";
@@ -492,6 +492,19 @@ std::pair<double, double> AroundPlayer(const Config& config, const std::string& 
     if (failed) throw std::runtime_error("a board worker failed");
     std::vector<double> all;
     for (auto& v : per) all.insert(all.end(), v.begin(), v.end());
+    return all;
+}
+
+// GetLeaderboardAroundPlayer for random seeded players on a board of `size` players.
+std::pair<double, double> AroundPlayer(const Config& config, const std::string& dir, int size) {
+    std::string db = dir + "/board" + std::to_string(size) + ".sqlite";
+    auto seed_start = Clock::now();
+    Seed(db, size);
+    double seeded = std::chrono::duration<double>(Clock::now() - seed_start).count();
+    auto start = Clock::now();
+    Server server(config, "sqlite:" + db);
+    double started = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all = TimeAroundPlayer(config, {&server}, "TopScore", size);
     double p50 = Percentile(all, 0.5), p99 = Percentile(all, 0.99);
     std::printf(
         "  board of %8d players: seeded in %.1f s, server up in %.1f s, "
@@ -571,43 +584,9 @@ void RedisBoard(const Config& config, const std::vector<Server*>& servers) {
     auto seed_start = Clock::now();
     SeedRedisBoard(config, "BigBoard", config.redis_board);
     double seeded = std::chrono::duration<double>(Clock::now() - seed_start).count();
-    const int connections = 8;
-    std::vector<std::vector<double>> per(connections);
-    std::vector<std::thread> threads;
-    std::atomic<bool> failed{false};
-    for (int i = 0; i < connections; ++i) {
-        threads.emplace_back([&, i] {
-            try {
-                const Server& server = *servers[static_cast<std::size_t>(i) % servers.size()];
-                Connection c(server.host, server.port);
-                json login =
-                    c.Call("LoginWithCustomID", {{"TitleId", kTitle},
-                                                 {"CustomId", "bench-" + std::to_string(i)},
-                                                 {"CreateAccount", true}});
-                c.ticket = login["SessionTicket"];
-                std::mt19937 rng(static_cast<unsigned>(i));
-                std::uniform_int_distribution<int> who(0, config.redis_board - 1);
-                for (int n = 0; n < config.board_calls / connections; ++n) {
-                    auto t0 = Clock::now();
-                    json page =
-                        c.Call("GetLeaderboardAroundPlayer", {{"StatisticName", "BigBoard"},
-                                                              {"MaxResultsCount", 10},
-                                                              {"PlayFabId", PlayerId(who(rng))}});
-                    per[static_cast<std::size_t>(i)].push_back(
-                        std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-                    if (page["Leaderboard"].size() != 10)
-                        throw std::runtime_error("a short page on the Redis board");
-                }
-            } catch (const std::exception& e) {
-                std::cerr << "board worker: " << e.what() << "\n";
-                failed = true;
-            }
-        });
-    }
-    for (auto& t : threads) t.join();
-    if (failed) throw std::runtime_error("a board worker failed");
-    std::vector<double> all;
-    for (auto& v : per) all.insert(all.end(), v.begin(), v.end());
+    std::vector<double> all =
+        TimeAroundPlayer(config, std::vector<const Server*>(servers.begin(), servers.end()),
+                         "BigBoard", config.redis_board);
     std::printf(
         "  Redis board of %d players: seeded in %.1f s, GetLeaderboardAroundPlayer p50 %.3f ms  "
         "p99 %.3f ms (n=%zu)\n",
