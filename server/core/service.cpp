@@ -51,25 +51,6 @@ ApiError Invalid(const std::string& member, const std::string& why) {
     return {400, 1000, "InvalidParams", "Invalid input parameters", json{{member, {why}}}};
 }
 
-const char* StatusText(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 400:
-            return "BadRequest";
-        case 401:
-            return "Unauthorized";
-        case 404:
-            return "NotFound";
-        case 429:
-            return "TooManyRequests";
-        case 503:
-            return "ServiceUnavailable";
-        default:
-            return "InternalServerError";
-    }
-}
-
 // A handler answers a JSON object, or, as a JSON string, the text of an object it wrote itself
 // (answers that are the same for every caller, and long leaderboard pages).
 Response Answer(json data) {
@@ -91,7 +72,7 @@ std::string JsonText(const json& value) {
 
 Response Answer(const ApiError& e) {
     json body = {{"code", e.status},
-                 {"status", StatusText(e.status)},
+                 {"status", StatusName(e.status)},
                  {"error", e.name},
                  {"errorCode", e.code},
                  {"errorMessage", e.message}};

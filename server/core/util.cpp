@@ -168,4 +168,31 @@ std::optional<std::string> Base64Decode(const std::string& text) {
     return out;
 }
 
+const char* StatusName(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "BadRequest";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "NotFound";
+        case 405:
+            return "MethodNotAllowed";
+        case 413:
+            return "RequestEntityTooLarge";
+        case 429:
+            return "TooManyRequests";
+        case 431:
+            return "RequestHeaderFieldsTooLarge";
+        case 500:
+            return "InternalServerError";
+        case 503:
+            return "ServiceUnavailable";
+        default:
+            return "Error";
+    }
+}
+
 }  // namespace dorvik::server

@@ -27,6 +27,8 @@ std::optional<int64_t> ParseIsoTime(const std::string& text);
 size_t Utf8Length(const std::string& text);
 
 std::string Base64Encode(const std::string& bytes);
+// The wire format's "status" for an HTTP status code ("BadRequest" for 400).
+const char* StatusName(int status);
 std::optional<std::string> Base64Decode(const std::string& text);
 
 }  // namespace dorvik::server

@@ -20,6 +20,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/core/util.h"
+
 namespace dorvik::server::http {
 
 namespace asio = boost::asio;
@@ -28,33 +30,6 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-const char* StatusName(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 400:
-            return "BadRequest";
-        case 401:
-            return "Unauthorized";
-        case 404:
-            return "NotFound";
-        case 405:
-            return "MethodNotAllowed";
-        case 413:
-            return "RequestEntityTooLarge";
-        case 429:
-            return "TooManyRequests";
-        case 431:
-            return "RequestHeaderFieldsTooLarge";
-        case 500:
-            return "InternalServerError";
-        case 503:
-            return "ServiceUnavailable";
-        default:
-            return "Error";
-    }
-}
 
 // Call names are identifiers; anything else cannot be a call and never reaches the service.
 bool ValidCallName(std::string_view name) {
