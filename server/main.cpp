@@ -49,6 +49,10 @@ public:
     bool Healthy() override { return service->Healthy(); }
     const std::string& TitleId() const override { return service->TitleId(); }
     Admin& admin() override { return service->admin(); }
+    bool StoreIsRemote() const override { return service->StoreIsRemote(); }
+    void WhenDurable(std::uint64_t mark, std::function<void(bool)> done) override {
+        service->WhenDurable(mark, std::move(done));
+    }
 };
 
 std::string DefaultTitleJson(const char* argv0) {

@@ -233,6 +233,7 @@ public:
     std::unique_ptr<RankIndex> MakeRanks() {
         auto shared = store_->SharedRanks();
         if (shared) name_cache_ms_ = 0;
+        remote_ = shared != nullptr || !options_.redis_url.empty();
         if (!options_.redis_url.empty()) {
             try {
                 redis_ = std::make_shared<RedisPool>(ParseRedisUrl(options_.redis_url));
@@ -247,6 +248,10 @@ public:
     }
     const std::string& TitleId() const override { return title_id_; }
     Admin& admin() override { return admin_; }
+    bool StoreIsRemote() const override { return remote_; }
+    void WhenDurable(std::uint64_t mark, std::function<void(bool)> done) override {
+        store_->WhenDurable(mark, std::move(done));
+    }
 
 private:
     using Handler = json (ServiceImpl::*)(const Params&, const std::string& player);
@@ -859,6 +864,7 @@ private:
 
     Options options_;
     int64_t name_cache_ms_ = kNameCacheMs;
+    bool remote_ = false;
     std::shared_ptr<RedisPool> redis_;
     std::unique_ptr<RedisThrottle> shared_throttle_;
     std::unique_ptr<Store> store_;

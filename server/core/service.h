@@ -65,6 +65,18 @@ public:
     virtual const std::string& TitleId() const = 0;
     // The operator's commands on this service's own store; changes take effect at once here.
     virtual Admin& admin() = 0;
+
+    // True when a call may hold its thread on another process (a database or Redis over the
+    // network): the HTTP front then answers every call off its event loops. False: calls only
+    // touch memory and a local file, and writes can defer their sync (see DeferredSync).
+    virtual bool StoreIsRemote() const { return false; }
+    // Calls done(ok) once every write committed up to `mark` (a DeferredSync's) is durable;
+    // ok is false when the sync failed and those writes must not be acknowledged. It may run
+    // at once on this thread or later on another.
+    virtual void WhenDurable(std::uint64_t mark, std::function<void(bool ok)> done) {
+        (void)mark;
+        done(true);
+    }
 };
 
 struct StoreError : std::runtime_error {

@@ -1,16 +1,21 @@
 // SQLite store. Writers are serialised by one mutex (SQLite allows one writer at a time anyway,
-// and waiting on a mutex beats spinning on SQLITE_BUSY); readers take any free connection and
-// read a consistent snapshot under WAL without waiting for the writer. Statements are prepared
+// and waiting on a mutex beats spinning on SQLITE_BUSY) and share one WAL flush for all the
+// commits made while the previous flush ran; readers take any free connection and read a
+// consistent snapshot under WAL without waiting for the writer. Statements are prepared
 // once per connection and every value is a bound parameter. Checkpoints run on a thread of their
 // own, so a commit never waits for the WAL to be copied back into the database.
 #include "server/core/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -217,8 +222,16 @@ public:
         // WAL's size and the checkpointer copies it back in the background.
         sqlite3_wal_hook(writer_->db, &SqliteStore::OnCommit, this);
         checkpointer_ = std::thread([this] { CheckpointLoop(); });
+        syncer_ = std::thread([this] { SyncLoop(); });
     }
     ~SqliteStore() override {
+        {
+            std::lock_guard lock(sync_mu_);
+            sync_stop_ = true;
+        }
+        sync_cv_.notify_all();
+        syncer_.join();
+        if (wal_fd_ >= 0) ::close(wal_fd_);
         {
             std::lock_guard lock(ckpt_mu_);
             ckpt_stop_ = true;
@@ -766,86 +779,133 @@ private:
         std::unique_ptr<Conn> c_;
     };
 
-    // Group commit: every write is a job; whichever writer finds no batch running takes all
-    // the jobs waiting, runs each in its own savepoint of one transaction and commits once. A
-    // job returns only after that commit is on disk, so each acknowledged write is durable, but
-    // concurrent writers share one sync instead of queueing for one each. Each waiter sleeps on
-    // its own condition: a commit wakes the writers it made durable and the next leader, not
-    // every thread that waits.
-    struct Job {
-        std::function<void(Conn*)> run;
-        std::exception_ptr error;
-        bool done = false;
-        std::condition_variable cv;
-    };
-
+    // Writes are serialised on the writer connection and each commits at once without a sync,
+    // so the rows are visible to every later read. Durability comes after: the syncer thread
+    // flushes the WAL once for every commit made since its last flush, and a write is
+    // acknowledged only after the flush that covers it (the writer's synchronous=NORMAL keeps
+    // the file consistent across checkpoints; the flush makes the commits themselves durable).
+    // A caller under a DeferredSync is told the mark to wait for; others wait here.
     template <class F, class R = std::invoke_result_t<F&, Conn*>>
     R Write(F&& fn) {
-        if constexpr (std::is_void_v<R>) {
-            RunJob([&](Conn* c) { fn(c); });
-        } else {
-            std::optional<R> result;
-            RunJob([&](Conn* c) { result.emplace(fn(c)); });
-            return std::move(*result);
-        }
-    }
-
-    void RunJob(std::function<void(Conn*)> run) {
-        Job job;
-        job.run = std::move(run);
-        std::unique_lock lock(queue_mu_);
-        queue_.push_back(&job);
-        while (!job.done) {
-            if (leading_) {
-                job.cv.wait(lock);
-                continue;
-            }
-            leading_ = true;
-            std::vector<Job*> batch;
-            batch.swap(queue_);
-            lock.unlock();
-            CommitBatch(batch);
-            lock.lock();
-            for (Job* j : batch) {
-                j->done = true;
-                if (j != &job) j->cv.notify_one();
-            }
-            leading_ = false;
-            if (!queue_.empty()) queue_.front()->cv.notify_one();  // the next batch's leader
-        }
-        if (job.error) std::rethrow_exception(job.error);
-    }
-
-    void CommitBatch(const std::vector<Job*>& batch) {
-        Conn& w = *writer_;
-        sqlite3* db = w.db;
-        auto fail_all = [&](const std::string& what) {
-            auto error =
-                std::make_exception_ptr(StoreError("store: " + what + ": " + sqlite3_errmsg(db)));
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            for (Job* j : batch)
-                if (!j->error) j->error = error;
-        };
-        if (Simple(w, "BEGIN IMMEDIATE") != SQLITE_OK) return fail_all("begin");
-        for (Job* j : batch) {
-            // A batch of one needs no savepoint: its failure rolls the whole transaction back.
-            bool alone = batch.size() == 1;
-            if (!alone && Simple(w, "SAVEPOINT job") != SQLITE_OK) return fail_all("savepoint");
+        std::uint64_t mark = 0;
+        std::optional<std::conditional_t<std::is_void_v<R>, char, R>> result;
+        {
+            std::lock_guard lock(write_mu_);
+            if (sync_broken_) throw StoreError("store: an earlier disk sync failed; restart");
+            Conn& w = *writer_;
+            sqlite3* db = w.db;
+            if (Simple(w, "BEGIN IMMEDIATE") != SQLITE_OK) Fail(db, "store: begin");
             try {
-                j->run(writer_.get());
-                if (!alone && Simple(w, "RELEASE job") != SQLITE_OK) Fail(db, "store: release");
-            } catch (...) {
-                j->error = std::current_exception();
-                if (alone) {
-                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                    return;
+                if constexpr (std::is_void_v<R>) {
+                    fn(writer_.get());
+                    result.emplace('\0');
+                } else {
+                    result.emplace(fn(writer_.get()));
                 }
-                sqlite3_exec(db, "ROLLBACK TO job", nullptr, nullptr, nullptr);
-                sqlite3_exec(db, "RELEASE job", nullptr, nullptr, nullptr);
+            } catch (...) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+            if (Simple(w, "COMMIT") != SQLITE_OK) {
+                std::string message = sqlite3_errmsg(db);
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw StoreError("store: commit: " + message);
+            }
+            {
+                std::lock_guard sync_lock(sync_mu_);
+                mark = ++committed_;
+            }
+            sync_cv_.notify_one();
+        }
+        if (auto* deferred = DeferredSync::Current()) {
+            deferred->Note(mark);
+        } else {
+            WaitDurable(mark);
+        }
+        if constexpr (!std::is_void_v<R>) return std::move(*result);
+    }
+
+public:
+    void WhenDurable(std::uint64_t mark, std::function<void(bool)> done) override {
+        {
+            std::lock_guard lock(sync_mu_);
+            if (mark > synced_) {
+                waiting_.emplace_back(mark, std::move(done));
+                return;
             }
         }
-        if (Simple(w, "COMMIT") != SQLITE_OK) fail_all("commit");
+        done(true);
     }
+
+private:
+    void WaitDurable(std::uint64_t mark) {
+        std::mutex m;
+        std::condition_variable cv;
+        std::optional<bool> outcome;
+        WhenDurable(mark, [&](bool ok) {
+            std::lock_guard lock(m);
+            outcome = ok;
+            cv.notify_one();
+        });
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return outcome.has_value(); });
+        if (!*outcome) throw StoreError("store: the disk sync failed");
+    }
+
+    // Flushes the WAL for every commit made since the last flush, then tells the writes it
+    // covered. A failed flush fails those writes and every later one: after a failed fsync the
+    // kernel may have dropped the pages, so a later flush that succeeds proves nothing.
+    void SyncLoop() {
+        std::unique_lock lock(sync_mu_);
+        for (;;) {
+            sync_cv_.wait(lock, [&] { return sync_stop_ || committed_ > synced_; });
+            if (committed_ == synced_) break;  // stopping, and every commit is flushed
+            std::uint64_t target = committed_;
+            lock.unlock();
+            bool ok = FlushWal();
+            lock.lock();
+            synced_ = target;
+            std::vector<std::function<void(bool)>> ready;
+            for (auto it = waiting_.begin(); it != waiting_.end();) {
+                if (it->first <= target) {
+                    ready.push_back(std::move(it->second));
+                    it = waiting_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            lock.unlock();
+            if (!ok) {
+                {
+                    std::lock_guard write_lock(write_mu_);
+                    sync_broken_ = true;
+                }
+                Log("store: flushing " + path_ + "-wal failed; writes are refused until restart");
+            }
+            for (auto& done : ready) done(ok);
+            lock.lock();
+        }
+    }
+
+    bool FlushWal() {
+        if (wal_fd_ < 0) {
+            // The WAL exists once the first write has committed; its folder entry is made
+            // durable once, the file's contents by every flush.
+            const char* wal = sqlite3_filename_wal(sqlite3_db_filename(writer_->db, "main"));
+            if (!wal) return false;
+            wal_fd_ = ::open(wal, O_RDONLY | O_CLOEXEC);
+            if (wal_fd_ < 0) return false;
+            std::string folder = std::filesystem::path(wal).parent_path().string();
+            int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+        }
+        return ::fdatasync(wal_fd_) == 0;
+    }
+
+    static void Log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
     // ---- checkpoints ----
 
@@ -861,10 +921,13 @@ private:
         return SQLITE_OK;
     }
 
-    // Copies the WAL back into the database whenever it has grown past kCheckpointFrames.
-    // Passive: it never blocks the writer or a reader; once the whole WAL is copied, the next
-    // commit starts it again from the beginning, so it stays bounded. Failures (a full disk)
-    // are left for the next round: the WAL still holds every committed write.
+    // Copies the WAL back into the database whenever it has grown past kCheckpointFrames, and
+    // starts it over. The copying runs beside the writers and readers (passive), but under
+    // steady load new commits always outrun it, so the WAL would never start over and would
+    // grow without bound (a gigabyte a few seconds into a load test). So the last frames are
+    // copied with this process's writes held back, and the WAL is restarted as soon as the
+    // readers (short ones) have moved off it. Failures (a full disk) are left for the next
+    // round: the WAL still holds every committed write.
     void CheckpointLoop() {
         std::unique_ptr<Conn> conn;
         std::unique_lock lock(ckpt_mu_);
@@ -874,17 +937,32 @@ private:
             ckpt_wanted_ = false;
             lock.unlock();
             try {
-                if (!conn) conn = Connect();
+                if (!conn) {
+                    conn = Connect();
+                    sqlite3_busy_handler(conn->db, &SqliteStore::ShortWait, nullptr);
+                }
                 sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                          nullptr);
+                std::lock_guard writes(write_mu_);
+                sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr,
                                           nullptr);
             } catch (const StoreError&) {
                 conn.reset();
             }
             lock.lock();
-            // While readers hold the WAL's tail every commit asks again; a short pause keeps
-            // that from turning into a busy loop.
+            // A round that could not restart (a long reader, another process writing) asks
+            // again at the next commit; a short pause keeps that from becoming a busy loop.
             ckpt_cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return ckpt_stop_; });
         }
+    }
+
+    // The checkpointer's wait for readers to leave the WAL: they take well under a
+    // millisecond, so it looks often and gives up after a few milliseconds (writes are held
+    // meanwhile); the next round tries again.
+    static int ShortWait(void*, int count) {
+        if (count >= 100) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return 1;
     }
 
     std::unique_ptr<Conn> Connect() {
@@ -897,7 +975,9 @@ private:
         sqlite3_extended_result_codes(c->db, 1);
         try {
             Exec(c->db, "PRAGMA journal_mode=WAL");
-            Exec(c->db, "PRAGMA synchronous=FULL");
+            // NORMAL syncs around checkpoints only; the commits themselves are made durable
+            // by the syncer's flush of the WAL before any write is acknowledged.
+            Exec(c->db, "PRAGMA synchronous=NORMAL");
         } catch (const StoreError& e) {
             throw StoreError("the store " + path_ + " is not a readable database (" + e.what() +
                              ")");
@@ -962,10 +1042,19 @@ private:
     std::string path_;
     std::mutex pool_mutex_;
     std::vector<std::unique_ptr<Conn>> free_;
-    std::unique_ptr<Conn> writer_;  // used only by the batch that is committing
-    std::mutex queue_mu_;
-    std::vector<Job*> queue_;
-    bool leading_ = false;
+    std::unique_ptr<Conn> writer_;  // used only under write_mu_
+    std::mutex write_mu_;
+    bool sync_broken_ = false;  // under write_mu_
+
+    // Commits are numbered; synced_ is the last one known durable (or given up, see SyncLoop).
+    std::mutex sync_mu_;
+    std::condition_variable sync_cv_;
+    std::uint64_t committed_ = 0;
+    std::uint64_t synced_ = 0;
+    bool sync_stop_ = false;
+    std::vector<std::pair<std::uint64_t, std::function<void(bool)>>> waiting_;
+    int wal_fd_ = -1;  // the syncer's own descriptor of the WAL
+    std::thread syncer_;
 
     static constexpr int kCheckpointFrames = 2000;  // about 8 MB of WAL
     std::mutex ckpt_mu_;

@@ -90,6 +90,33 @@ enum class LinkResult { Ok, ClaimedByOther };
 enum class FriendResult { Ok, Already, NotFriend };
 enum class RedeemResult { Ok, NotFound, Already };
 
+// While one lives on a thread, a store that can commit before it syncs returns from each write on
+// that thread as soon as the write is committed (every later read sees it) and notes here the
+// mark to hand to WhenDurable; without one, a write returns only once it is on disk. This lets
+// the HTTP front answer writes from its event loops, acknowledging them after one shared sync,
+// instead of parking a thread in every sync.
+class DeferredSync {
+public:
+    DeferredSync() : outer_(current_) { current_ = this; }
+    ~DeferredSync() { current_ = outer_; }
+    DeferredSync(const DeferredSync&) = delete;
+    DeferredSync& operator=(const DeferredSync&) = delete;
+
+    // 0 when nothing was written.
+    std::uint64_t mark() const { return mark_; }
+
+    // For stores: the scope of this thread, or nullptr.
+    static DeferredSync* Current() { return current_; }
+    void Note(std::uint64_t mark) {
+        if (mark > mark_) mark_ = mark;
+    }
+
+private:
+    static inline thread_local DeferredSync* current_ = nullptr;
+    DeferredSync* outer_;
+    std::uint64_t mark_ = 0;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -171,6 +198,13 @@ public:
     virtual std::vector<FriendRow> Friends(const std::string& player_id) = 0;
     virtual void WriteEvent(const std::string& event_id, const std::string& player_id,
                             const std::string& name, const std::string& body, int64_t now) = 0;
+
+    // Durability of writes committed under a DeferredSync: done(ok) once every write up to
+    // `mark` is on disk. A store whose writes are durable when they return calls it at once.
+    virtual void WhenDurable(std::uint64_t mark, std::function<void(bool ok)> done) {
+        (void)mark;
+        done(true);
+    }
 };
 
 // Opens the store a URL names ("sqlite:PATH" or a bare path). Throws StoreError.

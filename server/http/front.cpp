@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/core/store.h"
 #include "server/core/util.h"
 
 namespace dorvik::server::http {
@@ -42,33 +43,8 @@ bool ValidCallName(std::string_view name) {
     return true;
 }
 
-// Calls that may wait for a durable write: a disk sync takes milliseconds, and an event-loop
-// thread asleep in one serves nobody else meanwhile. They run on the front's blocking pool, where
-// many of them wait together and share one sync.
-bool MayWaitForDisk(std::string_view target) {
-    constexpr std::string_view kClient = "/Client/";
-    if (target.substr(0, kClient.size()) != kClient) return false;
-    std::string_view call = target.substr(kClient.size());
-    call = call.substr(0, call.find('?'));
-    static const std::string_view kWriting[] = {"LoginWithCustomID",
-                                                "LoginWithAndroidDeviceID",
-                                                "LoginWithGameCenter",
-                                                "LinkCustomID",
-                                                "UpdateUserTitleDisplayName",
-                                                "UpdateUserData",
-                                                "UpdatePlayerStatistics",
-                                                "RedeemCoupon",
-                                                "WriteTitleEvent",
-                                                "AddFriend",
-                                                "RemoveFriend",
-                                                "SetFriendTags"};
-    for (auto w : kWriting)
-        if (call == w) return true;
-    return false;
-}
-
-// Threads for the calls above, started as they are needed (one per call waiting at once, up
-// to a bound); idle ones wait for the next.
+// Threads for calls that wait on another process (a remote store), started as they are needed
+// (one per call waiting at once, up to a bound); idle ones wait for the next.
 class BlockingPool {
 public:
     explicit BlockingPool(std::size_t max_threads) : max_(max_threads) {}
@@ -427,9 +403,10 @@ struct Session : std::enable_shared_from_this<Session> {
         bool wants_keep_alive = req.keep_alive();
         unsigned version = req.version();
         bool head = req.method() == bhttp::verb::head;
-        if (req.method() == bhttp::verb::post && MayWaitForDisk(request.target)) {
-            // The work guard keeps the io_context running while the answer is being made, so a
-            // stop still answers this request.
+        if (front->service.StoreIsRemote()) {
+            // The call waits on the database's round trips; a loop thread asleep in one would
+            // serve nobody else meanwhile. The work guard keeps the loop running while the
+            // answer is made, so a stop still answers this request.
             front->blocking.Submit([self = shared_from_this(), request = std::move(request),
                                     guard = asio::make_work_guard(loop), wants_keep_alive, version,
                                     head]() mutable {
@@ -444,8 +421,26 @@ struct Session : std::enable_shared_from_this<Session> {
             });
             return;
         }
-        Answer(Route(front->service, front->content, request, front->options.max_json_depth),
-               wants_keep_alive, version, head);
+        // A local store: the call runs here; a write it makes is committed at once and its
+        // answer waits for the sync that makes it durable, which many writes share.
+        DeferredSync deferred;
+        HttpResponse answer =
+            Route(front->service, front->content, request, front->options.max_json_depth);
+        if (deferred.mark() == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
+        auto held = std::make_shared<HttpResponse>(std::move(answer));
+        front->service.WhenDurable(
+            deferred.mark(), [self = shared_from_this(), held, guard = asio::make_work_guard(loop),
+                              wants_keep_alive, version, head](bool durable) mutable {
+                if (!durable) {
+                    *held =
+                        ErrorResponse(503, "ServiceUnavailable", 1123, "The store is unavailable");
+                }
+                auto executor = self->stream.get_executor();
+                asio::post(executor, [self = std::move(self), held, wants_keep_alive, version, head,
+                                      guard = std::move(guard)]() mutable {
+                    self->Answer(std::move(*held), wants_keep_alive, version, head);
+                });
+            });
     }
 
     void Answer(HttpResponse answer, bool wants_keep_alive, unsigned version, bool head) {
