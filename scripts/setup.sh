@@ -11,7 +11,7 @@ packages=(
   xvfb xauth clang-format python3
   libsqlite3-dev libcurl4-openssl-dev libboost-dev libssl-dev
   vorbis-tools
-  postgresql redis-server libpq-dev libhiredis-dev
+  postgresql redis-server libpq-dev libhiredis-dev libgoogle-perftools-dev
 )
 
 missing=()

@@ -208,6 +208,7 @@ public:
                     : !admin_.StoredTitleId().empty() ? admin_.StoredTitleId()
                                                       : kGameTitleId;
         ranks_->Load(*store_);
+        LoadNames();
         RefreshTitle(true);
     }
 
@@ -575,24 +576,44 @@ private:
         return text;
     }
 
-    // Display names of leaderboard rows, kept a little while: a page of 100 would otherwise
-    // cost 100 look-ups. Only for a store no other server writes (a rename here shows at once).
+    // Display names of leaderboard rows. For a store no other server writes, every name is
+    // held from the start (a page of players from anywhere on a board of millions then costs no
+    // look-up, and a rename here shows at once); otherwise names are kept a little while, or
+    // not at all on a shared store, where another server may rename a player at any moment.
     struct NameShard {
         std::mutex mu;
         std::unordered_map<uint64_t, std::pair<std::string, int64_t>> names;  // name, expiry
     };
     NameShard& NameShardOf(uint64_t player) { return names_[player % names_.size()]; }
+    void LoadNames() {
+        if (name_cache_ms_ <= 0) return;
+        bool listed = store_->ScanDisplayNames([&](const std::string& id, const std::string& name) {
+            auto player = ParsePlayerId(id);
+            if (!player) return;
+            auto& shard = NameShardOf(*player);
+            shard.names[*player] = {name, INT64_MAX};
+        });
+        all_names_ = listed;
+    }
     std::optional<std::string> CachedName(uint64_t player, int64_t now) {
         auto& shard = NameShardOf(player);
         std::lock_guard lock(shard.mu);
         auto it = shard.names.find(player);
-        if (it == shard.names.end() || it->second.second <= now) return std::nullopt;
+        if (it == shard.names.end()) {
+            if (all_names_) return std::string();  // a player who has not chosen a name
+            return std::nullopt;
+        }
+        if (it->second.second <= now) return std::nullopt;
         return it->second.first;
     }
     void CacheName(uint64_t player, const std::string& name, int64_t now) {
         auto& shard = NameShardOf(player);
         std::lock_guard lock(shard.mu);
         if (name_cache_ms_ <= 0) return;
+        if (all_names_) {
+            shard.names[player] = {name, INT64_MAX};
+            return;
+        }
         if (shard.names.size() > 65536) shard.names.clear();
         shard.names[player] = {name, now + name_cache_ms_};
     }
@@ -864,6 +885,7 @@ private:
 
     Options options_;
     int64_t name_cache_ms_ = kNameCacheMs;
+    bool all_names_ = false;  // names_ holds every display name (see LoadNames)
     bool remote_ = false;
     std::shared_ptr<RedisPool> redis_;
     std::unique_ptr<RedisThrottle> shared_throttle_;

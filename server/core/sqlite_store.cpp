@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -215,9 +216,11 @@ std::string ListText(const std::vector<std::string>& list) {
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(std::string path) : path_(std::move(path)) {
+    SqliteStore(std::string path, SqliteTuning tuning) : path_(std::move(path)), tuning_(tuning) {
         writer_ = Connect();
         Prepare(writer_->db);
+        // The one cache that stays warm (see Loan): room for the hot part of a large store.
+        Exec(writer_->db, "PRAGMA cache_size=-131072");
         // The hook replaces SQLite's own checkpoint-on-commit: the commit only reports the
         // WAL's size and the checkpointer copies it back in the background.
         sqlite3_wal_hook(writer_->db, &SqliteStore::OnCommit, this);
@@ -368,6 +371,13 @@ public:
         return s.Text(0);
     }
 
+    bool ScanDisplayNames(
+        const std::function<void(const std::string&, const std::string&)>& row) override {
+        auto c = Take();
+        Stmt s(*c, "SELECT id, display_name FROM players WHERE display_name IS NOT NULL");
+        while (s.Step()) row(s.Text(0), s.Text(1));
+        return true;
+    }
     std::map<std::string, std::string> DisplayNames(const std::vector<std::string>& ids) override {
         std::map<std::string, std::string> out;
         if (ids.empty()) return out;
@@ -763,20 +773,27 @@ public:
     }
 
 private:
-    // A reading connection on loan from the pool.
+    // A reading connection on loan: the writer's own when it is free, else one from the pool.
+    // Any commit by another connection empties a connection's page cache at its next read
+    // (WAL's rule), so under steady writes the pool's caches stay cold and every page is read
+    // again; the writer's cache survives its own commits and stays warm.
     class Loan {
     public:
-        Loan(SqliteStore& s, std::unique_ptr<Conn> c) : s_(&s), c_(std::move(c)) {}
+        Loan(SqliteStore& s, std::unique_ptr<Conn> c) : s_(&s), c_(std::move(c)), conn_(c_.get()) {}
+        Loan(SqliteStore& s, std::unique_lock<std::mutex> writer)
+            : s_(&s), writer_(std::move(writer)), conn_(s.writer_.get()) {}
         Loan(Loan&&) = default;
         ~Loan() {
             if (c_) s_->Give(std::move(c_));
         }
-        Conn* operator->() { return c_.get(); }
-        Conn& operator*() { return *c_; }
+        Conn* operator->() { return conn_; }
+        Conn& operator*() { return *conn_; }
 
     private:
         SqliteStore* s_;
         std::unique_ptr<Conn> c_;
+        std::unique_lock<std::mutex> writer_;
+        Conn* conn_;
     };
 
     // Writes are serialised on the writer connection and each commits at once without a sync,
@@ -790,8 +807,12 @@ private:
         std::uint64_t mark = 0;
         std::optional<std::conditional_t<std::is_void_v<R>, char, R>> result;
         {
-            std::lock_guard lock(write_mu_);
+            auto lock = LockWriter();
             if (sync_broken_) throw StoreError("store: an earlier disk sync failed; restart");
+            writing_ = true;
+            struct Done {
+                ~Done() { writing_ = false; }
+            } done;
             Conn& w = *writer_;
             sqlite3* db = w.db;
             if (Simple(w, "BEGIN IMMEDIATE") != SQLITE_OK) Fail(db, "store: begin");
@@ -838,6 +859,15 @@ public:
     }
 
 private:
+    // The writer connection for a write (or the checkpointer's restart); reads that borrow it
+    // step aside while anyone waits here.
+    std::unique_lock<std::mutex> LockWriter() {
+        writers_waiting_.fetch_add(1, std::memory_order_acq_rel);
+        std::unique_lock lock(write_mu_);
+        writers_waiting_.fetch_sub(1, std::memory_order_acq_rel);
+        return lock;
+    }
+
     void WaitDurable(std::uint64_t mark) {
         std::mutex m;
         std::condition_variable cv;
@@ -911,48 +941,71 @@ private:
 
     static int OnCommit(void* self, sqlite3*, const char*, int frames) {
         auto* store = static_cast<SqliteStore*>(self);
-        if (frames >= kCheckpointFrames) {
+        // Frames in the WAL minus those already copied back are what a round would copy; the
+        // WAL's length alone decides when it is restarted.
+        const SqliteTuning& t = store->tuning_;
+        if (frames - store->ckpt_copied_.load(std::memory_order_relaxed) >= t.checkpoint_frames ||
+            frames >= t.restart_frames) {
             {
                 std::lock_guard lock(store->ckpt_mu_);
-                store->ckpt_wanted_ = true;
+                store->ckpt_wanted_ = std::max(store->ckpt_wanted_, frames);
             }
             store->ckpt_cv_.notify_one();
         }
         return SQLITE_OK;
     }
 
-    // Copies the WAL back into the database whenever it has grown past kCheckpointFrames, and
-    // starts it over. The copying runs beside the writers and readers (passive), but under
-    // steady load new commits always outrun it, so the WAL would never start over and would
-    // grow without bound (a gigabyte a few seconds into a load test). So the last frames are
-    // copied with this process's writes held back, and the WAL is restarted as soon as the
-    // readers (short ones) have moved off it. Failures (a full disk) are left for the next
-    // round: the WAL still holds every committed write.
+    // Copies the WAL back into the database whenever it has grown by checkpoint_frames, beside
+    // the writers and readers (passive), so reads rarely look far into it. Under steady load new
+    // commits always outrun that copy, so the WAL would never start over and would grow without
+    // bound (a gigabyte a few seconds into a load test). So once it passes restart_frames the
+    // last frames are copied with this process's writes held back (the two syncs that takes
+    // stall writes for a few milliseconds, so it is rare) and the WAL is restarted as soon as
+    // the readers (short ones) have moved off it; from then on it is rewritten in place, without
+    // growing the file. Failures (a full disk) are left for the next round: the WAL still holds
+    // every committed write.
     void CheckpointLoop() {
         std::unique_ptr<Conn> conn;
         std::unique_lock lock(ckpt_mu_);
         while (!ckpt_stop_) {
-            ckpt_cv_.wait(lock, [&] { return ckpt_stop_ || ckpt_wanted_; });
+            ckpt_cv_.wait(lock, [&] { return ckpt_stop_ || ckpt_wanted_ > 0; });
             if (ckpt_stop_) break;
-            ckpt_wanted_ = false;
+            int frames = ckpt_wanted_;
+            bool progressed = false;
             lock.unlock();
             try {
                 if (!conn) {
                     conn = Connect();
                     sqlite3_busy_handler(conn->db, &SqliteStore::ShortWait, nullptr);
                 }
-                sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                          nullptr);
-                std::lock_guard writes(write_mu_);
-                sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr,
-                                          nullptr);
+                int log = 0, copied = 0;
+                int before = ckpt_copied_.load(std::memory_order_relaxed);
+                sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                          &copied);
+                progressed = copied > before;
+                if (frames >= tuning_.restart_frames) {
+                    // Once more first: frames committed during the first copy's syncs.
+                    sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
+                                              &copied);
+                    auto writes = LockWriter();
+                    if (sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_RESTART,
+                                                  &log, &copied) == SQLITE_OK) {
+                        copied = 0;  // the next commit writes from the WAL's start
+                        progressed = true;
+                    }
+                }
+                ckpt_copied_.store(copied, std::memory_order_relaxed);
             } catch (const StoreError&) {
                 conn.reset();
             }
             lock.lock();
-            // A round that could not restart (a long reader, another process writing) asks
-            // again at the next commit; a short pause keeps that from becoming a busy loop.
-            ckpt_cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return ckpt_stop_; });
+            // Commits during this round asked for the round that just ran.
+            ckpt_wanted_ = 0;
+            // A round that could not move (a long reader, another process writing) pauses, so
+            // that commits asking again at once do not turn this into a busy loop.
+            if (!progressed) {
+                ckpt_cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return ckpt_stop_; });
+            }
         }
     }
 
@@ -1025,7 +1078,14 @@ private:
         }
         return Connect();
     }
-    Loan Take() { return Loan(*this, Grab()); }
+    Loan Take() {
+        // Never ahead of a waiting write: reads in a tight loop would starve it.
+        if (!writing_ && writers_waiting_.load(std::memory_order_acquire) == 0) {
+            std::unique_lock writer(write_mu_, std::try_to_lock);
+            if (writer.owns_lock()) return Loan(*this, std::move(writer));
+        }
+        return Loan(*this, Grab());
+    }
     void Give(std::unique_ptr<Conn> c) {
         std::lock_guard lock(pool_mutex_);
         if (free_.size() < 32) free_.push_back(std::move(c));
@@ -1044,7 +1104,9 @@ private:
     std::vector<std::unique_ptr<Conn>> free_;
     std::unique_ptr<Conn> writer_;  // used only under write_mu_
     std::mutex write_mu_;
-    bool sync_broken_ = false;  // under write_mu_
+    bool sync_broken_ = false;                         // under write_mu_
+    static inline thread_local bool writing_ = false;  // this thread holds write_mu_ in Write
+    std::atomic<int> writers_waiting_{0};
 
     // Commits are numbered; synced_ is the last one known durable (or given up, see SyncLoop).
     std::mutex sync_mu_;
@@ -1056,10 +1118,11 @@ private:
     int wal_fd_ = -1;  // the syncer's own descriptor of the WAL
     std::thread syncer_;
 
-    static constexpr int kCheckpointFrames = 2000;  // about 8 MB of WAL
+    SqliteTuning tuning_;
     std::mutex ckpt_mu_;
     std::condition_variable ckpt_cv_;
-    bool ckpt_wanted_ = false;
+    int ckpt_wanted_ = 0;  // frames in the WAL when a commit asked for a round
+    std::atomic<int> ckpt_copied_{0};
     bool ckpt_stop_ = false;
     std::thread checkpointer_;
 };
@@ -1081,8 +1144,8 @@ void MigrateSqlite(sqlite3* db, int target) {
     }
 }
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
-    return std::make_unique<SqliteStore>(path);
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, SqliteTuning tuning) {
+    return std::make_unique<SqliteStore>(path, tuning);
 }
 
 std::unique_ptr<Store> OpenStore(const std::string& db_url) {

@@ -1,7 +1,8 @@
 #pragma once
-// The SQLite store: one file, WAL journal, synchronous=FULL (a write is on disk before it is
-// acknowledged), a small pool of connections so readers do not wait behind the writer, and a
-// schema version in PRAGMA user_version migrated step by step on open.
+// The SQLite store: one file, WAL journal, writes committed one at a time and made durable by a
+// flush of the WAL that many commits share (none is acknowledged before it), a small pool of
+// connections so readers do not wait behind the writer, and a schema version in PRAGMA
+// user_version migrated step by step on open.
 #include <memory>
 #include <string>
 
@@ -17,6 +18,13 @@ inline constexpr int kSqliteSchemaVersion = 2;
 // it). Throws StoreError.
 void MigrateSqlite(sqlite3* db, int target);
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
+// When the WAL is copied back into the database and when it is started over, in frames of one
+// page (4 KB); tests make them small.
+struct SqliteTuning {
+    int checkpoint_frames = 2000;  // about 8 MB: a copy beside readers and writers
+    int restart_frames = 65536;    // about 256 MB: writes held back a moment, the WAL restarted
+};
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, SqliteTuning tuning = {});
 
 }  // namespace dorvik::server

@@ -138,6 +138,13 @@ public:
     virtual std::optional<std::string> FindByDisplayName(const std::string& name) = 0;
     virtual std::map<std::string, std::string> DisplayNames(
         const std::vector<std::string>& ids) = 0;
+    // Every player's display name, for a directory held in memory; false when this store
+    // cannot list them (the caller then asks DisplayNames per page).
+    virtual bool ScanDisplayNames(
+        const std::function<void(const std::string& player_id, const std::string& name)>& row) {
+        (void)row;
+        return false;
+    }
 
     // User data. Keys empty: every key. Returns the rows and the player's data version.
     virtual std::vector<UserDataRow> GetUserData(const std::string& player_id,

@@ -1,8 +1,14 @@
-// The store on disk: what survives a restart, migrating an older schema with its data, and
-// refusing files that are not (or no longer) a usable store with a clear message.
+// The store on disk: what survives a restart, migrating an older schema with its data,
+// refusing files that are not (or no longer) a usable store with a clear message, and the
+// SQLite write path (deferred flushes, a WAL that stays bounded).
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "server/core/core_fixture.h"
 #include "server/core/sqlite_store.h"
@@ -135,3 +141,117 @@ TEST_F(Store, AnUnusableTitleDocumentIsReportedAndTriedAgainAtTheNextStart) {
 
 }  // namespace
 }  // namespace core_test
+
+// The SQLite store's write path itself: a write under a DeferredSync is seen by every read at
+// once and reported durable after the flush that covers it; under steady writes with readers
+// always active, the WAL still starts over instead of growing without bound.
+class SqliteWal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("dorvik_sqlite_wal_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Path() const { return (dir_ / "s.sqlite").string(); }
+
+    static std::string NewPlayer(dorvik::server::Store& store, int n) {
+        char id[17];
+        std::snprintf(id, sizeof id, "%016X", n + 1);
+        store.LoginWith("custom", "p" + std::to_string(n), true, id, "hash" + std::to_string(n), 1,
+                        1);
+        return id;
+    }
+    static dorvik::server::UserDataWrite Record(const std::string& value) {
+        dorvik::server::UserDataWrite w;
+        w.set["REAL_SAVE"] = value;
+        return w;
+    }
+    static std::string Read(dorvik::server::Store& store, const std::string& id) {
+        int64_t version = 0;
+        auto rows = store.GetUserData(id, {"REAL_SAVE"}, false, &version);
+        return rows.empty() ? std::string() : rows[0].value;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(SqliteWal, AWriteIsVisibleAtOnceAndReportedDurableByItsFlush) {
+    using dorvik::server::DeferredSync;
+    std::string id;
+    std::uint64_t mark = 0;
+    {
+        auto store = dorvik::server::OpenSqliteStore(Path());
+        id = NewPlayer(*store, 0);
+        {
+            DeferredSync deferred;
+            store->UpdateUserData(id, Record("v1"), 2);
+            mark = deferred.mark();
+            EXPECT_EQ(Read(*store, id), "v1");  // visible before it is acknowledged
+        }
+        ASSERT_GT(mark, 0u);
+        std::promise<bool> durable;
+        store->WhenDurable(mark, [&](bool ok) { durable.set_value(ok); });
+        auto outcome = durable.get_future();
+        ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(outcome.get());
+        // A mark already flushed is reported at once; a call that wrote nothing has no mark.
+        bool at_once = false;
+        store->WhenDurable(mark, [&](bool ok) { at_once = ok; });
+        EXPECT_TRUE(at_once);
+        DeferredSync reading;
+        Read(*store, id);
+        EXPECT_EQ(reading.mark(), 0u);
+    }
+    auto reopened = dorvik::server::OpenSqliteStore(Path());
+    EXPECT_EQ(Read(*reopened, id), "v1");
+}
+
+TEST_F(SqliteWal, StaysBoundedUnderSteadyWritesAndReads) {
+    dorvik::server::SqliteTuning tuning;
+    tuning.checkpoint_frames = 50;
+    tuning.restart_frames = 400;
+    auto store = dorvik::server::OpenSqliteStore(Path(), tuning);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i) ids.push_back(NewPlayer(*store, i));
+
+    std::atomic<bool> writing{true};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+        readers.emplace_back([&, r] {
+            for (size_t i = static_cast<size_t>(r); writing; ++i) Read(*store, ids[i % ids.size()]);
+        });
+    }
+    // Several writers back to back, as the server's event loops write: each commit lands
+    // while the checkpoint is still copying the ones before.
+    std::atomic<std::uint64_t> last{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 3; ++w) {
+        writers.emplace_back([&, w] {
+            dorvik::server::DeferredSync deferred;
+            for (int i = w; i < 4500; i += 3) {
+                store->UpdateUserData(ids[static_cast<size_t>(i) % ids.size()],
+                                      Record(std::string(2048, static_cast<char>('a' + i % 26))),
+                                      i);
+            }
+            std::uint64_t mine = deferred.mark();
+            for (auto seen = last.load(); seen < mine && !last.compare_exchange_weak(seen, mine);) {
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    writing = false;
+    for (auto& t : readers) t.join();
+    std::promise<bool> durable;
+    store->WhenDurable(last.load(), [&](bool ok) { durable.set_value(ok); });
+    ASSERT_TRUE(durable.get_future().get());
+
+    // The writes put about 55 MB through the WAL (three pages each); one that never started
+    // over holds all of it. Starting over every 400 frames keeps it at a fraction, however far
+    // the writers get ahead of the checkpointer on this machine.
+    auto wal = std::filesystem::file_size(Path() + "-wal");
+    EXPECT_LT(wal, 28u << 20) << "the WAL grew to " << wal << " bytes";
+    EXPECT_EQ(Read(*store, ids[4499 % ids.size()]), std::string(2048, 'a' + 4499 % 26));
+}

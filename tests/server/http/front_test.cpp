@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/core/store.h"
+
 namespace dorvik::server::http {
 namespace {
 
@@ -37,6 +39,9 @@ public:
             seen.push_back(request);
         }
         if (request.call == "Slow") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // A write whose durability comes later, as a local store's does.
+        if (request.call == "Write" && dorvik::server::DeferredSync::Current())
+            dorvik::server::DeferredSync::Current()->Note(7);
         Response response;
         if (request.call == "Throttled") {
             response.status = 429;
@@ -48,6 +53,27 @@ public:
     bool Healthy() override { return healthy; }
     const std::string& TitleId() const override { return title; }
     Admin& admin() override { throw std::logic_error("the front never asks for admin()"); }
+    void WhenDurable(std::uint64_t mark, std::function<void(bool)> done) override {
+        std::lock_guard lock(mutex);
+        marks.push_back(mark);
+        syncs.push_back(std::move(done));
+    }
+    // Reports the oldest pending sync, once the front has asked for it.
+    void FinishSync(bool ok) {
+        std::function<void(bool)> done;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (!syncs.empty()) {
+                    done = std::move(syncs.front());
+                    syncs.erase(syncs.begin());
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        done(ok);
+    }
 
     std::size_t Calls() {
         std::lock_guard lock(mutex);
@@ -56,6 +82,8 @@ public:
 
     std::mutex mutex;
     std::vector<Request> seen;
+    std::vector<std::uint64_t> marks;
+    std::vector<std::function<void(bool)>> syncs;
     std::atomic<bool> healthy{true};
     std::string title = "D0RV1K";
 };
@@ -206,6 +234,31 @@ TEST(FrontServe, KeepsTheConnectionAndHandsOverTicketTypeAndAddress) {
     EXPECT_EQ(service.seen[0].content_type, "application/json");
     EXPECT_EQ(service.seen[0].remote, "127.0.0.1");
     EXPECT_EQ(service.seen[1].ticket, "tick2");
+}
+
+// A write is answered only once the sync that makes it durable has happened, and as a failure
+// when that sync failed; a call that wrote nothing is answered at once.
+TEST(FrontServe, AWriteIsAnsweredAfterItsSyncAndFailsWithIt) {
+    EchoService service;
+    RunningFront running(service);
+    auto socket = running.Connect();
+    beast::flat_buffer buffer;
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "sync done" : "sync failed");
+        asio::write(socket, asio::buffer(Post("Write", "{}")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(socket.available(), 0u);  // held until the sync
+        service.FinishSync(ok);
+        bhttp::response<bhttp::string_body> answer;
+        bhttp::read(socket, buffer, answer);
+        EXPECT_EQ(answer.result_int(), ok ? 200 : 503);
+        if (!ok) {
+            EXPECT_EQ(nlohmann::json::parse(answer.body())["error"], "ServiceUnavailable");
+        }
+    }
+    EXPECT_EQ(Exchange(socket, buffer, Post("GetTime", "{}")).result_int(), 200);
+    std::lock_guard lock(service.mutex);
+    EXPECT_EQ(service.marks, (std::vector<std::uint64_t>{7, 7}));
 }
 
 TEST(FrontServe, AProxyNamesTheCallerOnlyWhenTrusted) {
