@@ -233,6 +233,13 @@ struct Server {
     }
 };
 
+// Whether a connection waits for its answer by polling the socket rather than sleeping in it.
+// Over loopback the kernel delivers an answer into the load generator's socket, and wakes the
+// thread sleeping there, on the server's CPU and in the server's time: a cost that on a
+// network belongs to the receiving machine. Polling keeps the load generator off the socket's
+// wait queue, so the server is billed for its own work; --sleeping-client measures with it.
+bool g_poll_answers = true;
+
 // One keep-alive connection.
 struct Connection {
     asio::io_context ioc;
@@ -254,6 +261,9 @@ struct Connection {
         req.prepare_payload();
         bhttp::write(socket, req);
         bhttp::response<bhttp::string_body> res;
+        if (g_poll_answers) {
+            while (buffer.size() == 0 && socket.available() == 0) std::this_thread::yield();
+        }
         bhttp::read(socket, buffer, res);
         if (res.result_int() != 200) {
             throw std::runtime_error(name + " answered " + std::to_string(res.result_int()) + ": " +
@@ -638,10 +648,13 @@ int main(int argc, char** argv) {
             boards = false;
         else if (a == "--no-mix")
             mix = false;
+        else if (a == "--sleeping-client")
+            g_poll_answers = false;
         else {
             std::cerr << "usage: server_bench [--server PATH] [--connections N] [--players N]\n"
                          "       [--seconds S] [--server-threads N] [--board-large N]\n"
                          "       [--board-calls N] [--server-cpus LIST] [--no-mix] [--no-boards]\n"
+                         "       [--sleeping-client]\n"
                          "       [--pg postgresql://USER@HOST:PORT [--redis redis://HOST:PORT]\n"
                          "        [--servers N] [--redis-board N]]\n";
             return 2;
@@ -652,10 +665,12 @@ int main(int argc, char** argv) {
     std::string dir = tmpl;
     int rc = 0;
     try {
-        std::printf("machine: %u cores; server threads %d%s%s; %d connections; %d players\n",
+        std::printf("machine: %u cores; server threads %d%s%s; %d connections (%s); %d players\n",
                     std::thread::hardware_concurrency(), config.server_threads,
                     config.server_cpus.empty() ? "" : " on CPUs ", config.server_cpus.c_str(),
-                    config.connections, config.players);
+                    config.connections,
+                    g_poll_answers ? "polling for answers" : "sleeping for answers",
+                    config.players);
         if (!config.pg.empty()) {
             // Servers sharing PostgreSQL (and Redis): the mix, then the big Redis board.
             std::string url = SeedPg(config, config.players);
