@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <unordered_map>
 
 #include "server/core/rank_index.h"
 #include "server/core/service.h"
@@ -125,11 +128,19 @@ public:
     }
     PgConn(const PgConn&) = delete;
     PgConn& operator=(const PgConn&) = delete;
-    bool Ok() const { return PQstatus(c_) == CONNECTION_OK; }
+    bool Ok() const { return !broken_ && PQstatus(c_) == CONNECTION_OK; }
+
+    // Opens a transaction. The BEGIN is not sent on its own: it travels with the transaction's
+    // first statement, in one round trip.
+    void Begin(const char* begin = "BEGIN") { begin_ = begin; }
+    // Ends it; a transaction that ran no statement never reached the server.
+    void Commit() { End("COMMIT"); }
+    void Rollback() { End("ROLLBACK"); }
 
     // Runs one statement; a unique violation throws UniqueViolation, any other failure
     // StoreError (with the server's message, which names no value). Every value travels as a
-    // parameter, never inside the SQL text.
+    // parameter, never inside the SQL text. Each statement is prepared once per connection, so
+    // the database parses and plans it once, not per call.
     Result Exec(const char* sql, const std::vector<Param>& params = {}) {
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
@@ -138,14 +149,38 @@ public:
             lengths.push_back(static_cast<int>(p.value.size()));
             formats.push_back(p.binary ? 1 : 0);
         }
-        Result r(PQexecParams(c_, sql, static_cast<int>(params.size()), nullptr, values.data(),
-                              lengths.data(), formats.data(), 0));
-        auto status = PQresultStatus(r.get());
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-        if (state && std::string(state) == "23505") throw UniqueViolation{};
-        const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
-        throw StoreError(std::string("store: ") + (primary ? primary : Trim(PQerrorMessage(c_))));
+        const std::string& name = Prepared(sql, static_cast<int>(params.size()));
+        int n = static_cast<int>(params.size());
+        if (!begin_) {
+            Result r(PQexecPrepared(c_, name.c_str(), n, values.data(), lengths.data(),
+                                    formats.data(), 0));
+            return Checked(std::move(r));
+        }
+        const char* begin = begin_;
+        begin_ = nullptr;
+        // BEGIN and the statement in one pipeline: both results, then the sync point.
+        if (!PQenterPipelineMode(c_)) throw Lost();
+        bool sent = PQsendQueryParams(c_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                    PQsendQueryPrepared(c_, name.c_str(), n, values.data(), lengths.data(),
+                                        formats.data(), 0) &&
+                    PQpipelineSync(c_);
+        std::optional<Result> first, second;
+        if (sent) {
+            first.emplace(Next());
+            second.emplace(Next());
+        }
+        // Drain up to the sync point whatever happened, so the connection is usable again.
+        for (int guard = 0; sent && guard < 8; ++guard) {
+            PGresult* r = PQgetResult(c_);
+            if (!r) continue;
+            bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+        if (!PQexitPipelineMode(c_)) broken_ = true;  // never handed out again
+        if (!sent || !first || !first->get() || !second->get()) throw Lost();
+        Checked(std::move(*first));
+        return Checked(std::move(*second));
     }
 
     // A script of several statements without parameters (the migrations).
@@ -157,7 +192,53 @@ public:
     }
 
 private:
+    StoreError Lost() const { return StoreError("store: " + Trim(PQerrorMessage(c_))); }
+
+    // The next result of a pipeline, and the end-of-query marker that follows it.
+    Result Next() {
+        Result r(PQgetResult(c_));
+        if (r.get()) {
+            PGresult* end = PQgetResult(c_);
+            if (end) PQclear(end);
+        }
+        return r;
+    }
+
+    Result Checked(Result r) {
+        auto status = PQresultStatus(r.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        if (state && std::string(state) == "23505") throw UniqueViolation{};
+        const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+        throw StoreError(std::string("store: ") + (primary ? primary : Trim(PQerrorMessage(c_))));
+    }
+
+    void End(const char* what) {
+        if (begin_) {
+            begin_ = nullptr;
+            return;
+        }
+        Exec(what);
+    }
+
+    const std::string& Prepared(const char* sql, int params) {
+        auto it = prepared_.find(sql);
+        if (it != prepared_.end()) return it->second;
+        std::string name = "s" + std::to_string(prepared_.size());
+        Result r(PQprepare(c_, name.c_str(), sql, params, nullptr));
+        auto status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK) {
+            const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+            throw StoreError(std::string("store: ") +
+                             (primary ? primary : Trim(PQerrorMessage(c_))));
+        }
+        return prepared_.emplace(sql, std::move(name)).first->second;
+    }
+
     PGconn* c_;
+    const char* begin_ = nullptr;  // a transaction opened, not yet sent
+    bool broken_ = false;
+    std::unordered_map<std::string, std::string> prepared_;  // SQL text -> statement name
 };
 
 class PgStore final : public Store {
@@ -296,46 +377,61 @@ public:
     std::vector<UserDataRow> GetUserData(const std::string& id,
                                          const std::vector<std::string>& keys, bool public_only,
                                          int64_t* data_version) override {
-        return Tx([&](PgConn& c) {
-            auto v = c.Exec("SELECT data_version FROM players WHERE id = $1", {P(id)});
-            *data_version = v.Rows() ? v.Int(0, 0) : 0;
-            auto r =
-                keys.empty()
-                    ? c.Exec(
-                          "SELECT key, value, permission, updated FROM user_data WHERE "
-                          "player_id = $1 ORDER BY key",
-                          {P(id)})
-                    : c.Exec(
-                          "SELECT key, value, permission, updated FROM user_data WHERE "
-                          "player_id = $1 AND key IN (SELECT json_array_elements_text($2::json)) "
-                          "ORDER BY key",
-                          {P(id), P(ListText(keys))});
-            std::vector<UserDataRow> out;
-            for (int i = 0; i < r.Rows(); ++i) {
-                auto perm = r.Int(i, 2) ? Permission::Public : Permission::Private;
-                if (public_only && perm != Permission::Public) continue;
-                out.push_back({r.Text(i, 0), r.Text(i, 1), perm, r.Int(i, 3)});
-            }
-            return out;
-        });
+        // One statement: the version and the rows from one snapshot, in one round trip. The
+        // version comes as a row of its own when the player has no (matching) data.
+        auto c = Take();
+        auto r =
+            keys.empty()
+                ? c->Exec(
+                      "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
+                      "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
+                      "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM user_data "
+                      "WHERE player_id = $1) u ON true ORDER BY u.key",
+                      {P(id)})
+                : c->Exec(
+                      "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
+                      "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
+                      "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM user_data "
+                      "WHERE player_id = $1 AND key IN (SELECT "
+                      "json_array_elements_text($2::json))) "
+                      "u ON true ORDER BY u.key",
+                      {P(id), P(ListText(keys))});
+        *data_version = r.Rows() ? r.Int(0, 0) : 0;
+        std::vector<UserDataRow> out;
+        for (int i = 0; i < r.Rows(); ++i) {
+            if (r.IsNull(i, 1)) continue;
+            auto perm = r.Int(i, 3) ? Permission::Public : Permission::Private;
+            if (public_only && perm != Permission::Public) continue;
+            out.push_back({r.Text(i, 1), r.Text(i, 2), perm, r.Int(i, 4)});
+        }
+        return out;
     }
 
     int64_t UpdateUserData(const std::string& id, const UserDataWrite& w, int64_t now) override {
-        return Tx([&](PgConn& c) {
-            for (auto& [key, value] : w.set)
-                c.Exec(
-                    "INSERT INTO user_data(player_id, key, value, permission, updated) "
-                    "VALUES($1, $2, $3, $4, $5) ON CONFLICT(player_id, key) DO UPDATE SET value = "
-                    "excluded.value, permission = excluded.permission, updated = excluded.updated",
-                    {P(id), P(key), P(value), P(static_cast<int64_t>(w.permission)), P(now)});
-            for (auto& key : w.remove)
-                c.Exec("DELETE FROM user_data WHERE player_id = $1 AND key = $2", {P(id), P(key)});
-            auto v = c.Exec(
-                "UPDATE players SET data_version = data_version + 1 WHERE id = $1 RETURNING "
-                "data_version",
-                {P(id)});
-            return v.Rows() ? v.Int(0, 0) : int64_t{0};
-        });
+        // One statement, so one round trip and an implicit transaction. A key both set and
+        // removed ends removed, as if the sets ran first: it is left out of the sets, which keeps
+        // each row written once in the statement.
+        std::set<std::string> removed(w.remove.begin(), w.remove.end());
+        json set = json::object();
+        for (auto& [key, value] : w.set)
+            if (!removed.count(key)) set[key] = value;
+        std::vector<std::string> remove(removed.begin(), removed.end());
+        auto c = Take();
+        // The counts in the last step make the data rows be written before the player's row is
+        // locked: the order in which every writer takes both.
+        auto v = c->Exec(
+            "WITH s AS (INSERT INTO user_data(player_id, key, value, permission, updated) SELECT "
+            "$1::text, key, value, $3::integer, $4::bigint FROM json_each_text($2::json) ON "
+            "CONFLICT(player_id, key) DO "
+            "UPDATE SET value = excluded.value, permission = excluded.permission, updated = "
+            "excluded.updated RETURNING 1), d AS (DELETE FROM user_data WHERE player_id = $1 AND "
+            "key IN (SELECT json_array_elements_text($5::json)) RETURNING 1), v AS (UPDATE "
+            "players SET data_version = data_version + 1 WHERE id = $1 AND (SELECT count(*) FROM "
+            "s) >= 0 AND (SELECT count(*) FROM d) >= 0 RETURNING data_version) SELECT "
+            "data_version FROM v",
+            {P(id), P(set.dump()), P(static_cast<int64_t>(w.permission)), P(now),
+             P(ListText(remove))});
+        return v.Rows() ? v.Int(0, 0) : int64_t{0};
     }
 
     std::vector<StatRow> UpdateStatistics(const std::string& id,
@@ -666,20 +762,20 @@ private:
     auto Tx(F&& fn, const char* begin = "BEGIN") -> decltype(fn(std::declval<PgConn&>())) {
         for (int attempt = 0;; ++attempt) {
             auto c = Take();
-            c->Exec(begin);
+            c->Begin(begin);
             try {
                 auto result = fn(*c);
-                c->Exec("COMMIT");
+                c->Commit();
                 return result;
             } catch (const Retry&) {
-                c->Exec("ROLLBACK");
+                c->Rollback();
                 if (attempt >= 3) throw StoreError("store: a write kept losing its race");
             } catch (const UniqueViolation&) {
-                c->Exec("ROLLBACK");
+                c->Rollback();
                 throw StoreError("store: unexpected duplicate");
             } catch (...) {
                 try {
-                    c->Exec("ROLLBACK");
+                    c->Rollback();
                 } catch (...) {
                 }
                 throw;
