@@ -52,6 +52,64 @@ CREATE TABLE events(id TEXT PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT 
   body TEXT NOT NULL, at BIGINT NOT NULL);
 CREATE TABLE content(key TEXT PRIMARY KEY, data BYTEA NOT NULL, content_type TEXT NOT NULL);
 )sql",
+    // The busiest writes as functions, so each costs one round trip, not one per statement:
+    // a statistic's read, aggregation and write (agg: 0 last, 1 max, 2 min, 3 sum, clamped to
+    // 32 bits), and the login of a known identity.
+    R"sql(
+CREATE FUNCTION dorvik_update_statistic(p TEXT, n TEXT, val INTEGER, agg INTEGER, now BIGINT,
+  OUT value INTEGER, OUT seq BIGINT, OUT changed BOOLEAN) LANGUAGE plpgsql AS $$
+DECLARE
+  was INTEGER;
+  tries INTEGER := 0;
+BEGIN
+  LOOP
+    tries := tries + 1;
+    IF tries > 4 THEN
+      RAISE EXCEPTION 'a statistic write kept losing its race';
+    END IF;
+    -- The row lock makes the read and the aggregated write one step across servers.
+    SELECT s.value, s.seq INTO was, seq FROM statistics s WHERE s.player_id = p AND s.name = n
+      FOR UPDATE;
+    IF FOUND THEN
+      value := CASE agg WHEN 1 THEN GREATEST(was, val) WHEN 2 THEN LEAST(was, val)
+        WHEN 3 THEN LEAST(GREATEST(was::BIGINT + val, -2147483648), 2147483647)::INTEGER
+        ELSE val END;
+      changed := value <> was;
+      IF changed THEN
+        UPDATE statistics s SET value = dorvik_update_statistic.value, updated = now,
+          seq = nextval('stat_seq') WHERE s.player_id = p AND s.name = n RETURNING s.seq INTO seq;
+      END IF;
+      RETURN;
+    END IF;
+    -- A first value written by two servers at once: the loser looks again and then
+    -- aggregates with the winner's row.
+    INSERT INTO statistics(player_id, name, value, updated, seq)
+      VALUES(p, n, val, now, nextval('stat_seq')) ON CONFLICT DO NOTHING
+      RETURNING statistics.seq INTO seq;
+    IF FOUND THEN
+      value := val;
+      changed := TRUE;
+      RETURN;
+    END IF;
+  END LOOP;
+END $$;
+-- A login of a known identity in one round trip: the player's row locked for the previous
+-- login time, the login recorded, expired tickets dropped, the new ticket stored. No row (a
+-- NULL player) when the identity is unknown.
+CREATE FUNCTION dorvik_login(k TEXT, i TEXT, now BIGINT, ticket BYTEA, expires BIGINT,
+  OUT player TEXT, OUT previous BIGINT) LANGUAGE plpgsql AS $$
+BEGIN
+  SELECT d.player_id INTO player FROM identities d WHERE d.kind = k AND d.ident = i;
+  IF NOT FOUND THEN
+    RETURN;
+  END IF;
+  SELECT p.last_login INTO previous FROM players p WHERE p.id = player FOR UPDATE;
+  UPDATE players p SET last_login = now,
+    first_login = CASE p.first_login WHEN 0 THEN now ELSE p.first_login END WHERE p.id = player;
+  DELETE FROM tickets t WHERE t.player_id = player AND t.expires <= now;
+  INSERT INTO tickets(hash, player_id, expires) VALUES(ticket, player, expires);
+END $$;
+)sql",
 };
 static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
 
@@ -266,6 +324,24 @@ public:
     LoginResult LoginWith(const std::string& kind, const std::string& ident, bool create,
                           const std::string& new_player_id, const std::string& ticket_hash,
                           int64_t ticket_expires, int64_t now) override {
+        {
+            auto c = Take();
+            try {
+                auto known =
+                    c->Exec("SELECT player, previous FROM dorvik_login($1, $2, $3, $4, $5)",
+                            {P(kind), P(ident), P(now), Bytes(ticket_hash), P(ticket_expires)});
+                if (known.Rows() && !known.IsNull(0, 0)) {
+                    LoginResult r;
+                    r.player_id = known.Text(0, 0);
+                    if (!known.IsNull(0, 1)) r.previous_login = known.Int(0, 1);
+                    r.kind = LoginResult::Kind::LoggedIn;
+                    return r;
+                }
+            } catch (const UniqueViolation&) {
+                throw StoreError("store: unexpected duplicate");
+            }
+        }
+        // A new identity (or one made by another server meanwhile, which this finds).
         return Tx([&](PgConn& c) {
             LoginResult r;
             auto found = c.Exec("SELECT player_id FROM identities WHERE kind = $1 AND ident = $2",
@@ -437,53 +513,37 @@ public:
     std::vector<StatRow> UpdateStatistics(const std::string& id,
                                           const std::vector<StatUpdate>& updates,
                                           int64_t now) override {
+        auto one = [&](PgConn& c, const StatUpdate& u) {
+            int64_t agg = 0;
+            switch (u.aggregation) {
+                case Aggregation::Last:
+                    agg = 0;
+                    break;
+                case Aggregation::Max:
+                    agg = 1;
+                    break;
+                case Aggregation::Min:
+                    agg = 2;
+                    break;
+                case Aggregation::Sum:
+                    agg = 3;
+                    break;
+            }
+            auto r = c.Exec(
+                "SELECT value, seq, changed FROM dorvik_update_statistic($1, $2, $3, $4, $5)",
+                {P(id), P(u.name), P(int64_t{u.value}), P(agg), P(now)});
+            return StatRow{u.name, static_cast<int32_t>(r.Int(0, 0)), r.Int(0, 1),
+                           r.Text(0, 2) == "t"};
+        };
+        // One statistic (the common post) is one statement, its own transaction; several are
+        // written together or not at all.
+        if (updates.size() == 1) {
+            auto c = Take();
+            return {one(*c, updates[0])};
+        }
         return Tx([&](PgConn& c) {
             std::vector<StatRow> out;
-            for (auto& u : updates) {
-                // The row lock makes the read and the aggregated write one step across servers.
-                auto old = c.Exec(
-                    "SELECT value, seq FROM statistics WHERE player_id = $1 AND name = $2 FOR "
-                    "UPDATE",
-                    {P(id), P(u.name)});
-                StatRow row{u.name, u.value, 0, true};
-                if (old.Rows()) {
-                    int64_t was = old.Int(0, 0), v = u.value;
-                    switch (u.aggregation) {
-                        case Aggregation::Last:
-                            break;
-                        case Aggregation::Max:
-                            v = std::max<int64_t>(was, u.value);
-                            break;
-                        case Aggregation::Min:
-                            v = std::min<int64_t>(was, u.value);
-                            break;
-                        case Aggregation::Sum:
-                            v = std::clamp<int64_t>(was + u.value, INT32_MIN, INT32_MAX);
-                            break;
-                    }
-                    row.value = static_cast<int32_t>(v);
-                    row.changed = v != was;
-                    row.seq = old.Int(0, 1);
-                }
-                if (old.Rows() && row.changed) {
-                    row.seq = c.Exec(
-                                   "UPDATE statistics SET value = $3, updated = $4, seq = "
-                                   "nextval('stat_seq') WHERE player_id = $1 AND name = $2 "
-                                   "RETURNING seq",
-                                   {P(id), P(u.name), P(int64_t{row.value}), P(now)})
-                                  .Int(0, 0);
-                } else if (!old.Rows()) {
-                    // A first value written by two servers at once: the loser runs again and
-                    // then aggregates with the winner's row.
-                    auto r = c.Exec(
-                        "INSERT INTO statistics(player_id, name, value, updated, seq) VALUES($1, "
-                        "$2, $3, $4, nextval('stat_seq')) ON CONFLICT DO NOTHING RETURNING seq",
-                        {P(id), P(u.name), P(int64_t{row.value}), P(now)});
-                    if (!r.Rows()) throw Retry{};
-                    row.seq = r.Int(0, 0);
-                }
-                out.push_back(row);
-            }
+            for (auto& u : updates) out.push_back(one(c, u));
             return out;
         });
     }
