@@ -11,8 +11,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build"
-runs=3 seconds=6 board=10000000 threads=4 connections=32
-server_cpus=6-7/8-9 load_cpus=10-11 store_cpus=12-14 keep=""
+runs=5 seconds=8 board=10000000 threads=4 connections=64
+server_cpus=6/7 load_cpus=8-9 store_cpus=10-14 keep=""
 while [ $# -gt 0 ]; do
   case $1 in
     --server-cpus) server_cpus=$2; shift 2 ;;
@@ -37,7 +37,7 @@ missing=$(cluster_missing)
 trap cluster_stop EXIT
 CLUSTER_CPUS=$store_cpus cluster_start
 out=$(mktemp -d /tmp/dorvik_cluster_bench.XXXXXX)
-echo "machine: $(nproc) cores; servers on CPUs $server_cpus (one each), load on $load_cpus," \
+echo "machine: $(nproc --all) cores; servers on CPUs $server_cpus (one each), load on $load_cpus," \
   "PostgreSQL + Redis on $store_cpus; server threads $threads each; $connections connections;" \
   "$runs runs of ${seconds}s"
 run_bench() { taskset -c "$load_cpus" "$bench" --pg "$PG_URL" --redis "$REDIS_URL" \
