@@ -7,18 +7,21 @@
 # two-server runs, so the ratio measures the servers), the load generator and the stores others.
 #   bench/cluster_bench.sh [--build DIR] [--runs N] [--seconds S] [--board N] [--threads N]
 #     [--connections N] [--server-cpus A/B] [--load-cpus LIST] [--store-cpus LIST] [--keep DIR]
-# (--board 0 leaves the big board out; --keep DIR keeps each run's full output there)
+#     [--server PATH]
+# (--board 0 leaves the big board out; --keep DIR keeps each run's full output there; --server
+# runs another dorvik-server build, to compare)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build"
 runs=5 seconds=8 board=10000000 threads=4 connections=64
-server_cpus=6/7 load_cpus=8-9 store_cpus=10-14 keep=""
+server_cpus=6/7 load_cpus=8-9 store_cpus=10-14 keep="" server=""
 while [ $# -gt 0 ]; do
   case $1 in
     --server-cpus) server_cpus=$2; shift 2 ;;
     --load-cpus) load_cpus=$2; shift 2 ;;
     --store-cpus) store_cpus=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
+    --server) server=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
@@ -26,7 +29,7 @@ while [ $# -gt 0 ]; do
     --threads) threads=$2; shift 2 ;;
     --connections) connections=$2; shift 2 ;;
     *) echo "usage: $0 [--build DIR] [--runs N] [--seconds S] [--board N] [--threads N] [--connections N]" \
-      "[--server-cpus A/B] [--load-cpus LIST] [--store-cpus LIST] [--keep DIR]" >&2; exit 2 ;;
+      "[--server-cpus A/B] [--load-cpus LIST] [--store-cpus LIST] [--keep DIR] [--server PATH]" >&2; exit 2 ;;
   esac
 done
 bench="$build/bench/server_bench"
@@ -41,7 +44,7 @@ echo "machine: $(nproc --all) cores; servers on CPUs $server_cpus (one each), lo
   "PostgreSQL + Redis on $store_cpus; server threads $threads each; $connections connections;" \
   "$runs runs of ${seconds}s"
 run_bench() { taskset -c "$load_cpus" "$bench" --pg "$PG_URL" --redis "$REDIS_URL" \
-  --server-threads "$threads" --server-cpus "$server_cpus" "$@"; }
+  --server-threads "$threads" --server-cpus "$server_cpus" ${server:+--server "$server"} "$@"; }
 for r in $(seq "$runs"); do
   for n in 1 2; do
     redis-cli -p "$CLUSTER_REDIS_PORT" flushall > /dev/null
