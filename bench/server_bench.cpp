@@ -59,7 +59,9 @@ struct Config {
     int board_small = 1000;
     int board_large = 1000000;
     int board_calls = 20000;
-    std::string server_cpus;  // "0-2" or "0,1,2": where the servers run (empty: anywhere)
+    // "0-2" or "0,1,2": where the servers run (empty: anywhere); "6-7/8-9": server i on the
+    // i-th list, so each of several servers has CPUs of its own.
+    std::string server_cpus;
     // Shared stores: servers on a fresh database of this PostgreSQL server (postgresql://USER@
     // HOST:PORT, no database), optionally with Redis; `servers` processes share them, the
     // connections spread over them.
@@ -167,7 +169,7 @@ struct Server {
     std::string host;
     unsigned short port = 0;
 
-    Server(const Config& config, const std::string& db_url) {
+    Server(const Config& config, const std::string& db_url, int index = 0) {
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -188,11 +190,15 @@ struct Server {
         cpu_set_t mine, theirs;
         bool pin = !config.server_cpus.empty();
         if (pin) {
-            if (!ParseCpus(config.server_cpus, &theirs))
-                throw std::runtime_error("--server-cpus: not a CPU list: " + config.server_cpus);
+            std::vector<std::string> lists;
+            std::stringstream in(config.server_cpus);
+            for (std::string part; std::getline(in, part, '/');) lists.push_back(part);
+            const std::string& cpus = lists[static_cast<std::size_t>(index) % lists.size()];
+            if (!ParseCpus(cpus, &theirs))
+                throw std::runtime_error("--server-cpus: not a CPU list: " + cpus);
             sched_getaffinity(0, sizeof mine, &mine);
             if (sched_setaffinity(0, sizeof theirs, &theirs) != 0)
-                throw std::runtime_error("--server-cpus: cannot run on " + config.server_cpus);
+                throw std::runtime_error("--server-cpus: cannot run on " + cpus);
         }
         int spawned =
             posix_spawn(&pid, config.server.c_str(), &actions, nullptr, argv.data(), environ);
@@ -589,6 +595,17 @@ void SeedRedisBoard(const Config& config, const std::string& statistic, int size
     pool.Command({"SET", "dorvik:ranks-ready", "1"});
 }
 
+// A server that finds Redis empty builds the boards there first and answers ranks from
+// PostgreSQL meanwhile: measuring during that would time the rebuild, not the servers.
+void WaitForRedisRanks(const Config& config) {
+    dorvik::server::RedisPool pool(dorvik::server::ParseRedisUrl(config.redis));
+    auto until = Clock::now() + std::chrono::seconds(120);
+    while (pool.Command({"EXISTS", "dorvik:ranks-ready"}).get()->integer != 1) {
+        if (Clock::now() > until) throw std::runtime_error("the servers never filled Redis");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // GetLeaderboardAroundPlayer on the Redis board through the running servers.
 void RedisBoard(const Config& config, const std::vector<Server*>& servers) {
     auto seed_start = Clock::now();
@@ -653,7 +670,8 @@ int main(int argc, char** argv) {
         else {
             std::cerr << "usage: server_bench [--server PATH] [--connections N] [--players N]\n"
                          "       [--seconds S] [--server-threads N] [--board-large N]\n"
-                         "       [--board-calls N] [--server-cpus LIST] [--no-mix] [--no-boards]\n"
+                         "       [--board-calls N] [--server-cpus LIST[/LIST...]] [--no-mix] "
+                         "[--no-boards]\n"
                          "       [--sleeping-client]\n"
                          "       [--pg postgresql://USER@HOST:PORT [--redis redis://HOST:PORT]\n"
                          "        [--servers N] [--redis-board N]]\n";
@@ -677,12 +695,18 @@ int main(int argc, char** argv) {
             std::vector<std::unique_ptr<Server>> owned;
             std::vector<Server*> servers;
             for (int i = 0; i < config.servers; ++i) {
-                owned.push_back(std::make_unique<Server>(config, url));
+                owned.push_back(std::make_unique<Server>(config, url, i));
                 servers.push_back(owned.back().get());
             }
             std::printf("%d server(s) on PostgreSQL%s\n", config.servers,
                         config.redis.empty() ? "" : " + Redis");
+            if (!config.redis.empty()) WaitForRedisRanks(config);
             if (mix) {
+                // Unmeasured: every server opens its database connections and caches tickets,
+                // so the figures are the steady state a long-running server sees.
+                Config warm = config;
+                warm.seconds = 2;
+                RunMix(warm, servers, 0);
                 PhaseResult peak = RunMix(config, servers, 0);
                 Print("mix at the peak (closed loop):", peak, config);
                 PhaseResult half = RunMix(config, servers, peak.rate / 2);

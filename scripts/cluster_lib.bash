@@ -21,9 +21,15 @@ cluster_free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# CLUSTER_CPUS (a taskset CPU list, e.g. 12-14): PostgreSQL and Redis run only there, so a
+# benchmark can keep them off the CPUs of the servers and of the load.
+cluster_pinned() {
+  if [ -n "${CLUSTER_CPUS:-}" ]; then taskset -c "$CLUSTER_CPUS" "$@"; else "$@"; fi
+}
+
 # The server refuses to run as root: then it runs as the postgres user.
 cluster_as_pg() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then cluster_pinned runuser -u postgres -- "$@"; else cluster_pinned "$@"; fi
 }
 
 # cluster_start [EXTRA_POSTGRES_OPTIONS]: sets CLUSTER_DIR, PG_URL (postgresql://dorvik@HOST:PORT,
@@ -77,7 +83,7 @@ cluster_redis_stop() {
 
 # Starts Redis (again) on CLUSTER_REDIS_PORT, empty (it keeps nothing on disk).
 cluster_redis_start() {
-  redis-server --port "$CLUSTER_REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly no \
+  cluster_pinned redis-server --port "$CLUSTER_REDIS_PORT" --bind 127.0.0.1 --save "" --appendonly no \
     --dir "$CLUSTER_DIR/redis" --daemonize yes --pidfile "$CLUSTER_DIR/redis/pid" \
     --logfile "$CLUSTER_DIR/redis/log" || return 1
   for _ in $(seq 100); do

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <unordered_map>
 
 #include "server/core/rank_index.h"
 #include "server/core/service.h"
@@ -48,6 +51,64 @@ CREATE TABLE friends(player_id TEXT NOT NULL, friend_id TEXT NOT NULL,
 CREATE TABLE events(id TEXT PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT NULL,
   body TEXT NOT NULL, at BIGINT NOT NULL);
 CREATE TABLE content(key TEXT PRIMARY KEY, data BYTEA NOT NULL, content_type TEXT NOT NULL);
+)sql",
+    // The busiest writes as functions, so each costs one round trip, not one per statement:
+    // a statistic's read, aggregation and write (agg: 0 last, 1 max, 2 min, 3 sum, clamped to
+    // 32 bits), and the login of a known identity.
+    R"sql(
+CREATE FUNCTION dorvik_update_statistic(p TEXT, n TEXT, val INTEGER, agg INTEGER, now BIGINT,
+  OUT value INTEGER, OUT seq BIGINT, OUT changed BOOLEAN) LANGUAGE plpgsql AS $$
+DECLARE
+  was INTEGER;
+  tries INTEGER := 0;
+BEGIN
+  LOOP
+    tries := tries + 1;
+    IF tries > 4 THEN
+      RAISE EXCEPTION 'a statistic write kept losing its race';
+    END IF;
+    -- The row lock makes the read and the aggregated write one step across servers.
+    SELECT s.value, s.seq INTO was, seq FROM statistics s WHERE s.player_id = p AND s.name = n
+      FOR UPDATE;
+    IF FOUND THEN
+      value := CASE agg WHEN 1 THEN GREATEST(was, val) WHEN 2 THEN LEAST(was, val)
+        WHEN 3 THEN LEAST(GREATEST(was::BIGINT + val, -2147483648), 2147483647)::INTEGER
+        ELSE val END;
+      changed := value <> was;
+      IF changed THEN
+        UPDATE statistics s SET value = dorvik_update_statistic.value, updated = now,
+          seq = nextval('stat_seq') WHERE s.player_id = p AND s.name = n RETURNING s.seq INTO seq;
+      END IF;
+      RETURN;
+    END IF;
+    -- A first value written by two servers at once: the loser looks again and then
+    -- aggregates with the winner's row.
+    INSERT INTO statistics(player_id, name, value, updated, seq)
+      VALUES(p, n, val, now, nextval('stat_seq')) ON CONFLICT DO NOTHING
+      RETURNING statistics.seq INTO seq;
+    IF FOUND THEN
+      value := val;
+      changed := TRUE;
+      RETURN;
+    END IF;
+  END LOOP;
+END $$;
+-- A login of a known identity in one round trip: the player's row locked for the previous
+-- login time, the login recorded, expired tickets dropped, the new ticket stored. No row (a
+-- NULL player) when the identity is unknown.
+CREATE FUNCTION dorvik_login(k TEXT, i TEXT, now BIGINT, ticket BYTEA, expires BIGINT,
+  OUT player TEXT, OUT previous BIGINT) LANGUAGE plpgsql AS $$
+BEGIN
+  SELECT d.player_id INTO player FROM identities d WHERE d.kind = k AND d.ident = i;
+  IF NOT FOUND THEN
+    RETURN;
+  END IF;
+  SELECT p.last_login INTO previous FROM players p WHERE p.id = player FOR UPDATE;
+  UPDATE players p SET last_login = now,
+    first_login = CASE p.first_login WHEN 0 THEN now ELSE p.first_login END WHERE p.id = player;
+  DELETE FROM tickets t WHERE t.player_id = player AND t.expires <= now;
+  INSERT INTO tickets(hash, player_id, expires) VALUES(ticket, player, expires);
+END $$;
 )sql",
 };
 static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
@@ -125,11 +186,19 @@ public:
     }
     PgConn(const PgConn&) = delete;
     PgConn& operator=(const PgConn&) = delete;
-    bool Ok() const { return PQstatus(c_) == CONNECTION_OK; }
+    bool Ok() const { return !broken_ && PQstatus(c_) == CONNECTION_OK; }
+
+    // Opens a transaction. The BEGIN is not sent on its own: it travels with the transaction's
+    // first statement, in one round trip.
+    void Begin(const char* begin = "BEGIN") { begin_ = begin; }
+    // Ends it; a transaction that ran no statement never reached the server.
+    void Commit() { End("COMMIT"); }
+    void Rollback() { End("ROLLBACK"); }
 
     // Runs one statement; a unique violation throws UniqueViolation, any other failure
     // StoreError (with the server's message, which names no value). Every value travels as a
-    // parameter, never inside the SQL text.
+    // parameter, never inside the SQL text. Each statement is prepared once per connection, so
+    // the database parses and plans it once, not per call.
     Result Exec(const char* sql, const std::vector<Param>& params = {}) {
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
@@ -138,14 +207,38 @@ public:
             lengths.push_back(static_cast<int>(p.value.size()));
             formats.push_back(p.binary ? 1 : 0);
         }
-        Result r(PQexecParams(c_, sql, static_cast<int>(params.size()), nullptr, values.data(),
-                              lengths.data(), formats.data(), 0));
-        auto status = PQresultStatus(r.get());
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-        if (state && std::string(state) == "23505") throw UniqueViolation{};
-        const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
-        throw StoreError(std::string("store: ") + (primary ? primary : Trim(PQerrorMessage(c_))));
+        const std::string& name = Prepared(sql, static_cast<int>(params.size()));
+        int n = static_cast<int>(params.size());
+        if (!begin_) {
+            Result r(PQexecPrepared(c_, name.c_str(), n, values.data(), lengths.data(),
+                                    formats.data(), 0));
+            return Checked(std::move(r));
+        }
+        const char* begin = begin_;
+        begin_ = nullptr;
+        // BEGIN and the statement in one pipeline: both results, then the sync point.
+        if (!PQenterPipelineMode(c_)) throw Lost();
+        bool sent = PQsendQueryParams(c_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+                    PQsendQueryPrepared(c_, name.c_str(), n, values.data(), lengths.data(),
+                                        formats.data(), 0) &&
+                    PQpipelineSync(c_);
+        std::optional<Result> first, second;
+        if (sent) {
+            first.emplace(Next());
+            second.emplace(Next());
+        }
+        // Drain up to the sync point whatever happened, so the connection is usable again.
+        for (int guard = 0; sent && guard < 8; ++guard) {
+            PGresult* r = PQgetResult(c_);
+            if (!r) continue;
+            bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+        if (!PQexitPipelineMode(c_)) broken_ = true;  // never handed out again
+        if (!sent || !first || !first->get() || !second->get()) throw Lost();
+        Checked(std::move(*first));
+        return Checked(std::move(*second));
     }
 
     // A script of several statements without parameters (the migrations).
@@ -157,7 +250,53 @@ public:
     }
 
 private:
+    StoreError Lost() const { return StoreError("store: " + Trim(PQerrorMessage(c_))); }
+
+    // The next result of a pipeline, and the end-of-query marker that follows it.
+    Result Next() {
+        Result r(PQgetResult(c_));
+        if (r.get()) {
+            PGresult* end = PQgetResult(c_);
+            if (end) PQclear(end);
+        }
+        return r;
+    }
+
+    Result Checked(Result r) {
+        auto status = PQresultStatus(r.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        if (state && std::string(state) == "23505") throw UniqueViolation{};
+        const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+        throw StoreError(std::string("store: ") + (primary ? primary : Trim(PQerrorMessage(c_))));
+    }
+
+    void End(const char* what) {
+        if (begin_) {
+            begin_ = nullptr;
+            return;
+        }
+        Exec(what);
+    }
+
+    const std::string& Prepared(const char* sql, int params) {
+        auto it = prepared_.find(sql);
+        if (it != prepared_.end()) return it->second;
+        std::string name = "s" + std::to_string(prepared_.size());
+        Result r(PQprepare(c_, name.c_str(), sql, params, nullptr));
+        auto status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK) {
+            const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+            throw StoreError(std::string("store: ") +
+                             (primary ? primary : Trim(PQerrorMessage(c_))));
+        }
+        return prepared_.emplace(sql, std::move(name)).first->second;
+    }
+
     PGconn* c_;
+    const char* begin_ = nullptr;  // a transaction opened, not yet sent
+    bool broken_ = false;
+    std::unordered_map<std::string, std::string> prepared_;  // SQL text -> statement name
 };
 
 class PgStore final : public Store {
@@ -185,6 +324,24 @@ public:
     LoginResult LoginWith(const std::string& kind, const std::string& ident, bool create,
                           const std::string& new_player_id, const std::string& ticket_hash,
                           int64_t ticket_expires, int64_t now) override {
+        {
+            auto c = Take();
+            try {
+                auto known =
+                    c->Exec("SELECT player, previous FROM dorvik_login($1, $2, $3, $4, $5)",
+                            {P(kind), P(ident), P(now), Bytes(ticket_hash), P(ticket_expires)});
+                if (known.Rows() && !known.IsNull(0, 0)) {
+                    LoginResult r;
+                    r.player_id = known.Text(0, 0);
+                    if (!known.IsNull(0, 1)) r.previous_login = known.Int(0, 1);
+                    r.kind = LoginResult::Kind::LoggedIn;
+                    return r;
+                }
+            } catch (const UniqueViolation&) {
+                throw StoreError("store: unexpected duplicate");
+            }
+        }
+        // A new identity (or one made by another server meanwhile, which this finds).
         return Tx([&](PgConn& c) {
             LoginResult r;
             auto found = c.Exec("SELECT player_id FROM identities WHERE kind = $1 AND ident = $2",
@@ -296,98 +453,97 @@ public:
     std::vector<UserDataRow> GetUserData(const std::string& id,
                                          const std::vector<std::string>& keys, bool public_only,
                                          int64_t* data_version) override {
-        return Tx([&](PgConn& c) {
-            auto v = c.Exec("SELECT data_version FROM players WHERE id = $1", {P(id)});
-            *data_version = v.Rows() ? v.Int(0, 0) : 0;
-            auto r =
-                keys.empty()
-                    ? c.Exec(
-                          "SELECT key, value, permission, updated FROM user_data WHERE "
-                          "player_id = $1 ORDER BY key",
-                          {P(id)})
-                    : c.Exec(
-                          "SELECT key, value, permission, updated FROM user_data WHERE "
-                          "player_id = $1 AND key IN (SELECT json_array_elements_text($2::json)) "
-                          "ORDER BY key",
-                          {P(id), P(ListText(keys))});
-            std::vector<UserDataRow> out;
-            for (int i = 0; i < r.Rows(); ++i) {
-                auto perm = r.Int(i, 2) ? Permission::Public : Permission::Private;
-                if (public_only && perm != Permission::Public) continue;
-                out.push_back({r.Text(i, 0), r.Text(i, 1), perm, r.Int(i, 3)});
-            }
-            return out;
-        });
+        // One statement: the version and the rows from one snapshot, in one round trip. The
+        // version comes as a row of its own when the player has no (matching) data.
+        auto c = Take();
+        auto r =
+            keys.empty()
+                ? c->Exec(
+                      "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
+                      "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
+                      "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM user_data "
+                      "WHERE player_id = $1) u ON true ORDER BY u.key",
+                      {P(id)})
+                : c->Exec(
+                      "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
+                      "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
+                      "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM user_data "
+                      "WHERE player_id = $1 AND key IN (SELECT "
+                      "json_array_elements_text($2::json))) "
+                      "u ON true ORDER BY u.key",
+                      {P(id), P(ListText(keys))});
+        *data_version = r.Rows() ? r.Int(0, 0) : 0;
+        std::vector<UserDataRow> out;
+        for (int i = 0; i < r.Rows(); ++i) {
+            if (r.IsNull(i, 1)) continue;
+            auto perm = r.Int(i, 3) ? Permission::Public : Permission::Private;
+            if (public_only && perm != Permission::Public) continue;
+            out.push_back({r.Text(i, 1), r.Text(i, 2), perm, r.Int(i, 4)});
+        }
+        return out;
     }
 
     int64_t UpdateUserData(const std::string& id, const UserDataWrite& w, int64_t now) override {
-        return Tx([&](PgConn& c) {
-            for (auto& [key, value] : w.set)
-                c.Exec(
-                    "INSERT INTO user_data(player_id, key, value, permission, updated) "
-                    "VALUES($1, $2, $3, $4, $5) ON CONFLICT(player_id, key) DO UPDATE SET value = "
-                    "excluded.value, permission = excluded.permission, updated = excluded.updated",
-                    {P(id), P(key), P(value), P(static_cast<int64_t>(w.permission)), P(now)});
-            for (auto& key : w.remove)
-                c.Exec("DELETE FROM user_data WHERE player_id = $1 AND key = $2", {P(id), P(key)});
-            auto v = c.Exec(
-                "UPDATE players SET data_version = data_version + 1 WHERE id = $1 RETURNING "
-                "data_version",
-                {P(id)});
-            return v.Rows() ? v.Int(0, 0) : int64_t{0};
-        });
+        // One statement, so one round trip and an implicit transaction. A key both set and
+        // removed ends removed, as if the sets ran first: it is left out of the sets, which keeps
+        // each row written once in the statement.
+        std::set<std::string> removed(w.remove.begin(), w.remove.end());
+        json set = json::object();
+        for (auto& [key, value] : w.set)
+            if (!removed.count(key)) set[key] = value;
+        std::vector<std::string> remove(removed.begin(), removed.end());
+        auto c = Take();
+        // The counts in the last step make the data rows be written before the player's row is
+        // locked: the order in which every writer takes both.
+        auto v = c->Exec(
+            "WITH s AS (INSERT INTO user_data(player_id, key, value, permission, updated) SELECT "
+            "$1::text, key, value, $3::integer, $4::bigint FROM json_each_text($2::json) ON "
+            "CONFLICT(player_id, key) DO "
+            "UPDATE SET value = excluded.value, permission = excluded.permission, updated = "
+            "excluded.updated RETURNING 1), d AS (DELETE FROM user_data WHERE player_id = $1 AND "
+            "key IN (SELECT json_array_elements_text($5::json)) RETURNING 1), v AS (UPDATE "
+            "players SET data_version = data_version + 1 WHERE id = $1 AND (SELECT count(*) FROM "
+            "s) >= 0 AND (SELECT count(*) FROM d) >= 0 RETURNING data_version) SELECT "
+            "data_version FROM v",
+            {P(id), P(set.dump()), P(static_cast<int64_t>(w.permission)), P(now),
+             P(ListText(remove))});
+        return v.Rows() ? v.Int(0, 0) : int64_t{0};
     }
 
     std::vector<StatRow> UpdateStatistics(const std::string& id,
                                           const std::vector<StatUpdate>& updates,
                                           int64_t now) override {
+        auto one = [&](PgConn& c, const StatUpdate& u) {
+            int64_t agg = 0;
+            switch (u.aggregation) {
+                case Aggregation::Last:
+                    agg = 0;
+                    break;
+                case Aggregation::Max:
+                    agg = 1;
+                    break;
+                case Aggregation::Min:
+                    agg = 2;
+                    break;
+                case Aggregation::Sum:
+                    agg = 3;
+                    break;
+            }
+            auto r = c.Exec(
+                "SELECT value, seq, changed FROM dorvik_update_statistic($1, $2, $3, $4, $5)",
+                {P(id), P(u.name), P(int64_t{u.value}), P(agg), P(now)});
+            return StatRow{u.name, static_cast<int32_t>(r.Int(0, 0)), r.Int(0, 1),
+                           r.Text(0, 2) == "t"};
+        };
+        // One statistic (the common post) is one statement, its own transaction; several are
+        // written together or not at all.
+        if (updates.size() == 1) {
+            auto c = Take();
+            return {one(*c, updates[0])};
+        }
         return Tx([&](PgConn& c) {
             std::vector<StatRow> out;
-            for (auto& u : updates) {
-                // The row lock makes the read and the aggregated write one step across servers.
-                auto old = c.Exec(
-                    "SELECT value, seq FROM statistics WHERE player_id = $1 AND name = $2 FOR "
-                    "UPDATE",
-                    {P(id), P(u.name)});
-                StatRow row{u.name, u.value, 0, true};
-                if (old.Rows()) {
-                    int64_t was = old.Int(0, 0), v = u.value;
-                    switch (u.aggregation) {
-                        case Aggregation::Last:
-                            break;
-                        case Aggregation::Max:
-                            v = std::max<int64_t>(was, u.value);
-                            break;
-                        case Aggregation::Min:
-                            v = std::min<int64_t>(was, u.value);
-                            break;
-                        case Aggregation::Sum:
-                            v = std::clamp<int64_t>(was + u.value, INT32_MIN, INT32_MAX);
-                            break;
-                    }
-                    row.value = static_cast<int32_t>(v);
-                    row.changed = v != was;
-                    row.seq = old.Int(0, 1);
-                }
-                if (old.Rows() && row.changed) {
-                    row.seq = c.Exec(
-                                   "UPDATE statistics SET value = $3, updated = $4, seq = "
-                                   "nextval('stat_seq') WHERE player_id = $1 AND name = $2 "
-                                   "RETURNING seq",
-                                   {P(id), P(u.name), P(int64_t{row.value}), P(now)})
-                                  .Int(0, 0);
-                } else if (!old.Rows()) {
-                    // A first value written by two servers at once: the loser runs again and
-                    // then aggregates with the winner's row.
-                    auto r = c.Exec(
-                        "INSERT INTO statistics(player_id, name, value, updated, seq) VALUES($1, "
-                        "$2, $3, $4, nextval('stat_seq')) ON CONFLICT DO NOTHING RETURNING seq",
-                        {P(id), P(u.name), P(int64_t{row.value}), P(now)});
-                    if (!r.Rows()) throw Retry{};
-                    row.seq = r.Int(0, 0);
-                }
-                out.push_back(row);
-            }
+            for (auto& u : updates) out.push_back(one(c, u));
             return out;
         });
     }
@@ -666,20 +822,20 @@ private:
     auto Tx(F&& fn, const char* begin = "BEGIN") -> decltype(fn(std::declval<PgConn&>())) {
         for (int attempt = 0;; ++attempt) {
             auto c = Take();
-            c->Exec(begin);
+            c->Begin(begin);
             try {
                 auto result = fn(*c);
-                c->Exec("COMMIT");
+                c->Commit();
                 return result;
             } catch (const Retry&) {
-                c->Exec("ROLLBACK");
+                c->Rollback();
                 if (attempt >= 3) throw StoreError("store: a write kept losing its race");
             } catch (const UniqueViolation&) {
-                c->Exec("ROLLBACK");
+                c->Rollback();
                 throw StoreError("store: unexpected duplicate");
             } catch (...) {
                 try {
-                    c->Exec("ROLLBACK");
+                    c->Rollback();
                 } catch (...) {
                 }
                 throw;

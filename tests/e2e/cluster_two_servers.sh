@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two servers on one PostgreSQL + Redis act as one service: a login through A works through B;
 # one coupon redeemed through both at once is granted once; 20 requests for one new name through
-# both give one winner; both give the same ranks. Redis stopped mid-run costs no write and
+# both give one winner; both give the same ranks; a new player's racing first scores keep the
+# best; racing logins of one player all work; a key set and removed in one call ends removed. Redis stopped mid-run costs no write and
 # no wrong rank, and after a restart plus rebuild-leaderboards the ranks in Redis are exact.
 # A server killed with -9 loses no acknowledged write.
 set -u
@@ -82,6 +83,57 @@ check(names.count("TheOnlyOne") == 1, "the winner's name on the board")
 around = players[3].ok("GetLeaderboardAroundPlayer", {"StatisticName": "TopScore",
                                                       "MaxResultsCount": 5})["Leaderboard"]
 check(players[3].id in [r["PlayFabId"] for r in around], "around page without the player")
+
+# A new player's first scores posted through both servers at once: every post is answered and
+# the best one is kept, once, on both servers' boards.
+racer = Client(A).login("racer")
+racers = []
+for i in range(16):
+    c = Client(A if i % 2 else B)
+    c.ticket, c.id = racer.ticket, racer.id
+    racers.append(c)
+barrier = threading.Barrier(16)
+posted = []
+def post(c, value):
+    barrier.wait()
+    posted.append(c.call("UpdatePlayerStatistics",
+                         {"Statistics": [{"StatisticName": "TopScore", "Value": value}]})[0])
+threads = [threading.Thread(target=post, args=(c, 10 + 37 * i % 50)) for i, c in enumerate(racers)]
+[t.start() for t in threads]
+[t.join() for t in threads]
+check(posted == [200] * 16, f"racing posts: {posted}")
+best = max(10 + 37 * i % 50 for i in range(16))
+for c in racers[:2]:
+    rows = c.ok("GetLeaderboard", {"StatisticName": "TopScore", "MaxResultsCount": 100})["Leaderboard"]
+    mine = [r["StatValue"] for r in rows if r["PlayFabId"] == racer.id]
+    check(mine == [best], f"race board: {mine}, not [{best}]")
+
+# One known player logging in through both servers at once: every login gets a ticket that
+# both servers accept.
+barrier = threading.Barrier(10)
+logins = []
+def relogin(url):
+    barrier.wait()
+    logins.append((url, Client(url).login("shared-player")))
+threads = [threading.Thread(target=relogin, args=(A if i % 2 else B,)) for i in range(10)]
+[t.start() for t in threads]
+[t.join() for t in threads]
+check({c.id for _, c in logins} == {a.id}, "one identity, one account")
+for url, c in logins:
+    other = Client(B if url == A else A)
+    other.ticket, other.id = c.ticket, c.id
+    other.ok("GetUserData", {})
+
+# Setting and removing in one call: a key both set and removed ends removed, the version moves
+# by one.
+v0 = a.ok("GetUserData", {})["DataVersion"]
+a.ok("UpdateUserData", {"Data": {"gone": "x", "kept": "y"}})
+answer = b.ok("UpdateUserData", {"Data": {"gone": "again", "new": "z"}, "KeysToRemove": ["gone", "never"]})
+data = a.ok("GetUserData", {})
+check(answer["DataVersion"] == v0 + 2 and data["DataVersion"] == v0 + 2,
+      f"versions: {v0} {answer} {data['DataVersion']}")
+check({k: v["Value"] for k, v in data["Data"].items()} == {"save": "v1", "kept": "y", "new": "z"},
+      f"set and removed together: {data['Data']}")
 print("two servers act as one")
 PY
 
@@ -103,11 +155,11 @@ for url in (A, B):
     check(status in (200, 503), f"board without Redis: {status} {answer}")
     if status == 200:
         rows = answer["data"]["Leaderboard"]
-        check(len(rows) == 24 and rows[0]["StatValue"] == 103, f"board without Redis: {rows[:2]}")
+        check(len(rows) == 25 and rows[0]["StatValue"] == 103, f"board without Redis: {rows[:2]}")
 print("Redis down: nothing failed")
 PY
 cluster_redis_start || fail "Redis did not start again"
-admin --db "$db" --redis "$REDIS_URL" rebuild-leaderboards | grep -q "24 row(s)" || fail "rebuild-leaderboards"
+admin --db "$db" --redis "$REDIS_URL" rebuild-leaderboards | grep -q "25 row(s)" || fail "rebuild-leaderboards"
 timeout 60 python3 - "$REDIS_URL" <<'PY' || fail "ranks after the rebuild"
 import os, subprocess, sys
 from server_client import Client, check
@@ -115,15 +167,15 @@ A, B = os.environ["URL_A"], os.environ["URL_B"]
 port = sys.argv[1].rsplit(":", 1)[1]
 card = subprocess.run(["redis-cli", "-p", port, "zcard", "dorvik:z:TopScore"], capture_output=True,
                       text=True).stdout.strip()
-check(card == "24", f"Redis holds {card} rows, not 24")
+check(card == "25", f"Redis holds {card} rows, not 25")
 c = Client(A).login("late-0")
 ba = c.ok("GetLeaderboard", {"StatisticName": "TopScore", "MaxResultsCount": 100})["Leaderboard"]
 c2 = Client(B)
 c2.ticket, c2.id = c.ticket, c.id
 bb = c2.ok("GetLeaderboard", {"StatisticName": "TopScore", "MaxResultsCount": 100})["Leaderboard"]
-check(ba == bb and len(ba) == 24, "boards after the rebuild differ")
+check(ba == bb and len(ba) == 25, "boards after the rebuild differ")
 check([r["StatValue"] for r in ba[:4]] == [103, 102, 101, 100], f"top after the rebuild: {ba[:4]}")
-check([r["Position"] for r in ba] == list(range(24)), "positions after the rebuild")
+check([r["Position"] for r in ba] == list(range(25)), "positions after the rebuild")
 print("ranks exact after the rebuild")
 PY
 
