@@ -5,12 +5,14 @@
 #include "server/core/service.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -544,11 +546,11 @@ private:
         std::vector<std::optional<std::string>> names(entries.size());
         int64_t now = SteadyMs();
         ids.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
+        for (size_t i = 0; i < entries.size(); ++i)
             ids.push_back(FormatPlayerId(entries[i].player));
-            names[i] = CachedName(entries[i].player, now);
+        CachedNames(entries, now, &names);
+        for (size_t i = 0; i < entries.size(); ++i)
             if (!names[i]) missing.push_back(ids[i]);
-        }
         if (!missing.empty()) {
             auto found = store_->DisplayNames(missing);
             for (size_t i = 0; i < entries.size(); ++i) {
@@ -595,9 +597,20 @@ private:
         });
         all_names_ = listed;
     }
-    std::optional<std::string> CachedName(uint64_t player, int64_t now) {
-        auto& shard = NameShardOf(player);
-        std::lock_guard lock(shard.mu);
+    // The names of a page, each shard locked once (a page of 100 would otherwise take 100
+    // locks).
+    void CachedNames(const std::vector<RankEntry>& entries, int64_t now,
+                     std::vector<std::optional<std::string>>* out) {
+        std::array<std::vector<size_t>, std::tuple_size_v<decltype(names_)>> by_shard;
+        for (size_t i = 0; i < entries.size(); ++i)
+            by_shard[entries[i].player % names_.size()].push_back(i);
+        for (size_t s = 0; s < names_.size(); ++s) {
+            if (by_shard[s].empty()) continue;
+            std::lock_guard lock(names_[s].mu);
+            for (size_t i : by_shard[s]) (*out)[i] = NameLocked(names_[s], entries[i].player, now);
+        }
+    }
+    std::optional<std::string> NameLocked(NameShard& shard, uint64_t player, int64_t now) {
         auto it = shard.names.find(player);
         if (it == shard.names.end()) {
             if (all_names_) return std::string();  // a player who has not chosen a name

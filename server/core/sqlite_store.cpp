@@ -1031,6 +1031,10 @@ private:
             // NORMAL syncs around checkpoints only; the commits themselves are made durable
             // by the syncer's flush of the WAL before any write is acknowledged.
             Exec(c->db, "PRAGMA synchronous=NORMAL");
+            // Another connection's commit empties this cache at the next read, and emptying
+            // walks the whole cache: a small one costs little to empty and holds what one
+            // query needs. The writer, whose cache survives, takes a large one.
+            Exec(c->db, "PRAGMA cache_size=-256");
         } catch (const StoreError& e) {
             throw StoreError("the store " + path_ + " is not a readable database (" + e.what() +
                              ")");
