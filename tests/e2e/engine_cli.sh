@@ -58,7 +58,7 @@ if command -v xvfb-run >/dev/null 2>&1; then
   # Full screen (F11) and back: the picture fills the display, then the window again.
   printf '1 key F11\n2 screenshot %s\n2.5 key F11\n3.5 screenshot %s\n4 quit\n' "$work/full.png" "$work/back.png" > "$work/f11.script"
   SDL_VIDEODRIVER= ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 800x1000x24" "$bin" --script "$work/f11.script" \
-      --backend none --data-dir "$work/d8" || fail "windowed full-screen run under Xvfb failed"
+      --seed 1 --backend none --data-dir "$work/d8" || fail "windowed full-screen run under Xvfb failed"
   python3 - "$work/full.png" "$work/back.png" <<'PY' || fail "full screen (F11) is not drawn over the whole display"
 import struct, sys, zlib
 def png(path):
@@ -86,9 +86,11 @@ def png(path):
     return w, h, lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
 w, h, px = png(sys.argv[1])
 assert (w, h) == (800, 1000), (w, h)
-# The space backdrop is dark everywhere; an undrawn area stays white.
-for x, y in [(w - 5, 5), (w - 5, h - 5), (5, h // 2)]:
-    assert sum(px(x, y)) < 600, (x, y, px(x, y))
+# The space backdrop is dark everywhere; an undrawn area stays white all over. A star or a
+# planet may sit on any one pixel, so each place is a patch that must hold some dark.
+for x, y in [(w - 15, 15), (w - 15, h - 15), (15, h // 2)]:
+    darkest = min(sum(px(i, j)) for i in range(x - 10, x + 11) for j in range(y - 10, y + 11))
+    assert darkest < 600, (x, y, darkest)
 bw, bh, _ = png(sys.argv[2])
 assert (bw, bh) != (800, 1000), (bw, bh)
 PY
