@@ -1,7 +1,10 @@
 // The PostgreSQL store, against a throwaway cluster started for these tests on loopback (skipped
 // with a clear line when the PostgreSQL server programs are not installed): the service on it,
-// two services on one database acting as one, and two servers migrating one schema at once.
+// two services on one database acting as one, two servers migrating one schema at once, and a
+// database of the first schema migrated with its data.
 #include "server/core/pg_store.h"
+
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <thread>
@@ -128,6 +131,41 @@ TEST_F(PgStore, ServersStartingTogetherMigrateOnce) {
     // A database nobody listens on is a clear StoreError, not a crash or a hang.
     EXPECT_THROW(dorvik::server::OpenPgStore("postgresql://dorvik@127.0.0.1:1/none"),
                  dorvik::server::StoreError);
+}
+
+// A database made by the previous release (schema 1, without the database functions) is brought
+// up to date on start with its players, scores and data, and the calls that now use those
+// functions work on it.
+TEST_F(PgStore, AStoreOfTheFirstSchemaIsMigratedWithItsData) {
+    Open(PgOptions());
+    Player a = Login("a");
+    SetScore(a, "TopScore", 120);
+    Call("UpdateUserData", {{"Data", {{"REAL_SAVE", "{\"save_version\":2}"}}}}, a.ticket);
+    service_.reset();
+    {
+        PGconn* db = PQconnectdb(pg_url_.c_str());
+        ASSERT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
+        PGresult* r = PQexec(db,
+                             "DROP FUNCTION dorvik_update_statistic; DROP FUNCTION dorvik_login; "
+                             "UPDATE schema_version SET version = 1");
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(db);
+        PQclear(r);
+        PQfinish(db);
+    }
+
+    Open(PgOptions());
+    EXPECT_EQ(dorvik::server::OpenPgStore(pg_url_)->SchemaVersion(),
+              dorvik::server::kPgSchemaVersion);
+    Player again = Login("a");  // a known identity: dorvik_login
+    EXPECT_EQ(again.id, a.id);
+    SetScore(again, "TopScore", 90);  // dorvik_update_statistic keeps the best
+    json board =
+        Call("GetLeaderboard", {{"StatisticName", "TopScore"}}, again.ticket).data()["Leaderboard"];
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0]["StatValue"], 120);
+    EXPECT_EQ(
+        Call("GetUserData", json::object(), again.ticket).data()["Data"]["REAL_SAVE"]["Value"],
+        "{\"save_version\":2}");
 }
 
 }  // namespace
