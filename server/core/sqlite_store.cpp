@@ -1,7 +1,7 @@
 // SQLite store. Writers are serialised by one mutex (SQLite allows one writer at a time anyway,
 // and waiting on a mutex beats spinning on SQLITE_BUSY) and share one WAL flush for all the
-// commits made while the previous flush ran; readers take any free connection and read a
-// consistent snapshot under WAL without waiting for the writer. Statements are prepared
+// commits made while the previous flush ran; readers take the writer's connection when it is
+// free, else any free one, and read a consistent snapshot under WAL. Statements are prepared
 // once per connection and every value is a bound parameter. Checkpoints run on a thread of their
 // own, so a commit never waits for the WAL to be copied back into the database.
 #include "server/core/sqlite_store.h"
@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -804,8 +805,17 @@ private:
     // A caller under a DeferredSync is told the mark to wait for; others wait here.
     template <class F, class R = std::invoke_result_t<F&, Conn*>>
     R Write(F&& fn) {
+        if constexpr (std::is_void_v<R>) {
+            Commit([&](Conn* c) { fn(c); });
+        } else {
+            std::optional<R> result;
+            Commit([&](Conn* c) { result.emplace(fn(c)); });
+            return std::move(*result);
+        }
+    }
+
+    void Commit(const std::function<void(Conn*)>& fn) {
         std::uint64_t mark = 0;
-        std::optional<std::conditional_t<std::is_void_v<R>, char, R>> result;
         {
             auto lock = LockWriter();
             if (sync_broken_) throw StoreError("store: an earlier disk sync failed; restart");
@@ -817,12 +827,7 @@ private:
             sqlite3* db = w.db;
             if (Simple(w, "BEGIN IMMEDIATE") != SQLITE_OK) Fail(db, "store: begin");
             try {
-                if constexpr (std::is_void_v<R>) {
-                    fn(writer_.get());
-                    result.emplace('\0');
-                } else {
-                    result.emplace(fn(writer_.get()));
-                }
+                fn(&w);
             } catch (...) {
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                 throw;
@@ -843,7 +848,6 @@ private:
         } else {
             WaitDurable(mark);
         }
-        if constexpr (!std::is_void_v<R>) return std::move(*result);
     }
 
 public:
@@ -869,17 +873,10 @@ private:
     }
 
     void WaitDurable(std::uint64_t mark) {
-        std::mutex m;
-        std::condition_variable cv;
-        std::optional<bool> outcome;
-        WhenDurable(mark, [&](bool ok) {
-            std::lock_guard lock(m);
-            outcome = ok;
-            cv.notify_one();
-        });
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return outcome.has_value(); });
-        if (!*outcome) throw StoreError("store: the disk sync failed");
+        std::promise<bool> durable;
+        auto outcome = durable.get_future();
+        WhenDurable(mark, [&](bool ok) { durable.set_value(ok); });
+        if (!outcome.get()) throw StoreError("store: the disk sync failed");
     }
 
     // Flushes the WAL for every commit made since the last flush, then tells the writes it

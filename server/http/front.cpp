@@ -403,22 +403,16 @@ struct Session : std::enable_shared_from_this<Session> {
         bool wants_keep_alive = req.keep_alive();
         unsigned version = req.version();
         bool head = req.method() == bhttp::verb::head;
+        Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
+                    head};
         if (front->service.StoreIsRemote()) {
             // The call waits on the database's round trips; a loop thread asleep in one would
-            // serve nobody else meanwhile. The work guard keeps the loop running while the
-            // answer is made, so a stop still answers this request.
-            front->blocking.Submit([self = shared_from_this(), request = std::move(request),
-                                    guard = asio::make_work_guard(loop), wants_keep_alive, version,
-                                    head]() mutable {
-                auto answer = std::make_shared<HttpResponse>(
-                    Route(self->front->service, self->front->content, request,
-                          self->front->options.max_json_depth));
-                auto executor = self->stream.get_executor();
-                asio::post(executor, [self = std::move(self), answer, wants_keep_alive, version,
-                                      head, guard = std::move(guard)]() mutable {
-                    self->Answer(std::move(*answer), wants_keep_alive, version, head);
+            // serve nobody else meanwhile.
+            front->blocking.Submit(
+                [later = std::move(later), request = std::move(request)]() mutable {
+                    auto& f = *later.self->front;
+                    later(Route(f.service, f.content, request, f.options.max_json_depth));
                 });
-            });
             return;
         }
         // A local store: the call runs here; a write it makes is committed at once and its
@@ -427,21 +421,33 @@ struct Session : std::enable_shared_from_this<Session> {
         HttpResponse answer =
             Route(front->service, front->content, request, front->options.max_json_depth);
         if (deferred.mark() == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
-        auto held = std::make_shared<HttpResponse>(std::move(answer));
         front->service.WhenDurable(
-            deferred.mark(), [self = shared_from_this(), held, guard = asio::make_work_guard(loop),
-                              wants_keep_alive, version, head](bool durable) mutable {
-                if (!durable) {
-                    *held =
+            deferred.mark(),
+            [later = std::move(later), held = std::move(answer)](bool durable) mutable {
+                if (!durable)
+                    held =
                         ErrorResponse(503, "ServiceUnavailable", 1123, "The store is unavailable");
-                }
-                auto executor = self->stream.get_executor();
-                asio::post(executor, [self = std::move(self), held, wants_keep_alive, version, head,
-                                      guard = std::move(guard)]() mutable {
-                    self->Answer(std::move(*held), wants_keep_alive, version, head);
-                });
+                later(std::move(held));
             });
     }
+
+    // An answer made on another thread, posted back to the connection's loop. The work guard
+    // keeps that loop running meanwhile, so a stop still answers the request.
+    struct Later {
+        std::shared_ptr<Session> self;
+        asio::executor_work_guard<asio::io_context::executor_type> guard;
+        bool wants_keep_alive;
+        unsigned version;
+        bool head;
+        void operator()(HttpResponse answer) {
+            auto executor = self->stream.get_executor();
+            asio::post(executor, [self = std::move(self), answer = std::move(answer),
+                                  keep_alive = wants_keep_alive, version = version, head = head,
+                                  guard = std::move(guard)]() mutable {
+                self->Answer(std::move(answer), keep_alive, version, head);
+            });
+        }
+    };
 
     void Answer(HttpResponse answer, bool wants_keep_alive, unsigned version, bool head) {
         bool keep_alive = wants_keep_alive && !front->stopping && !close_after_write;
