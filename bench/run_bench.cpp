@@ -20,6 +20,7 @@
 #include "engine/automation.h"
 #include "engine/log.h"
 #include "engine/object.h"
+#include "engine/physics.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/resources.h"
@@ -71,7 +72,8 @@ struct Result {
     double steady_allocs_per_frame = 0;
 };
 
-Result OneRun(const Options& o, const std::filesystem::path& data) {
+// The game scene on a fresh data folder, flown by the autopilot from its first frame.
+void StartCourse(const Options& o, const std::filesystem::path& data) {
     engine::World::Reset();
     engine::Time::Reset();
     engine::Random::SetSeed(o.seed);
@@ -85,7 +87,10 @@ Result OneRun(const Options& o, const std::filesystem::path& data) {
     engine::SceneManager::Register("SceneGame", scenes::BuildGame);
     auto* loader = engine::GameObject::Create("Manager")->AddComponent<Zelm_Scene>();
     loader->startScene = Zelm_Scene::SceneName::SceneGame;
+}
 
+Result OneRun(const Options& o, const std::filesystem::path& data) {
+    StartCourse(o, data);
     constexpr float kDt = 1.0f / 60.0f;
     const int frames = static_cast<int>(o.seconds / kDt);
     const auto t0 = std::chrono::steady_clock::now();
@@ -109,6 +114,77 @@ Result OneRun(const Options& o, const std::filesystem::path& data) {
     return r;
 }
 
+// The anchors the run is measured against, in the same process and the same round:
+// - the engine floor: the course scene as it stands a few seconds into a run, with every
+//   component switched off but its colliders and the flyer's body, ticked for as many frames
+//   as a run (what is left is the engine's own frame: its lists, contacts, hooks);
+// - the physics floor: those colliders and the body alone, in a world with nothing else.
+struct Floors {
+    double engine_seconds = 0;
+    double physics_seconds = 0;
+    size_t colliders = 0;
+};
+
+void CollectComponents(const engine::GameObject& o, std::vector<engine::Component*>& out) {
+    for (auto& c : o.components()) out.push_back(c.get());
+    for (auto& ch : o.children()) CollectComponents(*ch, out);
+}
+
+Floors MeasureFloors(const Options& o, const std::filesystem::path& data, int frames) {
+    StartCourse(o, data);
+    constexpr float kDt = 1.0f / 60.0f;
+    for (int i = 0; i < 180; ++i) engine::World::Get().Tick(kDt);  // walls and coins are out
+
+    struct Box {
+        engine::Rect bounds;
+        uint32_t layers, mask;
+        bool body;
+    };
+    std::vector<Box> boxes;
+    std::vector<engine::Component*> all;
+    CollectComponents(engine::World::Get().SceneRoot(), all);
+    CollectComponents(engine::World::Get().PersistentRoot(), all);
+    for (engine::Component* c : all) {
+        if (auto* col = dynamic_cast<engine::Collider2D*>(c)) {
+            if (col->Enabled() && col->gameObject()->activeInHierarchy())
+                boxes.push_back(
+                    {col->WorldBounds(), col->layers, col->mask,
+                     col->gameObject()->GetComponent<engine::TriggerBody>() != nullptr});
+            continue;
+        }
+        if (dynamic_cast<engine::TriggerBody*>(c)) continue;
+        engine::World::Get().StopCoroutines(c, "", true);
+        c->SetEnabled(false);
+    }
+    engine::World::Get().Tick(kDt);  // the switch-offs settle
+
+    Floors f;
+    f.colliders = boxes.size();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) engine::World::Get().Tick(kDt);
+    f.engine_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    engine::World::Reset();
+    engine::Prefs::Close();
+
+    engine::World::Reset();
+    for (const Box& b : boxes) {
+        auto* obj = engine::GameObject::Create("box");
+        obj->SetPosition({b.bounds.x + b.bounds.w / 2, b.bounds.y + b.bounds.h / 2, 0});
+        auto* col = obj->AddComponent<engine::Collider2D>();
+        col->size = {b.bounds.w, b.bounds.h};
+        col->layers = b.layers;
+        col->mask = b.mask;
+        if (b.body) obj->AddComponent<engine::TriggerBody>();
+    }
+    engine::World::Get().Tick(kDt);
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) engine::World::Get().Tick(kDt);
+    f.physics_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    engine::World::Reset();
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,29 +194,46 @@ int main(int argc, char** argv) {
     const auto data =
         std::filesystem::temp_directory_path() / ("dorvik_run_bench_" + std::to_string(::getpid()));
 
-    std::vector<double> ratios;
+    // Each round flies the run, then the two floors over as many frames, so every ratio
+    // compares figures taken side by side; the medians are of those ratios.
+    const int frames = static_cast<int>(o.seconds * 60.0);
+    std::vector<double> ratios, engine_ratios, physics_ratios;
     Result last;
     for (int i = 0; i < o.runs; ++i) {
         last = OneRun(o, data);
         const double ratio = o.seconds / std::max(last.wall_seconds, 1e-9);
+        const Floors f = MeasureFloors(o, data, frames);
+        const double of_engine = f.engine_seconds / std::max(last.wall_seconds, 1e-9);
+        const double of_physics = f.physics_seconds / std::max(last.wall_seconds, 1e-9);
         ratios.push_back(ratio);
+        engine_ratios.push_back(of_engine);
+        physics_ratios.push_back(of_physics);
         std::printf(
             "run %d: %.1f s of game time in %.3f s: %.0fx real time (%d walls, score %d, %lld "
-            "allocations in the second half, %.4f a frame)\n",
+            "allocations in the second half, %.4f a frame); engine floor %.3f s, physics floor "
+            "%.3f s (%zu colliders): the run at %.3fx the engine floor, %.3fx the physics floor\n",
             i + 1, o.seconds, last.wall_seconds, ratio, last.walls, last.score, last.steady_allocs,
-            last.steady_allocs_per_frame);
+            last.steady_allocs_per_frame, f.engine_seconds, f.physics_seconds, f.colliders,
+            of_engine, of_physics);
     }
     std::filesystem::remove_all(data);
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios[ratios.size() / 2];
+    auto median_of = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double median = median_of(ratios);
+    const double engine_median = median_of(engine_ratios);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peak_mb =
         static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
     std::printf("median: %.0fx real time over %d runs; peak memory %.1f MB\n", median, o.runs,
                 peak_mb);
-    std::printf("target: >= 4000x real time, <= 64 MB: %s\n",
-                median >= 4000 && peak_mb <= 64 ? "met" : "NOT met");
+    std::printf(
+        "median speed against the anchors: %.3fx the engine floor, %.3fx the physics floor\n",
+        engine_median, median_of(physics_ratios));
+    std::printf("target: >= 0.35x the engine floor, >= 4000x real time, <= 64 MB: %s\n",
+                engine_median >= 0.35 && median >= 4000 && peak_mb <= 64 ? "met" : "NOT met");
     // A pool still growing to its high-water mark shows here too; a longer run tells them apart.
     std::printf("allocations in the second half of the last run: %lld (target 0)\n",
                 last.steady_allocs);

@@ -628,6 +628,7 @@ int main(int argc, char** argv) {
     auto exe = std::filesystem::read_symlink("/proc/self/exe");
     config.server = (exe.parent_path().parent_path() / "dorvik-server").string();
     bool mix = true, boards = true;
+    std::string seed_only;  // --seed-store FILE: seed a store for another load generator, then stop
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -667,16 +668,22 @@ int main(int argc, char** argv) {
             mix = false;
         else if (a == "--sleeping-client")
             g_poll_answers = false;
+        else if (a == "--seed-store")
+            seed_only = next();
         else {
             std::cerr << "usage: server_bench [--server PATH] [--connections N] [--players N]\n"
                          "       [--seconds S] [--server-threads N] [--board-large N]\n"
                          "       [--board-calls N] [--server-cpus LIST[/LIST...]] [--no-mix] "
                          "[--no-boards]\n"
-                         "       [--sleeping-client]\n"
+                         "       [--sleeping-client] [--seed-store FILE]\n"
                          "       [--pg postgresql://USER@HOST:PORT [--redis redis://HOST:PORT]\n"
                          "        [--servers N] [--redis-board N]]\n";
             return 2;
         }
+    }
+    if (!seed_only.empty()) {
+        Seed(seed_only, config.players);
+        return 0;
     }
     char tmpl[] = "/tmp/dorvik-server-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;

@@ -1,0 +1,75 @@
+-- The game's call mix for wrk, one connection per wrk thread (run with -t equal to -c): each
+-- connection logs in as a seeded player, then replays a session: account, title data, news and
+-- record, then three runs of a score, the top page, the page around the player, the record
+-- read and the record write; then the next session as another player.
+-- Environment: PLAYERS (seeded players "bench-0" ...), TITLE (title id), ONLY (one call name:
+-- the login, then only that call, e.g. ONLY=GetTime). A call that fails shows in wrk's count of
+-- non-2xx answers, which the caller checks.
+local players = tonumber(os.getenv("PLAYERS") or "1000")
+local title = os.getenv("TITLE") or "D0RV1K"
+local only = os.getenv("ONLY")
+local record = string.rep("r", 2048)
+
+local session = {
+  {"GetAccountInfo", "{}"},
+  {"GetTitleData", "{}"},
+  {"GetTitleNews", '{"Count":10}'},
+  {"GetUserData", "{}"},
+}
+for run = 1, 3 do
+  session[#session + 1] = {"UpdatePlayerStatistics", "SCORE"}
+  session[#session + 1] = {"GetLeaderboard", '{"StatisticName":"TopScore","StartPosition":0,"MaxResultsCount":100}'}
+  session[#session + 1] = {"GetLeaderboardAroundPlayer", '{"StatisticName":"TopScore","MaxResultsCount":10}'}
+  session[#session + 1] = {"GetUserData", '{"Keys":["REAL_SAVE"]}'}
+  session[#session + 1] = {"UpdateUserData", '{"Data":{"REAL_SAVE":"' .. string.char(96 + run) .. record:sub(2) .. '"}}'}
+end
+
+local ticket = nil
+local step = 0
+local counter = 0
+
+function setup(thread)
+  counter = counter + 1
+  thread:set("seed", counter)
+end
+
+function init(args)
+  math.randomseed(tonumber(seed or 1) * 7919)
+end
+
+local function login()
+  local who = math.random(0, players - 1)
+  return wrk.format("POST", "/Client/LoginWithCustomID",
+    {["Content-Type"] = "application/json"},
+    '{"TitleId":"' .. title .. '","CustomId":"bench-' .. who .. '","CreateAccount":true}')
+end
+
+function request()
+  if ticket == nil then return login() end
+  local name, body
+  if only then
+    name, body = only, "{}"
+  else
+    name, body = session[step + 1][1], session[step + 1][2]
+  end
+  if body == "SCORE" then
+    body = '{"Statistics":[{"StatisticName":"TopScore","Value":' .. math.random(0, 6000) .. '}]}'
+  end
+  return wrk.format("POST", "/Client/" .. name,
+    {["Content-Type"] = "application/json", ["X-Authorization"] = ticket}, body)
+end
+
+function response(status, headers, body)
+  if ticket == nil then
+    ticket = body:match('"SessionTicket"%s*:%s*"([^"]+)"')
+    if ticket == nil then error("login failed: " .. status .. " " .. body:sub(1, 200)) end
+    return
+  end
+  if not only then
+    step = step + 1
+    if step >= #session then
+      step = 0
+      ticket = nil
+    end
+  end
+end

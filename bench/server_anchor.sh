@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The server's figures beside their anchors, measured in the same rounds under the same load:
+# dorvik-server (SQLite) replaying the game's mix and GetTime, and nginx answering a constant
+# small JSON body, each pinned to the same CPUs, each loaded by the same wrk on CPUs of its own;
+# then Redis under redis-benchmark (GET, ZREVRANK) on the same CPUs. Reports requests per
+# server CPU-second, the ratios to nginx, and p50 / p99, for each population of players.
+#
+#   bench/server_anchor.sh [--build DIR] [--players "1000 100000 1000000"] [--rounds N]
+#                          [--seconds S] [--connections N] [--server-cpus LIST] [--load-cpus LIST]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=build-rel players="1000 100000 1000000" rounds=5 seconds=5 connections=64
+server_cpus=0-1 load_cpus=2-5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$2; shift 2 ;;
+    --players) players=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --connections) connections=$2; shift 2 ;;
+    --server-cpus) server_cpus=$2; shift 2 ;;
+    --load-cpus) load_cpus=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--players LIST] [--rounds N] [--seconds S] [--connections N] [--server-cpus LIST] [--load-cpus LIST]" >&2; exit 2 ;;
+  esac
+done
+build=$(cd "$build" && pwd)
+for tool in wrk nginx redis-server redis-benchmark redis-cli taskset python3; do
+  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "server_anchor: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
+done
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+threads=$(python3 -c "import sys
+n=0
+for part in sys.argv[1].split(','):
+    a,_,b=part.partition('-'); n+=int(b or a)-int(a)+1
+print(n)" "$server_cpus")
+
+work=$(mktemp -d /tmp/dorvik-anchor-XXXXXX)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# CPU seconds (user + system) of a process and its threads, children included when asked.
+cpu_of() {
+  python3 - "$@" <<'PY'
+import os, sys
+hz = os.sysconf("SC_CLK_TCK")
+total = 0
+for pid in sys.argv[1:]:
+    try:
+        f = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+        total += int(f[11]) + int(f[12])
+    except OSError:
+        pass
+print(total / hz)
+PY
+}
+wait_http() {
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "http://127.0.0.1:$1$2" && return 0
+    sleep 0.1
+  done
+  echo "server_anchor: nothing answers on port $1" >&2; exit 1
+}
+# One wrk phase: prints "requests_per_s p50_ms p99_ms non2xx".
+run_wrk() {
+  local port=$1; shift
+  env "$@" taskset -c "$load_cpus" wrk -t "$connections" -c "$connections" -d "${seconds}s" --latency \
+    -s "$here/anchors/mix.lua" "http://127.0.0.1:$port" >"$work/wrk.out" 2>&1 || { cat "$work/wrk.out" >&2; exit 1; }
+  python3 - "$work/wrk.out" <<'PY'
+import re, sys
+t = open(sys.argv[1]).read()
+def ms(s):
+    v, u = re.match(r"([\d.]+)(us|ms|s)", s).groups()
+    return float(v) * {"us": 1e-3, "ms": 1, "s": 1e3}[u]
+rate = float(re.search(r"Requests/sec:\s+([\d.]+)", t).group(1))
+p50 = ms(re.search(r"50%\s+(\S+)", t).group(1))
+p99 = ms(re.search(r"99%\s+(\S+)", t).group(1))
+bad = re.search(r"Non-2xx or 3xx responses:\s+(\d+)", t)
+print(rate, p50, p99, bad.group(1) if bad else 0)
+PY
+}
+# A phase against a process set: "rate per_cpu_second p50 p99 non2xx".
+measure() {
+  local port=$1 procs=$2; shift 2
+  local before after
+  before=$(cpu_of $procs)
+  read -r rate p50 p99 bad < <(run_wrk "$port" "$@")
+  after=$(cpu_of $procs)
+  python3 -c "import sys; r,c=float(sys.argv[1]),float(sys.argv[2])-float(sys.argv[3]); s=float(sys.argv[4]); print(r, r*s/max(c,1e-9), sys.argv[5], sys.argv[6], sys.argv[7])" \
+    "$rate" "$after" "$before" "$seconds" "$p50" "$p99" "$bad"
+}
+
+# nginx: a constant answer of the same envelope, one worker per server CPU.
+nginx_port=$(free_port)
+mkdir -p "$work/nginx"
+cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes $threads;
+worker_cpu_affinity auto;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx; proxy_temp_path $work/nginx; fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx; scgi_temp_path $work/nginx;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    keepalive_requests 1000000;
+    location / { default_type application/json;
+      return 200 '{"code":200,"status":"OK","data":{"SessionTicket":"anchor","PlayFabId":"0000000000000001","Time":"2026-01-01T00:00:00Z"}}'; }
+  }
+}
+CONF
+taskset -c "$server_cpus" "$nginx_bin" -c "$work/nginx/nginx.conf" -g "daemon off;" &
+pids+=($!)
+nginx_master=$!
+wait_http "$nginx_port" /
+nginx_procs="$nginx_master $(pgrep -P "$nginx_master" | tr '\n' ' ')"
+
+echo "dorvik-server against nginx: server on CPUs $server_cpus ($threads threads / workers), wrk on $load_cpus, $connections connections, ${seconds} s phases, $rounds rounds"
+printf "%-10s %-8s %12s %12s %8s %8s %8s\n" players phase "req/s" "req/CPU-s" "p50 ms" "p99 ms" "ratio"
+declare -A mix_at
+for n in $players; do
+  "$build/bench/server_bench" --players "$n" --seed-store "$work/store-$n.sqlite"
+  port=$(free_port)
+  taskset -c "$server_cpus" "$build/dorvik-server" --listen "127.0.0.1:$port" --db "sqlite:$work/store-$n.sqlite" \
+    --no-throttle --threads "$threads" >"$work/server.log" 2>&1 &
+  server=$!
+  pids+=($server)
+  wait_http "$port" /healthz
+  measure "$port" "$server" PLAYERS="$n" >/dev/null  # warm: caches, tickets, the WAL
+  mix_r=() time_r=() lines=()
+  for r in $(seq "$rounds"); do
+    read -r _ anchor _ _ _ < <(measure "$nginx_port" "$nginx_procs" PLAYERS="$n")
+    read -r rate per p50 p99 bad < <(measure "$port" "$server" PLAYERS="$n")
+    [ "$bad" = 0 ] || { echo "server_anchor: $bad calls of the mix failed" >&2; exit 1; }
+    mix_r+=("$(python3 -c "print($per/$anchor)")")
+    lines+=("mix $rate $per $p50 $p99")
+    read -r rate per p50 p99 bad < <(measure "$port" "$server" PLAYERS="$n" ONLY=GetTime)
+    time_r+=("$(python3 -c "print($per/$anchor)")")
+    lines+=("GetTime $rate $per $p50 $p99")
+  done
+  kill "$server"; wait "$server" 2>/dev/null || true
+  median() { printf "%s\n" "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+  for phase in mix GetTime; do
+    row=$(printf "%s\n" "${lines[@]}" | awk -v p=$phase '$1==p' | sort -k3 -g | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
+    read -r _ rate per p50 p99 <<<"$row"
+    if [ $phase = mix ]; then ratio=$(median "${mix_r[@]}"); mix_at[$n]=$per; else ratio=$(median "${time_r[@]}"); fi
+    printf "%-10s %-8s %12.0f %12.0f %8.2f %8.2f %7.3fx\n" "$n" "$phase" "$rate" "$per" "$p50" "$p99" "$ratio"
+  done
+done
+first=${players%% *} last=${players##* }
+if [ "$first" != "$last" ]; then
+  python3 -c "print('the mix at $last players: %.3fx its rate at $first (per CPU-second, medians)' % (${mix_at[$last]}/${mix_at[$first]}))"
+fi
+echo "targets: mix >= 0.5x nginx, GetTime >= 0.8x nginx, mix at 1M >= 0.9x its rate at 1k"
+
+# Redis on the same CPUs: the sorted-set rank beside a plain GET.
+rport=$(free_port)
+taskset -c "$server_cpus" redis-server --port "$rport" --bind 127.0.0.1 --save "" --appendonly no \
+  --dir "$work" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do redis-cli -p "$rport" ping >/dev/null 2>&1 && break; sleep 0.1; done
+python3 -c "
+import sys
+for i in range(0, $last, 1000):
+    sys.stdout.write('ZADD board ' + ' '.join(f'{(i+j)*7%5001} m:{i+j}' for j in range(min(1000,$last-i))) + '\n')
+" | redis-cli -p "$rport" >/dev/null
+redis-cli -p "$rport" set key value >/dev/null
+for cmd in "GET key" "ZREVRANK board m:__rand_int__"; do
+  out=$(taskset -c "$load_cpus" redis-benchmark -p "$rport" -c "$connections" -n 200000 -r "$last" -q $cmd)
+  echo "redis $cmd ($last members): $(echo "$out" | tr '\r' '\n' | grep -o '[0-9.]* requests per second.*' | tail -1)"
+done
