@@ -67,7 +67,7 @@ run_wrk() {
   local port=$1; shift
   env "$@" taskset -c "$load_cpus" wrk -t "$connections" -c "$connections" -d "${seconds}s" --latency \
     -s "$here/anchors/mix.lua" "http://127.0.0.1:$port" >"$work/wrk.out" 2>&1 || { cat "$work/wrk.out" >&2; exit 1; }
-  python3 - "$work/wrk.out" <<'PY'
+  python3 - "$work/wrk.out" <<'PY' || { cat "$work/wrk.out" >&2; exit 1; }
 import re, sys
 t = open(sys.argv[1]).read()
 def ms(s):
