@@ -6,6 +6,7 @@ namespace engine {
 namespace {
 struct State {
     std::vector<std::string> lines;  // kept between frames, so their storage is reused
+    std::string scratch;             // the line being written
     size_t used = 0;
     DebugOverlay::Painter painter = nullptr;
 };
@@ -15,16 +16,19 @@ State& S() {
 }
 }  // namespace
 
-std::string& DebugOverlay::NextLine() {
+std::string& DebugOverlay::Scratch() {
+    return S().scratch;
+}
+
+void DebugOverlay::AddScratch() {
     State& s = S();
     if (s.used == s.lines.size()) s.lines.emplace_back();
-    std::string& line = s.lines[s.used++];
-    line.clear();
-    return line;
+    s.lines[s.used++].swap(s.scratch);
 }
 
 void DebugOverlay::Text(std::string_view line) {
-    NextLine().assign(line);
+    Scratch().assign(line);
+    AddScratch();
 }
 
 std::span<const std::string> DebugOverlay::Lines() {

@@ -22,8 +22,11 @@ public:
     static void Text(std::string_view line);
     template <typename... Args>
     static void Text(fmt::format_string<Args...> format, Args&&... args) {
-        std::string& line = NextLine();
+        // Written aside first: an argument may be one of the lines, which a new line can move.
+        std::string& line = Scratch();
+        line.clear();
         fmt::format_to(std::back_inserter(line), format, std::forward<Args>(args)...);
+        AddScratch();
     }
     // This frame's lines (the previous frame's until the next OnGUI pass).
     static std::span<const std::string> Lines();
@@ -35,7 +38,9 @@ public:
     static void Paint(RenderDevice& device);
 
 private:
-    static std::string& NextLine();  // an empty line, reusing last frame's storage
+    static std::string& Scratch();
+    // The scratch line becomes the next line; the storage it replaces becomes the scratch.
+    static void AddScratch();
 };
 
 }  // namespace engine

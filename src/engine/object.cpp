@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -18,6 +20,13 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
     GameObject* raw = obj.get();
     raw->parent_ = target;
     raw->active_in_hierarchy_ = target->active_in_hierarchy_;
+    if (!target->lifetime_.Alive()) {
+        // Under a part already torn down (from a late OnDestroy): it never lives, and its
+        // memory goes with that part.
+        raw->destroyed_ = true;
+        raw->active_in_hierarchy_ = false;
+        raw->lifetime_.Kill();
+    }
     target->children_.push_back(std::move(obj));
     return raw;
 }
@@ -122,6 +131,13 @@ void GameObject::SetParent(GameObject* parent, bool keep_world) {
     if (parent == parent_) return;
     for (const GameObject* p = parent; p; p = p->parent_)
         if (p == this) return;  // would make a cycle
+    // A dying object goes with its tree, and a part already torn down takes no new children:
+    // either move would leave the teardown with objects it never reaches.
+    if (destroyed_ || !parent->lifetime_.Alive()) {
+        LogWarning("'{}' not moved under '{}': '{}' is being destroyed", name_, parent->name_,
+                   destroyed_ ? name_ : parent->name_);
+        return;
+    }
     Vec3 world_pos = position();
     bool was = activeInHierarchy();
     std::unique_ptr<GameObject> self;
@@ -134,8 +150,10 @@ void GameObject::SetParent(GameObject* parent, bool keep_world) {
         }
     }
     if (!self) return;
+    GameObject* old_parent = parent_;
     parent_ = parent;
     parent->children_.push_back(std::move(self));
+    detail::RefilterMoved(*this, old_parent);
     RefreshActiveInHierarchy();
     if (keep_world) SetPosition(world_pos);
     bool now = activeInHierarchy();

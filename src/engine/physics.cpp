@@ -26,14 +26,63 @@ void Collider2D::OnDisable() {
 
 namespace engine {
 
+namespace {
+
+// The filter that governs o: on o or its nearest parent; nullptr if none.
+const CollisionScope* ScopeOf(const GameObject* o) {
+    return o ? o->GetComponentInParent<CollisionScope>() : nullptr;
+}
+
+void Apply(Collider2D& c, uint32_t layers, uint32_t mask) {
+    c.layers = layers;
+    c.mask = mask;
+}
+
+// The colliders of a subtree, but for the parts below it that keep a filter of their own.
+void ApplyDown(GameObject& o, uint32_t layers, uint32_t mask) {
+    for (auto& c : o.components())
+        if (auto* col = ComponentCast<Collider2D>(c.get())) Apply(*col, layers, mask);
+    for (auto& ch : o.children())
+        if (!ch->GetComponent<CollisionScope>()) ApplyDown(*ch, layers, mask);
+}
+
+// Every collider of a subtree, and the filters kept below: the subtree is filtered as a whole.
+void FilterAll(GameObject& o, uint32_t layers, uint32_t mask) {
+    for (auto& c : o.components()) {
+        if (auto* col = ComponentCast<Collider2D>(c.get())) Apply(*col, layers, mask);
+        if (auto* scope = ComponentCast<CollisionScope>(c.get())) {
+            scope->layers = layers;
+            scope->mask = mask;
+        }
+    }
+    for (auto& ch : o.children()) FilterAll(*ch, layers, mask);
+}
+
+}  // namespace
+
 void SetCollisionFilter(GameObject* root, uint32_t layers, uint32_t mask) {
     if (!root) return;
-    for (auto& c : root->components())
-        if (auto* col = ComponentCast<Collider2D>(c.get())) {
-            col->layers = layers;
-            col->mask = mask;
-        }
-    for (auto& ch : root->children()) SetCollisionFilter(ch.get(), layers, mask);
+    if (!root->GetComponent<CollisionScope>()) root->AddComponent<CollisionScope>();
+    FilterAll(*root, layers, mask);
 }
+
+namespace detail {
+
+void TakeSubtreeFilter(Collider2D& collider) {
+    if (const CollisionScope* scope = ScopeOf(collider.gameObject()))
+        Apply(collider, scope->layers, scope->mask);
+}
+
+void RefilterMoved(GameObject& moved, const GameObject* old_parent) {
+    if (moved.GetComponent<CollisionScope>()) return;  // its own filter goes with it
+    const CollisionScope* scope = ScopeOf(moved.parent());
+    if (scope == ScopeOf(old_parent)) return;
+    if (scope)
+        ApplyDown(moved, scope->layers, scope->mask);
+    else
+        ApplyDown(moved, kCollisionDefault, kCollisionAll);
+}
+
+}  // namespace detail
 
 }  // namespace engine

@@ -43,8 +43,26 @@ public:
 };
 using BoxCollider2D = Collider2D;
 
-// Sets the filter bits of every collider in a subtree (inactive parts too).
+// Sets the filter bits of every collider in a subtree (inactive parts too) and keeps them on
+// the subtree's root: a collider added to the subtree later, or moved into it, takes them
+// too. The nearest filtered parent decides.
 void SetCollisionFilter(GameObject* root, uint32_t layers, uint32_t mask = kCollisionAll);
+
+// The filter kept on a filtered subtree's root (added by SetCollisionFilter).
+class CollisionScope : public Component {
+public:
+    uint32_t layers = kCollisionDefault;
+    uint32_t mask = kCollisionAll;
+    bool WantsUpdate() const override { return false; }
+};
+
+namespace detail {
+// Engine use: a collider just added takes the filter of the subtree it is in.
+void TakeSubtreeFilter(Collider2D& collider);
+// Engine use: `moved` has just left `old_parent`. When another filter governs its new place,
+// its colliders take that one (or the plain filter when none does).
+void RefilterMoved(GameObject& moved, const GameObject* old_parent);
+}  // namespace detail
 
 // Marks an object whose colliders take part in contacts (like a rigid body would).
 class TriggerBody : public Component {

@@ -116,6 +116,8 @@ void World::Register(Component* c) {
         return;
     }
     components_.push_back(c);
+    // Added after its subtree was filtered (a popup's cover, a card made later): filtered too.
+    if (auto* collider = ComponentCast<Collider2D>(c)) detail::TakeSubtreeFilter(*collider);
     // Only components whose class has the callback take part in its loop.
     if ((c->callbacks_ & Component::kHasUpdate) && c->WantsUpdate()) updaters_.push_back(c);
     if ((c->callbacks_ & Component::kHasLateUpdate) && c->WantsUpdate())
@@ -415,11 +417,27 @@ void World::TeardownFinish(Component* c) {
 
 void World::TeardownTree(GameObject* g) {
     // The whole subtree is disabled before anything in it is destroyed; children go first.
+    // The callbacks may reshape the tree meanwhile: a dying object stays where it is (SetParent
+    // refuses it), but a live child may be taken out and a live object brought in. So the
+    // children are walked until a pass finds none left untorn, once more after OnDestroy, and
+    // everything still here when the memory goes has been torn down.
     g->destroyed_ = true;
     g->active_in_hierarchy_ = false;
     for (size_t i = 0; i < g->components_.size(); ++i) TeardownDisable(g->components_[i].get());
-    for (size_t i = 0; i < g->children_.size(); ++i) TeardownTree(g->children_[i].get());
-    for (size_t i = 0; i < g->components_.size(); ++i) TeardownFinish(g->components_[i].get());
+    for (int phase = 0; phase < 2; ++phase) {
+        if (phase == 1)
+            for (size_t i = 0; i < g->components_.size(); ++i)
+                TeardownFinish(g->components_[i].get());
+        for (bool again = true; again;) {
+            again = false;
+            for (size_t i = 0; i < g->children_.size(); ++i) {
+                GameObject* child = g->children_[i].get();
+                if (!child->lifetime_.Alive()) continue;  // torn down already
+                TeardownTree(child);
+                again = true;
+            }
+        }
+    }
     g->lifetime_.Kill();
 }
 

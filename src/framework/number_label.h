@@ -7,9 +7,11 @@
 // allocation once the buffers have grown.
 #include <fmt/format.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/component.h"
 #include "engine/time.h"
@@ -97,10 +99,17 @@ private:
             curFormat = format;
             UpdateView();
         }
-        if (testNumber != _value) {
+        if (!Same(testNumber, _value)) {
             _value = testNumber;
             ChangeView();
         }
+    }
+
+    // Plain comparison says a NaN differs from itself: the check above would never settle.
+    static bool Same(T a, T b) {
+        if constexpr (std::is_floating_point_v<T>)
+            if (std::isnan(a) && std::isnan(b)) return true;
+        return a == b;
     }
 
     void ChangeView() {

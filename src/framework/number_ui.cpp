@@ -59,7 +59,8 @@ void NumberUI::FormatNumber(fmt::memory_buffer& out, float v, Format format) {
 }
 
 float NumberUI::CountedValue() const {
-    // In double, so a count between the ends of the float range never overflows on the way.
-    const double from = startnum, to = _value;
+    // In double, so a count between the ends of the float range never overflows on the way. A
+    // count away from NaN starts from the 0 it showed.
+    const double from = std::isnan(startnum) ? 0 : startnum, to = _value;
     return static_cast<float>(from + (to - from) * std::clamp(step, 0.0f, 1.0f));
 }

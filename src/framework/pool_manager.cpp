@@ -95,8 +95,11 @@ void PoolManager::DeActive(int i) {
 }
 
 void PoolManager::DeActiveAll() {
+    // Over a copy of the list: a take-back may destroy another copy, and the pruning that
+    // follows would shift the list under the loop and skip the next copy.
     Prune();
-    for (engine::GameObject* go : list) DeActive(go);
+    const std::vector<engine::GameObject*> copies = list;
+    for (engine::GameObject* go : copies) DeActive(go);
 }
 
 void PoolManager::SetTemplate(const std::string& name) {

@@ -3,7 +3,8 @@
 // fader and the capture camera are there in every scene after it.
 //
 // They draw with an overlay camera of their own, above every scene camera, on a layer no
-// scene camera draws.
+// scene camera draws. Their colliders, made now or later, are on the interface's collision
+// layer: they lie over every course without touching the flyer.
 #include <string>
 
 #include "backend/backend_setup.h"
@@ -154,6 +155,7 @@ void BuildManager() {
     BuildServices(root, overlay);
     backend::AddToManagerScene(root);
     ui::SetLayerRecursively(root, kLayerOverlay);
+    engine::SetCollisionFilter(root, kCollisionUi, kCollisionUi);
 }
 
 }  // namespace scenes

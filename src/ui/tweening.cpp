@@ -40,8 +40,23 @@ struct Path {
     }
 };
 
+// Bounds for what callers ask: longer than any run, and more steps than a shake can show. Past
+// them a duration or step count would not fit the arithmetic (or the memory) of a path.
+constexpr float kLongestTween = 1e9f;  // seconds
+constexpr int kMostSteps = 1000;
+
 int Iterations(int vibrato, float duration) {
-    return std::max(2, static_cast<int>(vibrato * duration));
+    const float steps = static_cast<float>(vibrato) * duration;
+    if (!(steps < static_cast<float>(kMostSteps))) return kMostSteps;
+    if (steps < 2) return 2;  // a negative vibrato too
+    return static_cast<int>(steps);
+}
+
+// The duration a tween runs for; false when there is none (zero, negative or not a number).
+bool TweenDuration(float& duration) {
+    if (!(duration > 0)) return false;
+    duration = std::min(duration, kLongestTween);
+    return true;
 }
 
 // Later steps last longer when the motion fades, like a bell dying out.
@@ -118,7 +133,7 @@ void Tweening::ShakePosition(engine::GameObject* target, float duration, float s
 void Tweening::ShakePosition(engine::GameObject* target, float duration, engine::Vec3 strength,
                              int vibrato, float randomness, bool snapping, bool fadeOut) {
     TweenRunner* r = RunnerOf(target, true);
-    if (!r || duration <= 0) return;
+    if (!r || !TweenDuration(duration)) return;
     r->StopShake();  // a new shake starts from the resting place, not from a shaken one
     auto& rng = engine::Random::Stream("tween");
     int n = Iterations(vibrato, duration);
@@ -149,7 +164,7 @@ void Tweening::ShakePosition(engine::GameObject* target, float duration, engine:
 void Tweening::PunchScale(engine::GameObject* target, engine::Vec3 punch, float duration,
                           int vibrato, float elasticity) {
     TweenRunner* r = RunnerOf(target, true);
-    if (!r || duration <= 0) return;
+    if (!r || !TweenDuration(duration)) return;
     r->StopPunch();
     elasticity = std::clamp(elasticity, 0.0f, 1.0f);
     int n = Iterations(vibrato, duration);

@@ -85,4 +85,31 @@ TEST_F(DebugOverlayTest, HeadlessFramesCollectLinesWithoutPainting) {
     EXPECT_EQ(engine::DebugOverlay::Lines()[0], "frames 3");
 }
 
+// A line may quote lines written before it, even when adding it makes room for more.
+constexpr int kQuotes = 40;  // more lines than any other test leaves room for
+TEST_F(DebugOverlayTest, ALineMayQuoteEarlierLinesOfTheFrame) {
+    struct Quoter : engine::Component {
+        void OnGUI() override {
+            engine::DebugOverlay::Text("first line, long enough to live on the heap");
+            for (int i = 0; i < kQuotes; ++i) {
+                const auto lines = engine::DebugOverlay::Lines();
+                if (i % 2 == 0)
+                    engine::DebugOverlay::Text("{} #{}", lines[0], i);
+                else
+                    engine::DebugOverlay::Text(lines.back());
+            }
+        }
+    };
+    engine::GameObject::Create("Quoter")->AddComponent<Quoter>();
+    const std::string first = "first line, long enough to live on the heap";
+    std::vector<std::string> expected{first};
+    for (int i = 0; i < kQuotes; i += 2)
+        expected.insert(expected.end(), 2, first + " #" + std::to_string(i));
+    for (int frame = 0; frame < 2; ++frame) {
+        Frames(1);
+        const auto lines = engine::DebugOverlay::Lines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), expected);
+    }
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/object.h"
@@ -221,6 +224,109 @@ TEST_F(WorldTest, OnDestroyMayDestroyAndAddOnItsDyingObject) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"victim.OnDisable", "killer.OnDestroy",
                                                "victim.OnDestroy", "late.OnDestroy"}));
 }
+
+// Callbacks that reshape the tree while it is torn down: moving objects out of it, into it
+// or under a part already gone. Every object either goes exactly once or lives on whole,
+// and nothing stays in a loop after its memory went (ASan checks the latter).
+std::map<std::string, engine::GameObject*> g_objects;
+engine::GameObject* Obj(const std::string& name) {
+    return g_objects.at(name);
+}
+struct Reshaper : engine::Component {
+    bool in_destroy = false;
+    void (*reshape)(engine::GameObject* self) = nullptr;
+    void OnDisable() override {
+        if (!in_destroy) Run();
+    }
+    void OnDestroy() override {
+        if (in_destroy) Run();
+    }
+    void Run() {
+        if (auto* r = std::exchange(reshape, nullptr)) r(gameObject());
+    }
+};
+struct ReshapeCase {
+    const char* name;
+    const char* reshaper;  // the object whose callback reshapes the tree
+    bool in_destroy;       // in OnDestroy, else in OnDisable
+    void (*reshape)(engine::GameObject* self);
+    std::vector<std::string> survivors;  // of A, B, C and X
+};
+class TeardownReshapeTest : public WorldTest, public ::testing::WithParamInterface<ReshapeCase> {};
+
+TEST_P(TeardownReshapeTest, EveryObjectGoesOnceOrLivesOnWhole) {
+    const ReshapeCase& c = GetParam();
+    g_objects.clear();
+    auto make = [](const std::string& name, engine::GameObject* parent) {
+        engine::GameObject* o = engine::GameObject::Create(name, parent);
+        std::string id = name;
+        std::transform(id.begin(), id.end(), id.begin(), ::tolower);
+        o->AddComponent<Recorder>(id);  // steps in fixed time: caught if left behind
+        g_objects[name] = o;
+        return o;
+    };
+    engine::GameObject* p = make("P", nullptr);
+    for (const char* name : {"A", "B", "C"}) make(name, p);
+    make("X", make("Elsewhere", nullptr));
+    auto* r = Obj(c.reshaper)->AddComponent<Reshaper>();
+    r->in_destroy = c.in_destroy;
+    r->reshape = c.reshape;
+    Frames(1, 0.02f);
+    g_log.clear();
+
+    engine::GameObject::Destroy(p);
+    Frames(1, 0.005f);  // too short for a fixed step: only survivors step from here on
+    Frames(3, 0.02f);
+    for (const char* name : {"A", "B", "C", "X"}) {
+        std::string id(1, static_cast<char>(::tolower(name[0])));
+        const bool lives =
+            std::find(c.survivors.begin(), c.survivors.end(), name) != c.survivors.end();
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), id + ".OnDestroy"), lives ? 0 : 1) << name;
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), id + ".FixedUpdate"), lives ? 3 : 0)
+            << name;
+        if (lives) {
+            EXPECT_EQ(Obj(name)->parent(), Obj("Elsewhere")) << name;
+        }
+    }
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "p.OnDestroy"), 1);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "late.Awake"), 0);
+    EXPECT_EQ(world().SceneRoot().ChildCount(), 1u);  // Elsewhere
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reshapes, TeardownReshapeTest,
+    ::testing::Values(
+        // A dying object stays where it is: it goes with its tree.
+        ReshapeCase{"ADyingObjectMovingItselfOutStays",
+                    "A",
+                    false,
+                    [](engine::GameObject* self) { self->SetParent(Obj("Elsewhere")); },
+                    {"X"}},
+        // One not reached yet is still alive: taken out, it lives on.
+        ReshapeCase{"ASiblingTakenOutFirstLivesOn",
+                    "A",
+                    false,
+                    [](engine::GameObject*) { Obj("B")->SetParent(Obj("Elsewhere")); },
+                    {"B", "X"}},
+        ReshapeCase{"ALiveObjectPulledInGoesWithTheTree",
+                    "P",
+                    true,
+                    [](engine::GameObject* self) { Obj("X")->SetParent(self); },
+                    {}},
+        ReshapeCase{"APartAlreadyGoneTakesNoChild",
+                    "C",
+                    true,
+                    [](engine::GameObject*) { Obj("X")->SetParent(Obj("A")); },
+                    {"X"}},
+        ReshapeCase{
+            "AnObjectMadeUnderAPartAlreadyGoneNeverLives",
+            "C",
+            true,
+            [](engine::GameObject*) {
+                engine::GameObject::Create("Late", Obj("A"))->AddComponent<Recorder>("late");
+            },
+            {"X"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorldTest, LoopsCallOnlyTheCallbacksAClassHasAndWants) {
     struct Ticker : engine::Component {
@@ -443,6 +549,57 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"OnTwoLayersOneMet", engine::kCollisionDefault | kUiLayer,
                                  kUiLayer, kUiLayer, engine::kCollisionAll, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The interface is filtered when it is built, but some of its colliders come later (a
+// popup's cover, a card made on demand): they take the filter of the subtree they join.
+TEST_F(WorldTest, CollidersJoiningAFilteredSubtreeLaterTakeItsFilter) {
+    std::vector<std::string> events;
+    auto* flyer = engine::GameObject::Create("Flyer");
+    flyer->AddComponent<engine::TriggerBody>();
+    flyer->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
+    flyer->AddComponent<Toucher>()->out = &events;
+    world().BeginBuild();
+    auto* ui = engine::GameObject::Create("UI");
+    auto* popup = engine::GameObject::Create("Popup", ui);
+    engine::GameObject::Create("Button", popup)->AddComponent<engine::BoxCollider2D>();
+    engine::SetCollisionFilter(ui, kUiLayer, kUiLayer);
+    world().EndBuild();
+    Frames(1, 0.02f);
+    EXPECT_TRUE(events.empty());
+
+    // Made inside after the build: on a new object deep down, and on one already there.
+    engine::GameObject::Create("Blur", popup)->AddComponent<engine::BoxCollider2D>();
+    popup->AddComponent<engine::BoxCollider2D>();
+    auto* card = engine::GameObject::Create("Card");
+    card->AddComponent<engine::BoxCollider2D>();
+    Frames(1, 0.02f);
+    EXPECT_EQ(events, (std::vector<std::string>{"begin Card"}));  // outside: it meets
+    events.clear();
+    // Moved in, it takes the filter; moved out again, the plain one.
+    card->SetParent(popup);
+    Frames(1, 0.02f);
+    EXPECT_EQ(events, (std::vector<std::string>{"end Card"}));
+    events.clear();
+    card->SetParent(nullptr);
+    Frames(1, 0.02f);
+    EXPECT_EQ(events, (std::vector<std::string>{"begin Card"}));
+    engine::GameObject::Destroy(card);
+    Frames(1, 0.02f);
+    events.clear();
+
+    // The nearest filtered parent decides; filtering the whole again makes it one part.
+    auto* course = engine::GameObject::Create("Course", ui);
+    engine::SetCollisionFilter(course, engine::kCollisionDefault, engine::kCollisionAll);
+    engine::GameObject::Create("Coin", course)->AddComponent<engine::BoxCollider2D>();
+    engine::GameObject::Create("Rock", ui)->AddComponent<engine::BoxCollider2D>();
+    Frames(1, 0.02f);
+    EXPECT_EQ(events, (std::vector<std::string>{"begin Coin"}));
+    events.clear();
+    engine::SetCollisionFilter(ui, kUiLayer, kUiLayer);
+    engine::GameObject::Create("Coin2", course)->AddComponent<engine::BoxCollider2D>();
+    Frames(1, 0.02f);
+    EXPECT_EQ(events, (std::vector<std::string>{"end Coin"}));
+}
 
 TEST_F(WorldTest, SceneLoadReplacesAllButPersistentObjects) {
     engine::SceneManager::Register(

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics.h"
 #include "engine/pointer.h"
 #include "framework/screens_fixture.h"
 
@@ -105,6 +106,36 @@ TEST_F(NoticePopupTest, OpenWithInfoCopiesTypeAndText) {
     EXPECT_EQ(queued->type, NoticePopup::TYPE::YesOrNo);
     EXPECT_EQ(queued->msg, "copied");
     EXPECT_FALSE(queued->YesFunction);
+}
+
+// The manager's interface (message box, busy indicator, achievements, advert cards) lies
+// over every scene's course: none of its colliders, made now or later, touches the flyer.
+TEST_F(NoticePopupTest, TheManagersInterfaceNeverTouchesTheFlyer) {
+    struct Contacts : engine::Component {
+        std::vector<std::string> seen;
+        void OnTriggerEnter2D(engine::Collider2D& other) override {
+            seen.push_back(other.gameObject()->name());
+        }
+    };
+    engine::GameObject* flyer = engine::GameObject::Create("Character");
+    flyer->AddComponent<engine::TriggerBody>();
+    auto* body = flyer->AddComponent<engine::BoxCollider2D>();
+    body->size = {10000, 10000};
+    auto* contacts = flyer->AddComponent<Contacts>();
+    box->Open(NoticePopup::TYPE::YesOrNo, "over the course");
+    EventManager::Broadcast(LoadingUI::EVENT::SHOW);
+    Frames(5);
+    EXPECT_EQ(contacts->seen, std::vector<std::string>{});
+
+    engine::GameObject* manager = engine::GameObject::Find("SceneManager", true);
+    ASSERT_NE(manager, nullptr);
+    engine::GameObject::Create("late", manager)->AddComponent<engine::BoxCollider2D>();
+    std::vector<engine::Collider2D*> colliders;
+    manager->GetComponentsInChildren(colliders, true);
+    EXPECT_GT(colliders.size(), 5u);
+    for (engine::Collider2D* c : colliders)
+        EXPECT_FALSE(c->Meets(*body)) << c->gameObject()->name();
+    EventManager::Broadcast(LoadingUI::EVENT::HIDE);
 }
 
 }  // namespace

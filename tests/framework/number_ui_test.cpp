@@ -215,4 +215,22 @@ TEST_F(NumberUITest, CountsAcrossTheWholeRangeWithoutOverflow) {
     EXPECT_EQ(label_->text(), "9,223,372,036,854,775,807");
 }
 
+// NaN as a value is shown as 0, counted to or jumped to, and can be left again.
+TEST_F(NumberUITest, NotANumberShowsAsZeroAndCanBeLeft) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (bool animate : {false, true}) {
+        SCOPED_TRACE(animate ? "counting" : "jumping");
+        auto* n = Make<NumberUI>(animate, 0.25f);
+        n->holdvalue(5);
+        n->value(nan);
+        Frames(20);
+        EXPECT_EQ(label_->text(), "0");
+        n->value(nan);  // the same again
+        n->value(7);
+        Frames(20);
+        EXPECT_EQ(label_->text(), "7");
+        engine::GameObject::Destroy(n->gameObject());
+    }
+}
+
 }  // namespace

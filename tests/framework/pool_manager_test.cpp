@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/object.h"
 #include "framework/pool_object.h"
 #include "framework_fixture.h"
@@ -125,6 +128,28 @@ TEST_F(PoolManagerTest, ACopyDestroyedElsewhereIsForgotten) {
     Frames(1);
     EXPECT_EQ(pool->GetCount(false), 1);
     EXPECT_NE(pool->GetObject(true), nullptr);
+}
+
+// A copy whose take-back destroys another copy: every other copy is still taken back.
+TEST_F(PoolManagerTest, TakingAllBackSurvivesACopyDestroyedOnTheWay) {
+    struct DestroysOnDisable : engine::Component {
+        engine::GameObject* victim = nullptr;
+        void OnDisable() override {
+            if (victim) engine::GameObject::Destroy(std::exchange(victim, nullptr));
+        }
+    };
+    auto* pool = MakePool(0, Template("Coin"));
+    std::vector<engine::GameObject*> copies;
+    for (int i = 0; i < 5; ++i) copies.push_back(pool->GetObject(true));
+    copies[0]->AddComponent<DestroysOnDisable>()->victim = copies[1];
+    pool->DeActiveAll();
+    EXPECT_EQ(pool->GetCount(true), 0);
+    EXPECT_EQ(pool->GetCount(false), 4);
+    for (size_t i : {0u, 2u, 3u, 4u}) {
+        EXPECT_FALSE(copies[i]->activeSelf()) << i;
+        EXPECT_EQ(copies[i]->parent(), pool->gameObject()) << i;
+    }
+    Frames(1);
 }
 
 }  // namespace

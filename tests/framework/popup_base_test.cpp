@@ -112,6 +112,34 @@ TEST_F(PopupBaseTest, BlurredPopupInLowQualityShowsItsWallAndItsContentAFrameLat
     EXPECT_TRUE(ui::Camera::TouchOn());
 }
 
+// The cover and the wall get their colliders only when the popup opens, long after the
+// interface was filtered: they must still never touch the flyer under them.
+TEST_F(PopupBaseTest, CollidersMadeOnOpeningKeepToTheInterfaceFilter) {
+    struct Contacts : engine::Component {
+        std::vector<std::string> seen;
+        void OnTriggerEnter2D(engine::Collider2D& other) override {
+            seen.push_back(other.gameObject()->name());
+        }
+    };
+    constexpr uint32_t kInterface = engine::CollisionBit(1);
+    engine::SetCollisionFilter(popup->gameObject(), kInterface, kInterface);
+    engine::GameObject* flyer = engine::GameObject::Create("Character");
+    flyer->AddComponent<engine::TriggerBody>();
+    flyer->AddComponent<engine::BoxCollider2D>()->size = {10000, 10000};
+    auto* contacts = flyer->AddComponent<Contacts>();
+
+    UserData::Instance()->is_high_quaility = false;  // the wall shows under the cover
+    popup->is_blur = true;
+    popup->Open();
+    Frames(3);
+    engine::GameObject* blur = popup->blurTexture()->gameObject();
+    ASSERT_NE(blur->GetComponent<engine::BoxCollider2D>(), nullptr);
+    ASSERT_NE(wall_object()->GetComponent<engine::BoxCollider2D>(), nullptr);
+    EXPECT_TRUE(blur->activeInHierarchy());
+    EXPECT_TRUE(wall_object()->activeInHierarchy());
+    EXPECT_EQ(contacts->seen, std::vector<std::string>{});
+}
+
 TEST_F(PopupBaseTest, BlurredPopupInHighQualityHidesItsWall) {
     popup->is_blur = true;
     popup->Open();

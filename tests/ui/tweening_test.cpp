@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/time.h"
 #include "ui_fixture.h"
@@ -90,6 +91,38 @@ TEST_F(TweeningTest, PunchOvershootsAndKillRestores) {
     ui::Tweening::ShakePosition(o, 0.1f, 10.0f);
     Frames(20);
     EXPECT_EQ(o->localPosition(), (Vec3{100, 50, 0}));
+}
+
+// Durations and vibratos out of the usual range: a very long tween runs (with a bounded
+// number of steps), one that is not a number does not start, and nothing leaves its range.
+TEST_F(TweeningTest, OutOfRangeDurationsAndVibratosStayBounded) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float duration;
+        int vibrato;
+        bool runs;
+    } cases[] = {
+        {1e12f, 10, true}, {3.0e38f, 10, true}, {0.5f, std::numeric_limits<int>::max(), true},
+        {inf, 10, true},  // as long as the longest
+        {nan, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.duration << " s, vibrato " << c.vibrato);
+        auto* o = Target();
+        ui::Tweening::ShakePosition(o, c.duration, 20.0f, c.vibrato);
+        ui::Tweening::PunchScale(o, {1, 1, 1}, c.duration, c.vibrato);
+        EXPECT_EQ(ui::Tweening::IsTweening(o), c.runs);
+        Frames(3);
+        const Vec3 p = o->localPosition(), s = o->localScale();
+        EXPECT_LE(std::abs(p.x - 100), 20.001f);
+        EXPECT_LE(std::abs(p.y - 50), 20.001f);
+        EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
+        ui::Tweening::Kill(o);
+        EXPECT_EQ(o->localPosition(), (Vec3{100, 50, 0}));
+        EXPECT_EQ(o->localScale(), (Vec3{1, 1, 1}));
+        engine::GameObject::Destroy(o);
+    }
 }
 
 TEST_F(TweeningTest, TweenScaleRunsOnGameTimeUnlessToldOtherwise) {
