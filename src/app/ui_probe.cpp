@@ -265,7 +265,7 @@ void UiProbe::Frame(double now) {
     nlohmann::ordered_json snap = Snapshot();
     // Settled: the same for a while and some frames (a popup done sliding in, a list done
     // scrolling; a slow frame is no while), and taking touches.
-    constexpr double kSettleSeconds = 0.3;
+    constexpr double kSettleSeconds = 0.2;
     constexpr int kSettleFrames = 8;
     constexpr float kFrameSlack = 2, kMovedSlack = 12;
     // A click or a key always earns a fresh event once the screen is still again, changed or

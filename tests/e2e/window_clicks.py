@@ -61,10 +61,6 @@ def walk_plans():
     flags, script lines, window size, the buttons it leaves to other walks (path endings),
     how long it waits in the lobby for buttons to come, and whether it ends back in the
     lobby after a run."""
-    lobby_entries = {
-        "Menu_Main/btn_option", "Menu_Main/btn_character", "Menu_Main/btn_achievement",
-        "Menu_Main/btn_ranking", "Menu_Main/btn_cpi", "Menu_Character/btn_cpi",
-    }
     game = {"flags": [], "script": [], "size": None, "left_out": set(), "lobby_wait": 0,
             "run_wait": 8, "ends_after_run": False}
     # A run the autopilot flies to a new record (a fresh record: any score is one); the
@@ -74,18 +70,20 @@ def walk_plans():
                   left_out={"UI/btn_jump", "HUD/btn_pause", "HouseBanner", "btn_main_best",
                             "btn_continue"})
     return {
-        # Settings, language, collection, achievements, the quit question.
+        # Settings, language, achievements, the quit question.
         "settings": [dict(game, left_out={"Menu_Main/btn_ranking", "Menu_Main/btn_cpi",
-                                          "Menu_Main/btn_start", "Popup_CPI"})],
+                                          "Menu_Main/btn_start", "Menu_Main/btn_character"})],
         # Ranking, privacy, name; free coins, the promoted games, coupon, the video; landscape.
         "online": [dict(game, size=(800, 600),
                         left_out={"btn_option", "Menu_Main/btn_character",
                                   "Menu_Main/btn_achievement", "Menu_Main/btn_start",
                                   "HouseBanner"})],
-        # A run from the lobby's start button (it shows after a countdown): the play screen,
-        # pause, the result.
-        "run": [dict(game, left_out=lobby_entries | {"HouseBanner"}, lobby_wait=8,
-                     ends_after_run=True)],
+        # The collection (its settings and free coins only opened); then a run from the
+        # lobby's start button (it shows after a countdown): the play screen, pause, result.
+        "run": [dict(game, left_out={"Menu_Main/btn_option", "Menu_Main/btn_achievement",
+                                     "Menu_Main/btn_ranking", "Menu_Main/btn_cpi",
+                                     "Popup_Option", "Popup_CPI", "HouseBanner"},
+                     lobby_wait=8, ends_after_run=True)],
         # The first retries after the record and leaves the next run through pause; the
         # second goes back to the lobby from the record.
         "record": [record, dict(record, left_out=record["left_out"] - {"btn_main_best"}
@@ -316,7 +314,7 @@ def walk(name, plan, deadline):
             if game.next_screen(6) is None and game.alive():
                 game.screen = None
         if game.alive() and time.monotonic() >= deadline:
-            log("  out of time")
+            failures.append(f"{name}: out of time on {screen_name(game.screen or scr)}")
     except RuntimeError as e:
         failures.append(f"{name}: {e}")
     finally:
@@ -328,7 +326,7 @@ def walk(name, plan, deadline):
 def main():
     if "--walk" in sys.argv:
         name = sys.argv[sys.argv.index("--walk") + 1]
-        deadline = time.monotonic() + 75
+        deadline = time.monotonic() + 150  # about 60 s; the rest for a slow machine
         result = {"log": [], "failures": [], "reached": {}, "quiet": []}
         for i, plan in enumerate(walk_plans()[name]):
             r = walk(f"{name}{i or ''}", plan, deadline)
