@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libfmt-dev libcli11-dev libgtest-dev
   librsvg2-bin fontconfig libfontconfig-dev fonts-nanum fonts-dejavu-core
-  xvfb xauth clang-format python3
+  xvfb xauth xdotool clang-format python3
   libsqlite3-dev libcurl4-openssl-dev libboost-dev libssl-dev
   vorbis-tools
   postgresql redis-server libpq-dev libhiredis-dev libgoogle-perftools-dev

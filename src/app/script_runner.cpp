@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/ui_probe.h"
 #include "engine/application.h"
 #include "engine/automation.h"
 #include "engine/input.h"
@@ -58,6 +59,7 @@ void ScriptRunner::Step(double now) {
 
     while (next_ < actions_.size() && actions_[next_].time <= now + 1e-9)
         Run(actions_[next_++], now);
+    UiProbe::Frame(now);
 }
 
 void ScriptRunner::Run(const engine::ScriptAction& a, double now) {
@@ -107,6 +109,11 @@ void ScriptRunner::Run(const engine::ScriptAction& a, double now) {
         } else {
             r->SaveScreenshot(a.arg);
         }
+    } else if (v == "buttons") {
+        if (a.arg.rfind("watch", 0) == 0)
+            UiProbe::SetWatch(true, a.arg.size() > 6 ? a.arg.substr(6) : std::string());
+        else
+            UiProbe::Emit();
     } else if (v == "quit") {
         engine::Application::Quit();
     }

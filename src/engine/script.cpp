@@ -71,6 +71,10 @@ ScriptParse ParseScript(const std::string& text) {
                     fmt::format("unknown key '{}' (Escape, Space, Up, Down, Left, Right, Enter, "
                                 "Backspace, Tab, F11)",
                                 rest));
+        } else if (verb == "buttons") {
+            if (!rest.empty() && rest != "watch" && rest.rfind("watch ", 0) != 0)
+                return fail("buttons takes nothing, 'watch' or 'watch FOLDER'");
+            a.arg = rest;
         } else if (verb == "drag") {
             std::istringstream parts(rest);
             std::string obj, sx, sy, extra;

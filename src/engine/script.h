@@ -10,8 +10,8 @@ namespace engine {
 struct ScriptAction {
     double time = 0;
     std::string verb;  // tap press release drag back key type pause-app resume-app autopilot
-                       // screenshot quit
-    std::string arg;   // object, key name, text, on|off, file
+                       // screenshot buttons quit
+    std::string arg;   // object, key name, text, on|off, file, watch
     float dx = 0, dy = 0;
     int line = 0;
 };

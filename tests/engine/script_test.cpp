@@ -36,6 +36,7 @@ TEST(ScriptParse, BadLinesNameTheirNumber) {
         {"1 drag X 10\n", "drag takes OBJECT DX DY"},
         {"1 key Hyper\n", "unknown key 'Hyper'"},
         {"-1 quit\n", "script line 1: the time must be"},
+        {"1 buttons now\n", "buttons takes nothing, 'watch' or 'watch FOLDER'"},
     };
     for (auto& c : cases) {
         auto p = engine::ParseScript(c.text);
