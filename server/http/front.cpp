@@ -12,6 +12,8 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <iostream>
@@ -117,7 +119,10 @@ public:
         }
         std::string more;
         if (quiet_ > 0) more = " (" + std::to_string(quiet_) + " more not logged)";
-        std::cerr << "dorvik-server: " << line << more << std::endl;
+        // stdio, not a stream: at the descriptor limit nothing here may need a descriptor,
+        // and a checked build's type checks of a stream's facets would.
+        std::fprintf(stderr, "dorvik-server: %s%s\n", line.c_str(), more.c_str());
+        std::fflush(stderr);
         logged_ = true;
         last_ = now;
         quiet_ = 0;
@@ -631,7 +636,8 @@ void Front::Impl::Accept() {
 void Front::Impl::AcceptFailed(const beast::error_code& ec) {
     accept_retry = accept_retry.count() == 0 ? kAcceptRetryFirst
                                              : std::min(accept_retry * 2, kAcceptRetryMost);
-    accept_log("cannot accept connections (" + ec.message() + "); trying again");
+    accept_log("cannot accept connections (" + std::string(std::strerror(ec.value())) +
+               "); trying again");
     accept_timer.expires_after(accept_retry);
     accept_timer.async_wait([self = this](beast::error_code timer_ec) {
         if (timer_ec || self->stopping || !self->acceptor.is_open()) return;
