@@ -1,6 +1,13 @@
 #include "server/admin/admin_cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -13,8 +20,6 @@
 namespace dorvik::server::admin {
 
 namespace {
-
-constexpr std::size_t kTitleDataLimit = 1024 * 1024;
 
 // A bad command line: exit 2 with the message.
 struct Usage : std::runtime_error {
@@ -33,12 +38,31 @@ bool IsPlayerId(const std::string& id) {
     return true;
 }
 
+// A regular file of at most `limit` bytes. Anything else is refused before it is read: a
+// directory reads as nothing, a FIFO waits for a writer for ever, a device never ends. Opened
+// without waiting (a FIFO would block in open itself), and read up to one byte past the limit,
+// so a file that grows meanwhile is refused too.
 std::string ReadFile(const std::string& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Usage("cannot read file " + path);
-    std::ostringstream data;
-    data << in.rdbuf();
-    std::string text = data.str();
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw Usage("cannot read file " + path + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw Usage("cannot read file " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw Usage(path + " is not a regular file");
+    std::string text;
+    char chunk[65536];
+    while (text.size() <= limit) {
+        std::size_t want = std::min(sizeof chunk, limit + 1 - text.size());
+        ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw Usage("cannot read file " + path + ": " + std::strerror(errno));
+        if (n == 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
     if (text.size() > limit) {
         throw Usage("file " + path + " is larger than " + std::to_string(limit) + " bytes");
     }
@@ -106,8 +130,8 @@ int Execute(Admin& admin, const std::vector<std::string>& w, std::ostream& out) 
             Expect(w, 4, "title-data set KEY VALUE|@FILE");
             std::string value = w[3];
             if (!value.empty() && value[0] == '@')
-                value = ReadFile(value.substr(1), kTitleDataLimit);
-            if (value.size() > kTitleDataLimit) throw Usage("the value is larger than 1 MB");
+                value = ReadFile(value.substr(1), kMaxTitleDataBytes);
+            if (value.size() > kMaxTitleDataBytes) throw Usage("the value is larger than 1 MB");
             if (w[2].empty()) throw Usage("the key is empty");
             admin.SetTitleData(w[2], value);
             out << "title data " << w[2] << " set (" << value.size() << " bytes)\n";

@@ -168,7 +168,9 @@ std::string AdminImpl::StoredTitleId() {
 
 void AdminImpl::SetTitleData(const std::string& key, const std::string& value) {
     if (key.empty()) throw AdminError("a title data key cannot be empty");
-    if (value.size() > 1000000) throw AdminError("a title data value is at most 1 MB");
+    if (value.size() > kMaxTitleDataBytes)
+        throw AdminError("a title data value is at most 1 MB (" +
+                         std::to_string(kMaxTitleDataBytes) + " bytes)");
     store_.SetTitleData(key, value);
     Changed();
 }
@@ -327,6 +329,9 @@ std::string AdminImpl::ExportTitle() {
 }
 
 void AdminImpl::ImportTitle(const std::string& text) {
+    if (!JsonDepthWithin(text, kMaxImportDepth))
+        throw AdminError("the title content nests deeper than " + std::to_string(kMaxImportDepth) +
+                         " levels");
     json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         throw AdminError("the title content is not a JSON object");
@@ -344,7 +349,7 @@ void AdminImpl::ImportTitle(const std::string& text) {
         for (auto& [k, v] : doc["title_data"].items()) {
             if (k.empty()) throw AdminError("title_data has an empty key");
             title_data[k] = ValueText(v);
-            if (title_data[k].size() > 1000000)
+            if (title_data[k].size() > kMaxTitleDataBytes)
                 throw AdminError("title_data." + k + " is over 1 MB");
         }
     }

@@ -6,6 +6,7 @@
 //
 // Every change bumps the store's content revision; running services poll it and pick changes up
 // within a couple of seconds without a restart.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +22,10 @@ namespace dorvik::server {
 struct AdminError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A title-data value is at most 1 MB; an imported document nests no deeper than a request.
+inline constexpr std::size_t kMaxTitleDataBytes = 1024 * 1024;
+inline constexpr int kMaxImportDepth = 64;
 
 struct NewsItem {
     std::string id;

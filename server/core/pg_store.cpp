@@ -110,7 +110,33 @@ BEGIN
   INSERT INTO tickets(hash, player_id, expires) VALUES(ticket, player, expires);
 END $$;
 )sql",
+    // 3: a login keeps only the player's newest tickets (7 and the new one: kTicketsPerPlayer)
+    // and names those it dropped, hex and comma-separated, so the server forgets them too. The
+    // login's arguments stay, so a server of the previous release still calls it.
+    R"sql(
+CREATE FUNCTION dorvik_drop_tickets(p TEXT, now BIGINT) RETURNS TEXT LANGUAGE sql AS $$
+  WITH gone AS (DELETE FROM tickets t WHERE t.player_id = p AND (t.expires <= now OR t.hash NOT
+    IN (SELECT k.hash FROM tickets k WHERE k.player_id = p AND k.expires > now
+        ORDER BY k.expires DESC LIMIT 7)) RETURNING t.hash)
+  SELECT COALESCE(string_agg(encode(hash, 'hex'), ','), '') FROM gone
+$$;
+DROP FUNCTION dorvik_login(TEXT, TEXT, BIGINT, BYTEA, BIGINT);
+CREATE FUNCTION dorvik_login(k TEXT, i TEXT, now BIGINT, ticket BYTEA, expires BIGINT,
+  OUT player TEXT, OUT previous BIGINT, OUT dropped TEXT) LANGUAGE plpgsql AS $$
+BEGIN
+  SELECT d.player_id INTO player FROM identities d WHERE d.kind = k AND d.ident = i;
+  IF NOT FOUND THEN
+    RETURN;
+  END IF;
+  SELECT p.last_login INTO previous FROM players p WHERE p.id = player FOR UPDATE;
+  UPDATE players p SET last_login = now,
+    first_login = CASE p.first_login WHEN 0 THEN now ELSE p.first_login END WHERE p.id = player;
+  dropped := dorvik_drop_tickets(player, now);
+  INSERT INTO tickets(hash, player_id, expires) VALUES(ticket, player, expires);
+END $$;
+)sql",
 };
+static_assert(kTicketsPerPlayer == 8, "migration 3 keeps 7 tickets and the new one");
 static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
 
 constexpr int64_t kMigrationLock = 0x444F52564B;  // one advisory lock id for migrations
@@ -133,6 +159,28 @@ Param Bytes(const std::string& v) {
 std::string ListText(const std::vector<std::string>& list) {
     return json(list).dump();
 }
+// Keys that can be stored: a PostgreSQL text holds no NUL (and its JSON no \u0000).
+std::vector<std::string> WithoutNul(const std::vector<std::string>& keys) {
+    std::vector<std::string> out;
+    for (auto& k : keys)
+        if (k.find('\0') == std::string::npos) out.push_back(k);
+    return out;
+}
+// "ab01,ff02": the raw bytes of each.
+std::vector<std::string> HexList(const std::string& text) {
+    std::vector<std::string> out;
+    auto digit = [](char ch) { return ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10; };
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find(',', start), text.size());
+        std::string bytes;
+        for (size_t i = start; i + 1 < end; i += 2)
+            bytes.push_back(static_cast<char>(digit(text[i]) << 4 | digit(text[i + 1])));
+        if (!bytes.empty()) out.push_back(std::move(bytes));
+        start = end + 1;
+    }
+    return out;
+}
+
 std::vector<std::string> ParseList(const std::string& text) {
     std::vector<std::string> out;
     json j = json::parse(text, nullptr, false);
@@ -203,6 +251,10 @@ public:
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
         for (auto& p : params) {
+            // A text parameter travels up to its first NUL: the rest would silently go, and the
+            // value would be another one (another key, another name).
+            if (!p.binary && p.value.find('\0') != std::string::npos)
+                throw StoreError("store: a text value holds a NUL character");
             values.push_back(p.value.data());
             lengths.push_back(static_cast<int>(p.value.size()));
             formats.push_back(p.binary ? 1 : 0);
@@ -327,13 +379,14 @@ public:
         {
             auto c = Take();
             try {
-                auto known =
-                    c->Exec("SELECT player, previous FROM dorvik_login($1, $2, $3, $4, $5)",
-                            {P(kind), P(ident), P(now), Bytes(ticket_hash), P(ticket_expires)});
+                auto known = c->Exec(
+                    "SELECT player, previous, dropped FROM dorvik_login($1, $2, $3, $4, $5)",
+                    {P(kind), P(ident), P(now), Bytes(ticket_hash), P(ticket_expires)});
                 if (known.Rows() && !known.IsNull(0, 0)) {
                     LoginResult r;
                     r.player_id = known.Text(0, 0);
                     if (!known.IsNull(0, 1)) r.previous_login = known.Int(0, 1);
+                    if (!known.IsNull(0, 2)) r.dropped_tickets = HexList(known.Text(0, 2));
                     r.kind = LoginResult::Kind::LoggedIn;
                     return r;
                 }
@@ -369,8 +422,9 @@ public:
                 "UPDATE players SET last_login = $2, first_login = CASE first_login WHEN 0 THEN "
                 "$2 ELSE first_login END WHERE id = $1",
                 {P(r.player_id), P(now)});
-            c.Exec("DELETE FROM tickets WHERE player_id = $1 AND expires <= $2",
-                   {P(r.player_id), P(now)});
+            auto dropped = c.Exec("SELECT dorvik_drop_tickets($1, $2)", {P(r.player_id), P(now)});
+            if (dropped.Rows() && !dropped.IsNull(0, 0))
+                r.dropped_tickets = HexList(dropped.Text(0, 0));
             c.Exec("INSERT INTO tickets(hash, player_id, expires) VALUES($1, $2, $3)",
                    {Bytes(ticket_hash), P(r.player_id), P(ticket_expires)});
             r.kind = LoginResult::Kind::LoggedIn;
@@ -471,7 +525,7 @@ public:
                       "WHERE player_id = $1 AND key IN (SELECT "
                       "json_array_elements_text($2::json))) "
                       "u ON true ORDER BY u.key",
-                      {P(id), P(ListText(keys))});
+                      {P(id), P(ListText(WithoutNul(keys)))});
         *data_version = r.Rows() ? r.Int(0, 0) : 0;
         std::vector<UserDataRow> out;
         for (int i = 0; i < r.Rows(); ++i) {
@@ -861,6 +915,9 @@ private:
             auto v = c.Exec("SELECT version FROM schema_version");
             int version = v.Rows() ? static_cast<int>(v.Int(0, 0)) : 0;
             if (!v.Rows()) c.Exec("INSERT INTO schema_version VALUES(0)");
+            if (version < 0)
+                throw StoreError("the PostgreSQL store is damaged: schema version " +
+                                 std::to_string(version));
             if (version > kPgSchemaVersion)
                 throw StoreError("the PostgreSQL store has schema version " +
                                  std::to_string(version) + ", newer than this program's " +

@@ -367,6 +367,15 @@ private:
         if (it == s.rows.end()) return std::nullopt;
         return it->second;
     }
+    // Tickets a login ended stop working here at once (a server sharing the store may still
+    // take them from its cache until they expire), and hold no memory.
+    void ForgetTickets(const std::vector<std::string>& hashes) {
+        for (auto& hash : hashes) {
+            auto& s = ShardOf(hash);
+            std::lock_guard lock(s.mu);
+            s.rows.erase(hash);
+        }
+    }
     void CacheTicket(const std::string& hash, const TicketRow& row) {
         auto& s = ShardOf(hash);
         std::lock_guard lock(s.mu);
@@ -388,6 +397,7 @@ private:
         LoginResult r = store_->LoginWith(kind, ident, create, NewPlayerId(), hash,
                                           now + kTicketLifetimeMs, now);
         if (r.kind == LoginResult::Kind::NotFound) throw AccountNotFound();
+        ForgetTickets(r.dropped_tickets);
         CacheTicket(hash, {r.player_id, now + kTicketLifetimeMs});
         json data = {{"SessionTicket", ticket},
                      {"PlayFabId", r.player_id},
@@ -473,6 +483,9 @@ private:
             throw ApiError{400, 1147, "TooManyKeys", "At most 10 keys per call"};
         auto check_key = [](const std::string& key, const char* member) {
             if (key.empty()) throw Invalid(member, "has an empty key");
+            // A store's text ends at a NUL: such a key would be another key.
+            if (key.find('\0') != std::string::npos)
+                throw Invalid(member, "has a key with a NUL character");
             if (Utf8Length(key) > kMaxKeyLength)
                 throw ApiError{400, 1145, "KeyLengthExceeded", "A key has at most 128 characters"};
         };
@@ -520,6 +533,10 @@ private:
             int64_t value = 0;
             try {
                 name = sp.NonEmpty("StatisticName", kMaxKeyLength);
+                // Every statistic is a board kept in memory and loaded at each start: a player
+                // makes none the title does not have.
+                if (!title->config.aggregations.count(name))
+                    throw Invalid("StatisticName", "is not a statistic of this title");
                 if (!sp.Get("Value")) throw Invalid("Value", "is required");
                 value = sp.Int("Value", 0, INT32_MIN, INT32_MAX);
             } catch (ApiError& e) {

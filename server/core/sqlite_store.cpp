@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -292,9 +294,12 @@ public:
             }
             {
                 // Old tickets of this player go with each login, so the table stays bounded.
-                Stmt d(*c, "DELETE FROM tickets WHERE player_id = ?1 AND expires <= ?2");
-                d.Bind(1, r.player_id).Bind(2, now);
-                d.Run();
+                Stmt d(*c,
+                       "DELETE FROM tickets WHERE player_id = ?1 AND (expires <= ?2 OR hash NOT "
+                       "IN (SELECT hash FROM tickets WHERE player_id = ?1 AND expires > ?2 "
+                       "ORDER BY expires DESC LIMIT ?3)) RETURNING hash");
+                d.Bind(1, r.player_id).Bind(2, now).Bind(3, int64_t{kTicketsPerPlayer - 1});
+                while (d.Step()) r.dropped_tickets.push_back(d.Text(0));
                 Stmt t(*c, "INSERT INTO tickets(hash, player_id, expires) VALUES(?1, ?2, ?3)");
                 t.BindBlob(1, ticket_hash).Bind(2, r.player_id).Bind(3, ticket_expires);
                 if (!t.Run()) throw StoreError("store: ticket collision");
@@ -428,11 +433,22 @@ public:
                 s.Bind(1, id);
                 read(s);
             } else {
+                // json_each ends a text at a NUL ("a\u0000b" would match "a"), so such a key,
+                // which is never stored, is not looked up; and every row found must be a key
+                // asked for, whole.
+                std::set<std::string> wanted;
+                for (auto& k : keys)
+                    if (k.find('\0') == std::string::npos) wanted.insert(k);
                 Stmt s(*c,
                        "SELECT d.key, d.value, d.permission, d.updated FROM json_each(?2) j JOIN "
                        "user_data d ON d.player_id = ?1 AND d.key = j.value ORDER BY d.key");
-                s.Bind(1, id).Bind(2, ListText(keys));
+                s.Bind(1, id).Bind(
+                    2, ListText(std::vector<std::string>(wanted.begin(), wanted.end())));
                 read(s);
+                out.erase(
+                    std::remove_if(out.begin(), out.end(),
+                                   [&](const UserDataRow& r) { return !wanted.count(r.key); }),
+                    out.end());
             }
         } catch (...) {
             sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1043,6 +1059,8 @@ private:
         int version = 0;
         try {
             version = UserVersion(db);
+            // No program ever writes a version below 0: the header is damaged.
+            if (version < 0) throw StoreError("schema version " + std::to_string(version));
             // A small store (the game's own) is checked whole; a big one is trusted to WAL.
             struct stat st {};
             if (::stat(path_.c_str(), &st) == 0 && st.st_size < (64 << 20)) {
@@ -1132,6 +1150,7 @@ private:
 
 void MigrateSqlite(sqlite3* db, int target) {
     int version = UserVersion(db);
+    if (version < 0) throw StoreError("store: damaged schema version " + std::to_string(version));
     for (int v = version; v < target && v < kSqliteSchemaVersion; ++v) {
         Exec(db, "BEGIN IMMEDIATE");
         try {

@@ -37,8 +37,14 @@ struct LoginResult {
     enum class Kind { LoggedIn, NotFound } kind = Kind::NotFound;
     std::string player_id;
     bool newly_created = false;
-    int64_t previous_login = 0;  // 0 when this is the first
+    int64_t previous_login = 0;                // 0 when this is the first
+    std::vector<std::string> dropped_tickets;  // hashes of the player's tickets this login ended
 };
+
+// Live tickets a player keeps (about one per device they play on): a login drops the player's
+// expired ones and all but the newest few, so that logins, which clients make as often as they
+// like, leave no row behind for a day each.
+inline constexpr int kTicketsPerPlayer = 8;
 
 struct UserDataRow {
     std::string key;
@@ -125,7 +131,8 @@ public:
     virtual bool Ping() = 0;
 
     // Accounts and tickets. LoginWith finds the player by (kind, id), creating one when allowed
-    // (new_player_id is used then), records the login and stores the ticket hash, atomically.
+    // (new_player_id is used then), records the login and stores the ticket hash, and drops the
+    // player's tickets past kTicketsPerPlayer (the new one counted), atomically.
     virtual LoginResult LoginWith(const std::string& kind, const std::string& ident, bool create,
                                   const std::string& new_player_id, const std::string& ticket_hash,
                                   int64_t ticket_expires, int64_t now) = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dorvik::server {
 
@@ -22,6 +23,11 @@ std::string FormatPlayerId(uint64_t id);
 // the text is not such a date).
 std::string IsoTime(int64_t ms);
 std::optional<int64_t> ParseIsoTime(const std::string& text);
+
+// True when a JSON text nests objects and arrays no deeper than `limit`, measured before it is
+// parsed (the parser and the writer recurse per level). Only brackets outside strings count;
+// the text need not be valid JSON.
+bool JsonDepthWithin(std::string_view text, int limit);
 
 // Characters of a UTF-8 text (code points).
 size_t Utf8Length(const std::string& text);

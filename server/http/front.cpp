@@ -1,5 +1,6 @@
 #include "server/http/front.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
@@ -9,7 +10,10 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <iostream>
@@ -91,6 +95,47 @@ private:
     bool stop_ = false;
 };
 
+// Bytes of one framing line (a chunk header with its extensions) or of the trailers that must
+// sit in the read buffer at once: Beast checks neither, so the buffer's own bound is what keeps
+// a connection's memory bounded. Request bodies never wait in it (they go to the body as read).
+constexpr std::size_t kReadBufferFloor = 64 * 1024;
+// Chunk extensions carry nothing this server reads; a client has no need for long ones.
+constexpr std::size_t kMaxChunkExtension = 256;
+// After the first failure to accept, the next tries wait this long, doubling up to the most.
+constexpr std::chrono::milliseconds kAcceptRetryFirst{10};
+constexpr std::chrono::milliseconds kAcceptRetryMost{250};
+
+// A failure that can repeat as fast as the loop runs (every connection of a flood, every accept
+// at the descriptor limit) is logged at most once per interval, with how many were not.
+class LogOncePer {
+public:
+    explicit LogOncePer(std::chrono::seconds interval) : interval_(interval) {}
+    void operator()(const std::string& line) {
+        auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(mu_);
+        if (logged_ && now - last_ < interval_) {
+            ++quiet_;
+            return;
+        }
+        std::string more;
+        if (quiet_ > 0) more = " (" + std::to_string(quiet_) + " more not logged)";
+        // stdio, not a stream: at the descriptor limit nothing here may need a descriptor,
+        // and a checked build's type checks of a stream's facets would.
+        std::fprintf(stderr, "dorvik-server: %s%s\n", line.c_str(), more.c_str());
+        std::fflush(stderr);
+        logged_ = true;
+        last_ = now;
+        quiet_ = 0;
+    }
+
+private:
+    std::mutex mu_;
+    std::chrono::seconds interval_;
+    std::chrono::steady_clock::time_point last_;
+    bool logged_ = false;
+    std::uint64_t quiet_ = 0;
+};
+
 std::string_view PathOf(std::string_view target) {
     auto q = target.find('?');
     return q == std::string_view::npos ? target : target.substr(0, q);
@@ -117,29 +162,7 @@ bool ValidContentKey(std::string_view key) {
 }
 
 bool JsonDepthWithin(std::string_view text, int limit) {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
+    return server::JsonDepthWithin(text, limit);
 }
 
 std::string ContentTypeOf(std::string_view key) {
@@ -268,6 +291,10 @@ struct Front::Impl {
     tcp::acceptor acceptor{control};
     asio::signal_set signals{control};
     asio::steady_timer grace_timer{control};
+    asio::steady_timer accept_timer{control};
+    std::chrono::milliseconds accept_retry{0};
+    LogOncePer accept_log{std::chrono::seconds(10)};
+    LogOncePer failure_log{std::chrono::seconds(10)};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> loop_work;
     std::size_t next_loop = 0;
@@ -287,7 +314,20 @@ struct Front::Impl {
     }
 
     void Accept();
+    void AcceptFailed(const beast::error_code& ec);
     void BeginStop();
+    // Runs a loop until it is stopped. An exception out of a handler (one the library throws
+    // from inside a read) has already dropped that connection; the others go on.
+    void RunLoop(asio::io_context& loop) {
+        for (;;) {
+            try {
+                loop.run();
+                return;
+            } catch (const std::exception& e) {
+                failure_log(std::string("a connection failed and was closed: ") + e.what());
+            }
+        }
+    }
 };
 
 struct Session : std::enable_shared_from_this<Session> {
@@ -296,6 +336,9 @@ struct Session : std::enable_shared_from_this<Session> {
     beast::tcp_stream stream;
     beast::flat_buffer buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser;
+    std::size_t header_bytes = 0;
+    bool long_extension = false;
+    std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> on_chunk;
     std::string peer;
     bool reading = false;
     bool close_after_write = false;
@@ -303,7 +346,12 @@ struct Session : std::enable_shared_from_this<Session> {
     std::shared_ptr<std::array<char, 65536>> sink;
 
     Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
-        : front(f), loop(l), stream(std::move(socket)) {
+        : front(f),
+          loop(l),
+          stream(std::move(socket)),
+          buffer(std::max(kReadBufferFloor, 2 * f->options.header_limit)) {
+        on_chunk = [this](std::uint64_t size, beast::string_view extensions,
+                          beast::error_code& ec) { CheckChunk(size, extensions, ec); };
         beast::error_code ec;
         auto endpoint = stream.socket().remote_endpoint(ec);
         if (!ec) peer = endpoint.address().to_string();
@@ -331,11 +379,37 @@ struct Session : std::enable_shared_from_this<Session> {
         parser.emplace();
         parser->body_limit(front->options.body_limit);
         parser->header_limit(static_cast<std::uint32_t>(front->options.header_limit));
+        parser->on_chunk_header(on_chunk);
+        header_bytes = 0;
+        long_extension = false;
         stream.expires_after(front->options.idle_timeout);
         reading = true;
-        bhttp::async_read_header(
-            stream, buffer, *parser,
-            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+        bhttp::async_read_header(stream, buffer, *parser,
+                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                     self->header_bytes = n;
+                                     self->OnHeader(ec);
+                                 });
+    }
+
+    // Each chunk's header, before its data: a long extension is refused, and so are trailers
+    // that take the headers past their limit. The last chunk's header is seen once its trailers
+    // are all in the buffer, right after its line.
+    void CheckChunk(std::uint64_t size, beast::string_view extensions, beast::error_code& ec) {
+        if (extensions.size() > kMaxChunkExtension) {
+            long_extension = true;
+            ec = bhttp::error::bad_chunk_extension;
+            return;
+        }
+        if (size != 0) return;
+        auto data = buffer.cdata();
+        const char* begin = static_cast<const char*>(data.data());
+        const char* end = begin + data.size();
+        const char* line_end = extensions.data() + extensions.size();
+        if (line_end < begin || line_end > end) return;  // the buffer's bound still holds
+        std::string_view rest(line_end, static_cast<std::size_t>(end - line_end));
+        auto blank = rest.find("\r\n\r\n");
+        std::size_t trailers = blank == std::string_view::npos ? rest.size() : blank + 2;
+        if (header_bytes + trailers > front->options.header_limit) ec = bhttp::error::header_limit;
     }
 
     // A client that asks before sending its body is told to go on (an oversized one has been
@@ -386,7 +460,19 @@ struct Session : std::enable_shared_from_this<Session> {
                                   std::to_string(front->options.body_limit) + " bytes");
         }
         if (ec == bhttp::error::header_limit) {
-            return WriteError(431, "InvalidRequest", 1071, "The request headers are too large");
+            return WriteError(431, "InvalidRequest", 1071,
+                              "The request headers and trailers are larger than " +
+                                  std::to_string(front->options.header_limit) + " bytes");
+        }
+        if (ec == bhttp::error::buffer_overflow) {
+            // A chunk line or trailers longer than the read buffer, so never complete in it.
+            return WriteError(431, "InvalidRequest", 1071,
+                              "A chunk line or the trailers are too large");
+        }
+        if (ec == bhttp::error::bad_chunk_extension && long_extension) {
+            return WriteError(400, "InvalidRequest", 1071,
+                              "A chunk extension is longer than " +
+                                  std::to_string(kMaxChunkExtension) + " bytes");
         }
         if (ec) return WriteError(400, "InvalidRequest", 1071, "Malformed HTTP request");
 
@@ -531,11 +617,30 @@ void Front::Impl::Accept() {
     asio::io_context& loop = *loops[next_loop++ % loops.size()];
     acceptor.async_accept(loop, [self = this, &loop](beast::error_code ec, tcp::socket socket) {
         if (self->stopping || !self->acceptor.is_open()) return;
+        if (ec && ec != asio::error::connection_aborted) return self->AcceptFailed(ec);
+        self->accept_retry = std::chrono::milliseconds(0);
         if (!ec) {
-            std::make_shared<Session>(self, loop, std::move(socket))->Start();
-        } else if (ec == asio::error::no_descriptors) {
-            std::cerr << "dorvik-server: out of file descriptors; connection dropped" << std::endl;
+            try {
+                std::make_shared<Session>(self, loop, std::move(socket))->Start();
+            } catch (const std::exception& e) {
+                self->failure_log(std::string("a connection could not be set up: ") + e.what());
+            }
         }
+        self->Accept();
+    });
+}
+
+// Out of descriptors (or memory) the waiting connection stays queued, and accepting again at
+// once fails again at once: wait a little, longer while it lasts, and try again. Connections
+// queue meanwhile and are served as soon as others close.
+void Front::Impl::AcceptFailed(const beast::error_code& ec) {
+    accept_retry = accept_retry.count() == 0 ? kAcceptRetryFirst
+                                             : std::min(accept_retry * 2, kAcceptRetryMost);
+    accept_log("cannot accept connections (" + std::string(std::strerror(ec.value())) +
+               "); trying again");
+    accept_timer.expires_after(accept_retry);
+    accept_timer.async_wait([self = this](beast::error_code timer_ec) {
+        if (timer_ec || self->stopping || !self->acceptor.is_open()) return;
         self->Accept();
     });
 }
@@ -544,6 +649,7 @@ void Front::Impl::BeginStop() {
     if (stopping.exchange(true)) return;
     beast::error_code ec;
     acceptor.close(ec);
+    accept_timer.cancel();
     signals.cancel(ec);
     std::vector<std::weak_ptr<Session>> live;
     {
@@ -616,8 +722,9 @@ void Front::StopOnSignals() {
 void Front::Run() {
     std::vector<std::thread> threads;
     threads.reserve(impl_->loops.size());
-    for (auto& l : impl_->loops) threads.emplace_back([loop = l.get()] { loop->run(); });
-    impl_->ioc.run();  // the acceptor, the signals and the stop
+    for (auto& l : impl_->loops)
+        threads.emplace_back([impl = impl_.get(), loop = l.get()] { impl->RunLoop(*loop); });
+    impl_->RunLoop(impl_->ioc);  // the acceptor, the signals and the stop
     for (auto& t : threads) t.join();
 }
 

@@ -92,6 +92,22 @@ printf '{"TitleData": ' > "$work/broken.json"
 expect_exit 2 "" admin --db "$db" import "$work/broken.json"
 head -c 1048577 /dev/zero | tr '\0' 'x' > "$work/big.txt"
 expect_exit 2 "1048576" admin --db "$db" title-data set Big @"$work/big.txt"
+head -c 1048576 /dev/zero | tr '\0' 'x' > "$work/megabyte.txt"
+expect_exit 0 "(1048576 bytes)" admin --db "$db" title-data set Megabyte @"$work/megabyte.txt"
+# Only regular files are read: a directory is no empty value, a FIFO would wait for a writer for
+# ever and a device would never end.
+mkdir -p "$work/folder"
+mkfifo "$work/fifo"
+for file in "$work/folder" "$work/fifo" /dev/zero; do
+  expect_exit 2 "not a regular file" timeout 20 "$server_bin" admin --db "$(e2e_db "$db")" \
+    title-data set FromFile @"$file"
+  expect_exit 2 "not a regular file" timeout 20 "$server_bin" admin --db "$(e2e_db "$db")" \
+    content set icons/from-file.png "$file"
+done
+expect_exit 1 "FromFile" admin --db "$db" title-data get FromFile
+python3 -c 'import sys; open(sys.argv[1], "w").write("{\"title_data\": {\"k\": " + "[" * 200000 + "]" * 200000 + "}}")' \
+  "$work/deep.json"
+expect_exit 2 "64 levels" admin --db "$db" import "$work/deep.json"
 stop_server
 
 # The embedded service's store is a store like any other: the game makes it, the operator
@@ -105,7 +121,11 @@ expect_exit 0 "Motd set" admin --db "sqlite:$work/game/backend.sqlite" title-dat
 
 # A store that cannot be opened: a clear message and exit 1, for the server and the operator.
 printf 'this is not a database, just text that goes on for a while ........' > "$work/junk.sqlite"
-for bad in "sqlite:$work/no/such/dir/x.sqlite" "sqlite:$work/junk.sqlite"; do
+# A schema version no program writes (below 0) is a damaged store, never an index to migrate by.
+python3 -c 'import sqlite3, sys; sqlite3.connect(sys.argv[1]).execute("PRAGMA user_version = -1")' \
+  "$work/negative.sqlite"
+expect_exit 1 "damaged" admin --db "sqlite:$work/negative.sqlite" news list
+for bad in "sqlite:$work/no/such/dir/x.sqlite" "sqlite:$work/junk.sqlite" "sqlite:$work/negative.sqlite"; do
   out=$(timeout 20 "$server_bin" --listen 127.0.0.1:0 --db "$bad" 2>&1); rc=$?
   [ $rc -eq 1 ] || fail "server on $bad exited $rc: $out"
   echo "$out" | grep -q "cannot open the store" || fail "unclear message for $bad: $out"

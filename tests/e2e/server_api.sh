@@ -122,6 +122,80 @@ for secret in (alice.ticket, bob.ticket, "alice-value", "bob-value", "rank-0"):
 open(os.path.join(os.environ["WORK"], "alice.ticket"), "w").write(alice.ticket)
 print("api checks passed")
 EOF
+
+# Chunked framing through raw sockets: a trailer field of 64 KB and chunk extensions without
+# end are answered 4xx (or the connection closed), the server stays up, and its memory stays
+# bounded while three clients stream extensions at once.
+export SERVER_PID=$server_pid
+timeout 120 python3 - <<'EOF' || fail "chunked framing"
+import os, socket, threading, time, urllib.parse
+from server_client import Client, check
+
+url = urllib.parse.urlsplit(os.environ["SERVER_URL"])
+pid = os.environ["SERVER_PID"]
+head = (b"POST /Client/GetTime HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        b"Transfer-Encoding: chunked\r\n\r\n")
+
+
+def rss_kb():
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    return 0
+
+
+def send(pieces):
+    """Sends until done or refused; answers the status line's code, or None when closed."""
+    s = socket.create_connection((url.hostname, url.port), timeout=10)
+    try:
+        for piece in pieces:
+            s.sendall(piece)
+    except (BrokenPipeError, ConnectionResetError):
+        pass
+    answer = b""
+    try:
+        while b"\r\n" not in answer:
+            got = s.recv(4096)
+            if not got:
+                break
+            answer += got
+    except (ConnectionResetError, socket.timeout):
+        pass
+    s.close()
+    parts = answer.split(b" ", 2)
+    return int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else None
+
+
+def alive(name):
+    status, answer = Client().call("GetTime", {}, ticket=False)
+    check(status == 401, f"{name}: the server does not serve on: {status} {answer}")
+
+
+status = send([head + b"2\r\n{}\r\n0\r\nX-Trailer: " + b"t" * 65536 + b"\r\n\r\n"])
+check(status is None or 400 <= status < 500, f"64 KB trailer: {status}")
+alive("64 KB trailer")
+
+before = rss_kb()
+peak = [before]
+statuses = []
+
+
+def extension():
+    statuses.append(send([head + b"2;e="] + [b"e" * (1 << 20)] * 48))
+
+
+senders = [threading.Thread(target=extension) for _ in range(3)]
+for t in senders:
+    t.start()
+while any(t.is_alive() for t in senders):
+    peak[0] = max(peak[0], rss_kb())
+    time.sleep(0.01)
+check(all(s is None or 400 <= s < 500 for s in statuses), f"long extensions: {statuses}")
+grown_mb = (peak[0] - before) / 1024
+check(grown_mb < 24, f"three long chunk extensions grew the server by {grown_mb:.0f} MB")
+alive("long extensions")
+print(f"chunked framing refused; the server grew by {grown_mb:.1f} MB")
+EOF
 stop_server
 
 # An expired ticket: the store's copy is aged while the server is down (a running server

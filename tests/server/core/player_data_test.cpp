@@ -140,6 +140,25 @@ TEST_P(PlayerData, WritesRemovalsVersionsAndPermissions) {
     EXPECT_EQ(some.data()["Data"].size(), 1u);
 }
 
+// A key is compared whole: one holding a NUL is no other key's prefix, on either store (SQLite's
+// JSON reads a text up to its NUL, PostgreSQL sends one up to it).
+TEST_P(PlayerData, AKeyWithANulIsNoOtherKey) {
+    Player p = Login("a");
+    ASSERT_EQ(Call("UpdateUserData", {{"Data", {{"a", "the a value"}}}}, p.ticket).status, 200);
+    const std::string nul_key("a\0b", 3);
+    Answer write = Call("UpdateUserData", {{"Data", {{nul_key, "not a"}}}}, p.ticket);
+    EXPECT_EQ(write.code(), 1000) << write.body.dump();
+    Answer removal = Call("UpdateUserData", {{"KeysToRemove", {nul_key}}}, p.ticket);
+    EXPECT_EQ(removal.code(), 1000) << removal.body.dump();
+    Answer alone = Call("GetUserData", {{"Keys", {nul_key}}}, p.ticket);
+    ASSERT_EQ(alone.status, 200) << alone.body.dump();
+    EXPECT_TRUE(alone.data()["Data"].empty()) << alone.body.dump();
+    Answer both = Call("GetUserData", {{"Keys", {nul_key, "a"}}}, p.ticket);
+    ASSERT_EQ(both.status, 200) << both.body.dump();
+    EXPECT_EQ(both.data()["Data"].size(), 1u) << both.body.dump();
+    EXPECT_EQ(both.data()["Data"]["a"]["Value"], "the a value");
+}
+
 CORE_TEST_ON_BOTH_STORES(PlayerData);
 
 }  // namespace

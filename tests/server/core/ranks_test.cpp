@@ -120,6 +120,32 @@ TEST_P(Ranks, PlayersWithoutAValueAndUnknownStatisticsGiveEmptyPages) {
             .empty());
 }
 
+// Each statistic is a board held in memory and loaded at every start, so players post only the
+// title's: an unknown name refuses the whole call, naming the entry. One the operator adds is
+// taken at once.
+TEST_P(Ranks, OnlyTheTitlesStatisticsAreTaken) {
+    Player a = Login("a");
+    Answer r = Call("UpdatePlayerStatistics",
+                    {{"Statistics",
+                      {{{"StatisticName", "TopScore"}, {"Value", 5}},
+                       {{"StatisticName", "Board17"}, {"Value", 1}}}}},
+                    a.ticket);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.code(), 1000);
+    EXPECT_TRUE(r.body["errorDetails"].contains("Statistics[1].StatisticName")) << r.body.dump();
+    EXPECT_TRUE(Call("GetLeaderboard", {{"StatisticName", "TopScore"}}, a.ticket)
+                    .data()["Leaderboard"]
+                    .empty());
+
+    service().admin().ImportTitle(R"({"statistics": {"Distance": {"aggregation": "Sum"}}})");
+    SetScore(a, "Distance", 3);
+    SetScore(a, "Distance", 4);
+    EXPECT_EQ(Call("GetLeaderboard", {{"StatisticName", "Distance"}}, a.ticket)
+                  .data()["Leaderboard"][0]["StatValue"],
+              7);
+    SetScore(a, "Coin", 1);  // the game's own two stay whatever the title lists
+}
+
 TEST_P(Ranks, FriendLeaderboardRanksThePlayerAndTheFriendsOnly) {
     Player a = Login("a"), b = Login("b"), c = Login("c"), stranger = Login("s");
     SetScore(a, "TopScore", 50);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "server/core/core_fixture.h"
+#include "server/core/store.h"
 
 namespace core_test {
 namespace {
@@ -112,6 +113,28 @@ TEST_P(Requests, TicketsExpireAfterADayAndSurviveARestart) {
     EXPECT_EQ(a.error(), "ExpiredAuthToken");
     // A new login gives a new ticket that works.
     EXPECT_EQ(Call("GetTime", json::object(), Login("device-1").ticket).status, 200);
+}
+
+// Logins are as many as clients make: a player keeps its newest tickets only, in the store and
+// in the server's memory, and another player's are untouched.
+TEST_P(Requests, APlayerKeepsItsNewestTicketsOnly) {
+    Player other = Login("other");
+    std::vector<std::string> tickets;
+    for (int i = 0; i < dorvik::server::kTicketsPerPlayer + 3; ++i) {
+        tickets.push_back(Login("busy").ticket);
+        Advance(milliseconds(1000));
+    }
+    for (bool restarted : {false, true}) {
+        if (restarted) Open();  // what the store kept, without the server's memory
+        for (size_t i = 0; i < tickets.size(); ++i) {
+            Answer a = Call("GetTime", json::object(), tickets[i]);
+            EXPECT_EQ(a.status, i < 3 ? 401 : 200) << "ticket " << i << ", restarted " << restarted;
+            if (i < 3) {
+                EXPECT_EQ(a.code(), 1100) << a.body.dump();
+            }
+        }
+        EXPECT_EQ(Call("GetTime", json::object(), other.ticket).status, 200);
+    }
 }
 
 TEST_P(Requests, SecretsStayOutOfTheStoreAndTheLog) {

@@ -119,6 +119,11 @@ TEST_F(Store, FilesThatAreNotAUsableStoreAreRefusedClearly) {
     Sql("PRAGMA user_version = 99;");
     error = OpenError();
     EXPECT_NE(error.find("newer"), std::string::npos) << error;
+
+    // A version below 0 (no program writes one) is a damaged header, not a step to migrate from.
+    Sql("PRAGMA user_version = -1;");
+    error = OpenError();
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
 }
 
 TEST_F(Store, AnUnusableTitleDocumentIsReportedAndTriedAgainAtTheNextStart) {

@@ -210,8 +210,20 @@ TEST_P(TitleContent, ExportAndImportCarryTheWholeTitleAndRefuseBadDocuments) {
                             "{\"coupons\":{\"X\":\"coupon1\"}}", "not json"}) {
         EXPECT_THROW(other->ImportTitle(bad), dorvik::server::AdminError) << bad;
     }
+    // Nesting past a request's limit is refused before it is parsed (reading and writing such
+    // a document recurse once per level).
+    std::string deep =
+        "{\"title_data\":{\"k\":" + std::string(200000, '[') + std::string(200000, ']') + "}}";
+    EXPECT_THROW(other->ImportTitle(deep), dorvik::server::AdminError);
     EXPECT_EQ(json::parse(other->ExportTitle()), json::parse(exported))
         << "a bad import changed it";
+
+    // A title-data value of 1 MB is taken; a byte more is not.
+    other->SetTitleData("Megabyte", std::string(dorvik::server::kMaxTitleDataBytes, 'x'));
+    EXPECT_EQ(other->GetTitleData("Megabyte")->size(), 1048576u);
+    EXPECT_THROW(
+        other->SetTitleData("Megabyte", std::string(dorvik::server::kMaxTitleDataBytes + 1, 'x')),
+        dorvik::server::AdminError);
 }
 
 CORE_TEST_ON_BOTH_STORES(TitleContent);

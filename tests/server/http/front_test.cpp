@@ -339,6 +339,60 @@ TEST(FrontServe, RefusesOversizedBodiesAndHeadersBeforeReadingThem) {
     EXPECT_EQ(service.Calls(), 1u);
 }
 
+// Chunked framing Beast itself does not bound: trailers (counted with the headers) and chunk
+// extensions. Each is refused or dropped and the front serves the next connection.
+TEST(FrontServe, BoundsTrailersAndChunkExtensions) {
+    EchoService service;
+    RunningFront running(service);
+    const std::string head =
+        "POST /Client/GetTime HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Transfer-Encoding: chunked\r\n";
+    struct Case {
+        const char* name;
+        std::string raw;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"small trailer", head + "\r\n2\r\n{}\r\n0\r\nX-T: ok\r\n\r\n", 200},
+        {"short extension", head + "\r\n2;a=b\r\n{}\r\n0\r\n\r\n", 200},
+        {"64 KB trailer field",
+         head + "\r\n2\r\n{}\r\n0\r\nX-T: " + std::string(70000, 't') + "\r\n\r\n", 431},
+        {"trailers past the header limit with the headers",
+         head + "X-H: " + std::string(9000, 'h') +
+             "\r\n\r\n2\r\n{}\r\n0\r\nX-T: " + std::string(9000, 't') + "\r\n\r\n",
+         431},
+        {"many trailer fields",
+         [&] {
+             std::string raw = head + "\r\n2\r\n{}\r\n0\r\n";
+             for (int i = 0; i < 3000; ++i) raw += "X-T" + std::to_string(i) + ": v\r\n";
+             return raw + "\r\n";
+         }(),
+         431},
+        {"long extension", head + "\r\n2;" + std::string(300, 'e') + "\r\n{}\r\n0\r\n\r\n", 400},
+        {"long extension on the last chunk",
+         head + "\r\n2\r\n{}\r\n0;" + std::string(300, 'e') + "\r\n\r\n", 400},
+        {"unending extension", head + "\r\n2;" + std::string(300000, 'e'), 431},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto socket = running.Connect();
+        std::thread sender([&] {
+            beast::error_code ec;
+            asio::write(socket, asio::buffer(c.raw), ec);
+        });
+        beast::flat_buffer buffer;
+        bhttp::response<bhttp::string_body> response;
+        beast::error_code ec;
+        bhttp::read(socket, buffer, response, ec);
+        sender.join();
+        EXPECT_FALSE(ec) << ec.message();
+        EXPECT_EQ(response.result_int(), c.status);
+        auto next = running.Connect();
+        beast::flat_buffer next_buffer;
+        EXPECT_EQ(Exchange(next, next_buffer, Post("GetTime", "{}")).result_int(), 200);
+    }
+}
+
 // A client that asks first is told to go on, unless its headers already say too much.
 TEST(FrontServe, AnswersExpectContinue) {
     EchoService service;
