@@ -137,8 +137,9 @@ TEST_F(LobbyTest, RewardAddsCoinsRefreshesCoinLabelsShowsTheMessageAndSaves) {
         EXPECT_EQ(UserData::Instance()->coin, before + amount);
         EXPECT_EQ(Events("reward").back()["amount"], amount);
         EXPECT_EQ(Events("save").back()["point"], "OnReward");
-        if (amount)  // the message's number reads as the coin pill's: "1,200"
+        if (amount) {  // the message's number reads as the coin pill's: "1,200"
             EXPECT_NE(NoticeText().find("1,200"), std::string::npos) << NoticeText();
+        }
     }
     EXPECT_EQ(coin_label->text(), "1,200");
     EXPECT_EQ(Sfx("Reward"), 2);

@@ -93,8 +93,12 @@ TEST_F(LobbyOnlineTest, BanListNamingThePlayerShowsTheBanAndLeavesForTheBlankSce
     EXPECT_EQ(Events("scene").back()["name"], "SceneBlank");
     EXPECT_EQ(Events("menu_open").size(), 1u);  // the main menu was not opened again
     // After the ban notice nothing more pops up; the blank scene says why and offers the quit.
-    CloseNotice();
-    EXPECT_FALSE(NoticePopup::IsActive());
+    Frames(20);
+    ASSERT_TRUE(NoticePopup::IsActive());
+    EXPECT_EQ(NoticeText(), ban);
+    Tap(NoticePopup::Instance()->buttonOk);
+    Frames(5);
+    EXPECT_FALSE(NoticePopup::IsActive()) << NoticeText();
     auto* reason = Find("SceneBlank/lb_reason");
     ASSERT_TRUE(reason);
     EXPECT_EQ(reason->GetComponent<ui::Label>()->text(), ban);
