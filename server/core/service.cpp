@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -648,11 +649,39 @@ private:
         shard.names[player] = {name, now + name_cache_ms_};
     }
 
+    // Banned players are left off the boards while they are banned (their scores stay stored):
+    // the rows below them move up. Their places on a board, in order.
+    struct BannedRows {
+        std::unordered_set<uint64_t> players;
+        std::vector<size_t> ranks;
+        bool Has(const RankEntry& e) const { return players.count(e.player) > 0; }
+        size_t Above(size_t position) const {  // banned rows before this position
+            return static_cast<size_t>(std::lower_bound(ranks.begin(), ranks.end(), position) -
+                                       ranks.begin());
+        }
+    };
+    BannedRows Banned(const std::string& statistic) {
+        BannedRows out;
+        for (const std::string& id : Title()->banned)
+            if (auto n = ParsePlayerId(id)) {
+                out.players.insert(*n);
+                if (auto r = ranks_->Rank(statistic, *n)) out.ranks.push_back(*r);
+            }
+        std::sort(out.ranks.begin(), out.ranks.end());
+        return out;
+    }
+
     json GetLeaderboard(const Params& p, const std::string&) {
         std::string name = p.NonEmpty("StatisticName", kMaxKeyLength);
         int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
         int64_t count = p.Int("MaxResultsCount", 10, 0, kMaxPage);
-        auto page = ranks_->Range(name, static_cast<size_t>(start), static_cast<size_t>(count));
+        const BannedRows banned = Banned(name);
+        // The board's row that shows at `start` once the banned rows are gone.
+        size_t from = static_cast<size_t>(start);
+        for (size_t r : banned.ranks) from += r <= from ? 1 : 0;
+        auto page = ranks_->Range(name, from, static_cast<size_t>(count) + banned.ranks.size());
+        std::erase_if(page, [&](const RankEntry& e) { return banned.Has(e); });
+        if (page.size() > static_cast<size_t>(count)) page.resize(static_cast<size_t>(count));
         return Rows(page, static_cast<size_t>(start));
     }
 
@@ -664,6 +693,9 @@ private:
         std::vector<RankEntry> page;
         if (auto id = ParsePlayerId(target))
             page = ranks_->Around(name, *id, static_cast<size_t>(count), &start);
+        const BannedRows banned = Banned(name);
+        if (!page.empty()) start -= banned.Above(start);
+        std::erase_if(page, [&](const RankEntry& e) { return banned.Has(e); });
         return Rows(page, start);
     }
 
@@ -676,6 +708,8 @@ private:
         for (auto& f : store_->Friends(player))
             if (auto n = ParsePlayerId(f.friend_id)) ids.push_back(*n);
         auto all = ranks_->Among(name, ids);
+        const BannedRows banned = Banned(name);
+        std::erase_if(all, [&](const RankEntry& e) { return banned.Has(e); });
         std::vector<RankEntry> page;
         for (size_t i = static_cast<size_t>(start);
              i < all.size() && page.size() < static_cast<size_t>(count); ++i)
@@ -711,10 +745,31 @@ private:
 
     json GetTime(const Params&, const std::string&) { return {{"Time", IsoTime(NowMs())}}; }
 
+    // Coupon codes are typed by hand: the spaces around one and its letter case do not count.
+    // An exact match goes first (two codes may differ in case alone).
+    RedeemResult RedeemTypedCoupon(const std::string& typed, const std::string& player,
+                                   std::vector<std::string>* items) {
+        const auto not_space = [](unsigned char c) { return !std::isspace(c); };
+        const auto lower = [](std::string s) {
+            for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        auto first = std::find_if(typed.begin(), typed.end(), not_space);
+        auto last = std::find_if(typed.rbegin(), typed.rend(), not_space).base();
+        const std::string code = first < last ? std::string(first, last) : std::string();
+        if (code.empty()) return RedeemResult::NotFound;
+        RedeemResult result = store_->RedeemCoupon(code, player, NowMs(), items);
+        if (result != RedeemResult::NotFound) return result;
+        for (const CouponRow& c : store_->Coupons())
+            if (c.code != code && lower(c.code) == lower(code))
+                return store_->RedeemCoupon(c.code, player, NowMs(), items);
+        return result;
+    }
+
     json RedeemCoupon(const Params& p, const std::string& player) {
         std::string code = p.NonEmpty("CouponCode", 256);
         std::vector<std::string> items;
-        switch (store_->RedeemCoupon(code, player, NowMs(), &items)) {
+        switch (RedeemTypedCoupon(code, player, &items)) {
             case RedeemResult::NotFound:
                 throw ApiError{400, 1016, "CouponCodeNotFound", "No such coupon code"};
             case RedeemResult::Already:

@@ -74,7 +74,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
                  "The game service (sign-in, achievements) reports itself unavailable");
     app.add_flag("--no-ads", o.no_ads, "Every advert load fails (no banner, no videos)");
     app.add_option("--player-name", o.player_name,
-                   "Name of the game-service account (default: the system account's)");
+                   "Name of the game-service account (default: none)");
     app.add_option("--backend", o.backend,
                    "Online backend: embedded (default, in this process), none, or "
                    "http://HOST:PORT");

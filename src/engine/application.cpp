@@ -16,6 +16,7 @@ struct AppState {
     bool quit = false;
     std::string clipboard;  // used when no platform is attached
     std::filesystem::path data_dir;
+    std::function<void(const std::string&)> open_failed;
 };
 AppState& A() {
     static AppState a;
@@ -48,8 +49,13 @@ void Application::SetOffline(bool offline) {
 bool Application::OpenURL(const std::string& url) {
     Trace::Emit("url", {{"address", url}});
     LogInfo("Opening {}", url);
-    if (!A().platform) return false;
-    return A().platform->OpenURL(url);
+    if (A().platform && A().platform->OpenURL(url)) return true;
+    LogWarning("Could not open {}", url);
+    if (auto handler = A().open_failed) handler(url);  // a copy: the handler may replace itself
+    return false;
+}
+void Application::SetOpenFailedHandler(std::function<void(const std::string&)> handler) {
+    A().open_failed = std::move(handler);
 }
 
 void Application::Quit() {

@@ -2,6 +2,7 @@
 // Application facts and actions: platform, system language, target frame rate,
 // reachability, opening addresses, quitting, vibration and the clipboard.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -22,7 +23,9 @@ public:
     static Reachability InternetReachability();
     static void SetOffline(bool offline);
     static bool OpenURL(const std::string& url);  // traced as url
-    static void Quit();                           // ends the main loop after this frame
+    // Told of each address the platform could not open (the player should hear of it).
+    static void SetOpenFailedHandler(std::function<void(const std::string& url)> handler);
+    static void Quit();  // ends the main loop after this frame
     static bool QuitRequested();
     static void Vibrate();
     static void SetClipboard(const std::string& text);

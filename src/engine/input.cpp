@@ -10,6 +10,7 @@ struct InputState {
     std::string text;
     Vec2 pointer{};
     bool pointer_held = false;
+    float wheel = 0;
     std::vector<PointerEvent> events;
 };
 InputState g;
@@ -44,10 +45,14 @@ Vec2 Input::PointerWindowPos() {
 bool Input::PointerHeld() {
     return g.pointer_held;
 }
+float Input::WheelSteps() {
+    return g.wheel;
+}
 
 void Input::BeginFrame() {
     g.down.fill(false);
     g.text.clear();
+    g.wheel = 0;
     g.events.clear();
 }
 void Input::PressKey(Key key) {
@@ -65,6 +70,9 @@ void Input::Pointer(PointerEvent ev) {
     if (ev.type == PointerEvent::Type::Down) g.pointer_held = true;
     if (ev.type == PointerEvent::Type::Up) g.pointer_held = false;
     g.events.push_back(ev);
+}
+void Input::Wheel(float steps) {
+    g.wheel += steps;
 }
 const std::vector<PointerEvent>& Input::PointerEvents() {
     return g.events;

@@ -27,6 +27,8 @@ public:
     static bool BackspaceTyped() { return GetKeyDown(Key::Backspace); }
     static Vec2 PointerWindowPos();
     static bool PointerHeld();
+    // Mouse wheel notches this frame: positive away from the player (up), negative towards.
+    static float WheelSteps();
 
     // Platform and script use.
     static void BeginFrame();
@@ -34,6 +36,7 @@ public:
     static void ReleaseKey(Key key);
     static void AddText(const std::string& utf8);
     static void Pointer(PointerEvent ev);
+    static void Wheel(float steps);
     static const std::vector<PointerEvent>& PointerEvents();
     // Forgets every key and the pointer (tests start from nothing held).
     static void Reset();

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the lobby's popups share: a click handler that only runs while its owner
-// lives, and opening an address through the device utilities.
+// lives, opening an address through the device utilities, and typed text without the spaces
+// around it.
 #include <functional>
 #include <string>
 
@@ -22,3 +23,6 @@ inline void BindClick(engine::Component* owner, engine::GameObject* button,
 
 // Through the device utilities when they exist, else the engine's own opener.
 void OpenAddress(const std::string& address);
+
+// The text without spaces, tabs, no-break and ideographic spaces at either end.
+std::string TrimTyped(const std::string& text);

@@ -273,7 +273,8 @@ void LobbyManager::OnReward(int reward) {
     EventManager::Broadcast(CoinUI::EVENT::UPDATE);
     ZelmDefines::Popup(
         NoticePopup::TYPE::Confirm,
-        ZelmDefines::CSVFormat(ZelmDefines::CSV::Lobby_Reward, std::to_string(reward)));
+        // Grouped as the coin pill shows amounts: "1,500" in both places.
+        ZelmDefines::CSVFormat(ZelmDefines::CSV::Lobby_Reward, Defines::ReplacePrice(reward)));
     NoticePopup* box = NoticePopup::Instance();
     if (EffectManager* effects = EffectManager::Instance(); effects && box && box->buttonOk) {
         const engine::Vec3 pos = box->buttonOk->position() +

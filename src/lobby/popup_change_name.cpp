@@ -1,5 +1,8 @@
 #include "lobby/popup_change_name.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "backend/play_fab_base.h"
 #include "data/user_data.h"
 #include "framework/loading_ui.h"
@@ -8,7 +11,16 @@
 
 namespace {
 using R = PlayFabBase::RESPONSE_EVENT;
+
+// The ranking's name for a player without one: nobody may take that form as a name.
+bool IsPlaceholderForm(const std::string& text) {
+    constexpr std::string_view kForm = "player_";
+    if (text.size() < kForm.size()) return false;
+    for (size_t i = 0; i < kForm.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != kForm[i]) return false;
+    return true;
 }
+}  // namespace
 
 void PopupChangeName::Start() {
     BindClick(this, btn_close, [this] { CloseWithSound(); });
@@ -24,6 +36,7 @@ void PopupChangeName::OpenPopup() {
     input_name->characterLimit = kInputLimit;
     input_name->defaultText = UserData::Instance()->display_name;
     input_name->SetValue(UserData::Instance()->display_name);
+    input_name->Select();  // typing goes to the field at once, without a click on it
 }
 
 void PopupChangeName::CloseWithSound() {
@@ -34,7 +47,8 @@ void PopupChangeName::CloseWithSound() {
 PopupChangeName::Check PopupChangeName::CheckName(const std::string& text, const std::string& id,
                                                   const std::string& current) {
     // An empty id is in every text: before the first login no name can be checked against it.
-    if (text.find(id) != std::string::npos) return Check::Refused;
+    if (text.find(id) != std::string::npos || IsPlaceholderForm(text)) return Check::Refused;
+    if (text.empty()) return Check::Length;  // blank: refused even while nameless
     if (text == current) return Check::Same;
     const size_t n = TextLength(text);
     if (n < kMinName || n > kMaxName) return Check::Length;
@@ -43,7 +57,7 @@ PopupChangeName::Check PopupChangeName::CheckName(const std::string& text, const
 
 void PopupChangeName::Change() {
     ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
-    const std::string text = input_name ? input_name->value() : std::string();
+    const std::string text = TrimTyped(input_name ? input_name->value() : std::string());
     switch (CheckName(text, PlayFabBase::PlayFabId(), UserData::Instance()->display_name)) {
         case Check::Refused:
             OnFail();

@@ -1,7 +1,8 @@
 #pragma once
-// The name change (it opens over other popups): the typed name is checked here (3 to 20
-// characters, never built from the player's id), then set on the backend; the record keeps
-// the name the backend confirms.
+// The name change (it opens over other popups): the typed name, without the spaces around
+// it, is checked here (3 to 20 characters, never built from the player's id nor in the
+// "Player_" form the ranking shows for nameless players), then set on the backend; the
+// record keeps the name the backend confirms. The field takes typing as the popup opens.
 #include <string>
 
 #include "framework/popup_base.h"
@@ -32,7 +33,7 @@ public:
     void OnFail();
 
     enum class Check { Refused, Same, Length, Send };
-    // What a typed name leads to, for the player's id and current name.
+    // What a typed name (already trimmed) leads to, for the player's id and current name.
     static Check CheckName(const std::string& text, const std::string& id,
                            const std::string& current);
 

@@ -42,13 +42,20 @@ void PopupCoupon::OpenPopup() {
 
 void PopupCoupon::OnOk() {
     ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
-    if (input_name && !input_name->value().empty()) CheckCoupon(input_name->value());
+    if (!input_name) return;
+    // A code pasted or typed with a space around it is still the code.
+    const std::string code = TrimTyped(input_name->value());
+    if (!code.empty()) CheckCoupon(code);
 }
 
 void PopupCoupon::CheckCoupon(const std::string& code) {
     const std::string upper = Upper(code);
     std::vector<std::string>& used = UserData::Instance()->use_coupon;
-    const auto local = ServerData::coupon.find(upper);
+    // The title data's codes are meant in upper case; one written otherwise still matches.
+    auto local = ServerData::coupon.find(upper);
+    if (local == ServerData::coupon.end())
+        local = std::find_if(ServerData::coupon.begin(), ServerData::coupon.end(),
+                             [&](const auto& entry) { return Upper(entry.first) == upper; });
     if (local != ServerData::coupon.end() &&
         std::find(used.begin(), used.end(), upper) == used.end()) {
         used.push_back(upper);

@@ -1,6 +1,7 @@
 #pragma once
-// The coupon popup (it opens over other popups). A code the title data lists is redeemed on
-// the device, once per player record (kept upper-cased in use_coupon); every other code, and
+// The coupon popup (it opens over other popups). Codes are read without the spaces around
+// them and in any case. A code the title data lists is redeemed on the device, once per
+// player record (kept upper-cased in use_coupon); every other code, and
 // a local one used already, goes to the backend, whose granted item decides the reward:
 // "couponN" pays N coins up to kMaxItemReward, a shop product pays nothing here.
 #include <optional>

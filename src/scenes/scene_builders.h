@@ -15,7 +15,7 @@ void BuildGame();
 // "SceneManager": the loader and the application-wide message box, busy indicator, fader
 // and capture camera, all surviving scene changes.
 void BuildManager();
-// "SceneBlank": nothing but a black screen.
+// "SceneBlank": a black screen that says why the player is there and offers the way on.
 void BuildBlank();
 // "SceneGallery": every kind of widget on one screen, for checking the toolkit by eye.
 void BuildGallery();

@@ -1,9 +1,5 @@
 #include "services/local_game_service.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <random>
 
 #include "engine/log.h"
@@ -164,17 +160,6 @@ void LocalGameService::ShowAchievements(std::function<void(bool)> done) {
 
 void LocalGameService::ShowLeaderboards(std::function<void(bool)> done) {
     done(settings_.open_leaderboards && settings_.open_leaderboards());
-}
-
-std::string LocalGameService::SystemUserName() {
-    if (const passwd* pw = getpwuid(getuid())) {
-        std::string gecos = pw->pw_gecos ? pw->pw_gecos : "";
-        gecos = gecos.substr(0, gecos.find(','));  // full name, room, phone, ...
-        if (!gecos.empty()) return gecos;
-        if (pw->pw_name && *pw->pw_name) return pw->pw_name;
-    }
-    const char* user = std::getenv("USER");
-    return user ? user : "";
 }
 
 }  // namespace services

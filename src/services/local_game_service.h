@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's game service: the local user is the account. Sign-in succeeds silently with
-// a player id made once and kept in the data folder (game_service.json) and the name of the
-// system account; achievements live in achievements.json beside it, every kind with its
-// state and unlock time. The service's screens are the game's own (set by the builder).
+// a player id made once and kept in the data folder (game_service.json) and the name it is
+// given (none by default: the system account's name is private); achievements live in
+// achievements.json beside it, every kind with its state and unlock time. The service's
+// screens are the game's own (set by the builder).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -51,10 +52,6 @@ public:
     const std::vector<LocalAchievement>& achievements() const { return achievements_; }
     std::filesystem::path AchievementsFile() const;
     std::filesystem::path AccountFile() const;
-
-    // The system account's name: the full name of the passwd entry, else the login name,
-    // else $USER; empty when there is none.
-    static std::string SystemUserName();
 
 private:
     void LoadFiles();

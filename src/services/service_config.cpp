@@ -35,6 +35,7 @@ const ServiceConfig& Config() {
         .bundle_identifier = "games.dorvik",
         .store_web_page = "https://play.google.com/store/apps/details",
         .android_store_page = "market://details",
+        .desktop_app_id = "games.dorvik.Dorvik",
         .client_version = 1.0f,
     };
     return config;

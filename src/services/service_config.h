@@ -31,6 +31,7 @@ struct ServiceConfig {
     std::string_view bundle_identifier;
     std::string_view store_web_page;  // the package id is appended as ?id=
     std::string_view android_store_page;
+    std::string_view desktop_app_id;  // the game's id in the desktop's software centre
     float client_version;
 };
 
@@ -48,7 +49,7 @@ namespace services {
 struct ServiceOptions {
     bool game_service = true;                // false: the game service reports unavailable
     bool ads = true;                         // false: every advert load fails
-    std::optional<std::string> player_name;  // unset: the system account's name
+    std::optional<std::string> player_name;  // unset: none (the ranking's pseudonym)
 };
 ServiceOptions& Options();
 

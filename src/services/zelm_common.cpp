@@ -18,11 +18,28 @@
 #include "ui/camera.h"
 
 void Zelm_Common::Awake() {
-    if (!instance) instance = this;
+    if (instance) return;
+    instance = this;
+    // Every opener (the device's, a notice's link) ends in the engine's; its failures land here.
+    engine::Application::SetOpenFailedHandler([](const std::string& address) {
+        if (Zelm_Common* common = Instance()) common->OnOpenFailed(address);
+    });
 }
 
 void Zelm_Common::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    if (instance != this) return;
+    instance = nullptr;
+    engine::Application::SetOpenFailedHandler(nullptr);
+}
+
+void Zelm_Common::OnOpenFailed(const std::string& address) {
+    if (provider_)
+        provider_->SetClipboard(address);
+    else
+        engine::Application::SetClipboard(address);
+    std::string text = ZelmDefines::GetLocalization("Base_Link_Failed");
+    if (const size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, address);
+    ZelmDefines::Popup(NoticePopup::TYPE::Confirm, text);
 }
 
 void Zelm_Common::Start() {
@@ -38,13 +55,17 @@ bool Zelm_Common::OpenAddress(const std::string& address) {
 }
 
 std::string Zelm_Common::MarketAddress() const {
-    return MarketAddress(bundleIdentifier);
+    const bool desktop = !engine::Application::IsAndroid() && !engine::Application::IsIOS();
+    return MarketAddress(desktop && !desktop_app_id.empty() ? desktop_app_id : bundleIdentifier);
 }
 
 std::string Zelm_Common::MarketAddress(const std::string& package_id) const {
     if (engine::Application::IsIOS()) return "";
-    const std::string base = engine::Application::IsAndroid() ? android_store_page : store_web_page;
-    return base + "?id=" + services::PercentEncode(package_id);
+    if (engine::Application::IsAndroid())
+        return android_store_page + "?id=" + services::PercentEncode(package_id);
+    // The desktop's store is its software centre; the phone store's web page sells no
+    // desktop game.
+    return "appstream://" + package_id;
 }
 
 void Zelm_Common::OpenMarket() {

@@ -28,6 +28,7 @@ public:
     std::string support_mail;
     std::string store_web_page;
     std::string android_store_page;
+    std::string desktop_app_id;  // the software centre's id of the game (else bundleIdentifier)
 
     void OpenMarket();
     void SendMail(const std::string& title, const std::string& text);
@@ -40,9 +41,11 @@ public:
     void PlayVideo(std::function<void(bool)> result);
     // Opens an address through the device (the settings' social page and privacy terms).
     bool OpenAddress(const std::string& address);
+    // An address the device could not open: the player is told, and it is on the clipboard.
+    void OnOpenFailed(const std::string& address);
 
     // The store page of the game, or of another package, on the running platform ("" on an
-    // iPhone, which has none here).
+    // iPhone, which has none here): the software centre's page (appstream://) on the desktop.
     std::string MarketAddress() const;
     std::string MarketAddress(const std::string& package_id) const;
     // The subject and body of the support mail.

@@ -247,8 +247,9 @@ void Label::SetText(const std::string& text) {
 }
 
 Label::Params Label::CurrentParams() const {
-    return {fontSize, width, height,          spacingY,
-            overflow, bold,  supportEncoding, {color.r, color.g, color.b, 1}};
+    return {fontSize, width,           height,
+            spacingY, lineShrinkFloor, overflow,
+            bold,     supportEncoding, {color.r, color.g, color.b, 1}};
 }
 
 void Label::Layout() const {
@@ -260,8 +261,11 @@ void Label::Layout() const {
     TextEngine& te = TextEngine::Get();
     auto paragraphs =
         ToParagraphs(ParseMarkup(text_, {color.r, color.g, color.b, 1}, supportEncoding));
-    bool wrap = overflow != Overflow::ResizeFreely;
+    const bool one_line = overflow == Overflow::ShrinkLine;
+    bool wrap = overflow != Overflow::ResizeFreely && !one_line;
+    if (one_line && paragraphs.size() > 1) paragraphs.resize(1);  // the first line only
     float size = static_cast<float>(std::max(1, fontSize));
+    const float floor_size = std::max(4.0f, std::round(size * lineShrinkFloor));
     std::vector<float> widths;
     for (int attempt = 0; attempt < 24; ++attempt) {
         lines_.clear();
@@ -274,12 +278,54 @@ void Label::Layout() const {
         float h = lines_.size() * line_h + (lines_.size() > 1 ? (lines_.size() - 1) * spacingY : 0);
         printed_ = {w, h};
         size_used_ = size;
+        if (one_line) {
+            if (w <= width || size <= floor_size) break;
+            size = std::max(floor_size, std::min(size - 1, std::floor(size * width / w)));
+            continue;
+        }
         if (overflow != Overflow::ShrinkContent || size <= 4) break;
         float k = std::min(w > width ? width / w : 1.0f, h > height ? height / h : 1.0f);
         if (k >= 1.0f) break;
         // Wrapped text gains width as it shrinks, so its area (not its height) decides.
         if (wrap && lines_.size() > 1) k = std::sqrt(k);
         size = std::max(4.0f, std::min(size - 1, std::floor(size * k)));
+    }
+    if (one_line && !paragraphs.empty() && printed_.x > width) {
+        // Still too wide at the smallest size: the longest start that fits, then "…".
+        const Paragraph& p = paragraphs[0];
+        static constexpr std::string_view kEllipsis = "\u2026";
+        auto cut = [&](size_t b) {
+            Paragraph q;
+            q.plain = p.plain.substr(0, b);
+            for (const auto& c : p.colors)
+                if (c.first < b || q.colors.empty()) q.colors.push_back(c);
+            q.plain += kEllipsis;
+            return q;
+        };
+        auto measure = [&](const Paragraph& q) {
+            std::vector<TextLine> l;
+            std::vector<float> ws;
+            Wrap(q, size, bold, 0, l, ws);
+            return ws.empty() ? 0.0f : ws[0];
+        };
+        std::vector<size_t> ends{0};  // every character boundary, in order
+        for (size_t i = 0; i < p.plain.size(); i = NextChar(p.plain, i))
+            ends.push_back(NextChar(p.plain, i));
+        size_t lo = 0, hi = ends.size() - 1;  // cutting at ends[lo] fits (the ellipsis alone)
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (measure(cut(ends[mid])) <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        lo = ends[lo];
+        Paragraph q = cut(lo);
+        while (!q.plain.empty() && lo > 0 && p.plain[lo - 1] == ' ') q = cut(--lo);  // no "a …"
+        lines_.clear();
+        widths.clear();
+        Wrap(q, size, bold, 0, lines_, widths);
+        printed_.x = widths.empty() ? 0 : widths[0];
     }
     auto* self = const_cast<Label*>(this);
     if (overflow == Overflow::ResizeFreely) {
@@ -304,6 +350,16 @@ float Label::finalFontSize() const {
 int Label::lineCount() const {
     Layout();
     return static_cast<int>(lines_.size());
+}
+
+std::string Label::shownText() const {
+    Layout();
+    std::string out;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i) out += '\n';
+        for (const TextRun& r : lines_[i].runs) out += r.text;
+    }
+    return out;
 }
 
 void Label::Draw(DrawContext& ctx) {

@@ -1,7 +1,9 @@
 #pragma once
 // Text. Supports inline colour markup "[RRGGBB]text[-]" (and "[RRGGBBAA]") and "\n" line
-// breaks; words wrap at the box's width (not when overflow is ResizeFreely); shrinks to
-// fit its box when overflow is ShrinkContent. Rendered once per font, size and content,
+// breaks; words wrap at the box's width (not when overflow is ResizeFreely or ShrinkLine);
+// shrinks to fit its box when overflow is ShrinkContent. ShrinkLine keeps one line: it
+// shrinks to the box's width down to lineShrinkFloor of fontSize, then cuts the text with an
+// ellipsis (names and titles that must not wrap). Rendered once per font, size and content,
 // at the device's real pixel size; the layout is kept until something it depends on changes.
 #include <cstdint>
 #include <string>
@@ -16,7 +18,7 @@ namespace ui {
 class Label : public Widget {
 public:
     enum class Alignment { Left, Center, Right };
-    enum class Overflow { ShrinkContent, ClampContent, ResizeFreely, ResizeHeight };
+    enum class Overflow { ShrinkContent, ClampContent, ResizeFreely, ResizeHeight, ShrinkLine };
     enum class Effect { None, Shadow, Outline };
 
     int fontSize = 40;  // layout units
@@ -27,7 +29,8 @@ public:
     engine::Color effectColor = engine::Color::RGBA(0, 0, 0, 160);
     float effectDistance = 2.0f;  // layout units
     int spacingY = 0;
-    bool supportEncoding = true;  // false: "[...]" and "\\n" show as written (typed text)
+    float lineShrinkFloor = 0.7f;  // ShrinkLine: the smallest share of fontSize it shrinks to
+    bool supportEncoding = true;   // false: "[...]" and "\\n" show as written (typed text)
 
     const std::string& text() const { return text_; }
     void SetText(const std::string& text);
@@ -36,11 +39,14 @@ public:
     // The font size in use after shrinking to fit.
     float finalFontSize() const;
     int lineCount() const;
+    // The text as laid out, markup removed (with the ellipsis when ShrinkLine cut it).
+    std::string shownText() const;
     void Draw(DrawContext& ctx) override;
 
 private:
     struct Params {
         int fontSize, width, height, spacingY;
+        float floor;
         Overflow overflow;
         bool bold;
         bool encoding;

@@ -91,7 +91,11 @@ void ListView::Recycle(bool force) {
         engine::Rect clip = panel->ClipRect();
         engine::Vec3 origin = gameObject()->position();
         float scrolled = vertical ? origin.y - (clip.y + clip.h) : clip.x - origin.x;
-        first = std::max(0, static_cast<int>(std::floor(scrolled / pitch)));
+        // Rows are laid out in local units; the list may sit under a scaled parent.
+        const engine::Vec3 s = gameObject()->lossyScale();
+        const float scale = std::abs(vertical ? s.y : s.x);
+        first = std::max(
+            0, static_cast<int>(std::floor(scrolled / (pitch * (scale > 1e-6f ? scale : 1)))));
     }
     const int n = static_cast<int>(rows_.size());
     first = std::min(first, std::max(0, count_ - n));

@@ -5,8 +5,10 @@
 #include <limits>
 #include <vector>
 
+#include "engine/input.h"
 #include "engine/object.h"
 #include "engine/time.h"
+#include "ui/camera.h"
 #include "ui/panel.h"
 #include "ui/widget.h"
 
@@ -48,10 +50,19 @@ engine::Vec3 ScrollView::Axes(engine::Vec3 v) const {
     return {v.x, v.y, 0};
 }
 
+engine::Vec3 ScrollView::ParentScale() const {
+    const engine::GameObject* parent = gameObject()->parent();
+    engine::Vec3 s = parent ? parent->lossyScale() : engine::Vec3{1, 1, 1};
+    return {std::abs(s.x) > 1e-6f ? s.x : 1, std::abs(s.y) > 1e-6f ? s.y : 1, 1};
+}
+
 engine::Rect ScrollView::Bounds() const {
     engine::Vec3 p = gameObject()->position();
-    if (contentBounds)
-        return {contentBounds->x + p.x, contentBounds->y + p.y, contentBounds->w, contentBounds->h};
+    if (contentBounds) {
+        const engine::Vec3 s = gameObject()->lossyScale();
+        return {contentBounds->x * s.x + p.x, contentBounds->y * s.y + p.y,
+                contentBounds->w * std::abs(s.x), contentBounds->h * std::abs(s.y)};
+    }
     bool any = false;
     engine::Rect r{p.x, p.y, 0, 0};
     WidgetBounds(gameObject(), gameObject(), any, r);
@@ -64,7 +75,8 @@ bool ScrollView::isMoving() const {
 
 void ScrollView::MoveRelative(engine::Vec3 delta) {
     engine::GameObject& o = *gameObject();
-    o.SetLocalPosition(o.localPosition() + delta);
+    const engine::Vec3 ps = ParentScale();
+    o.SetLocalPosition(o.localPosition() + engine::Vec3{delta.x / ps.x, delta.y / ps.y, delta.z});
     if (Panel* p = panel()) {
         engine::Vec3 s = o.lossyScale();
         p->clip_offset =
@@ -97,7 +109,8 @@ bool ScrollView::RestrictWithinBounds(bool instant) {
         MoveRelative(d);
         momentum_ = {};
     } else {
-        SpringTo(gameObject()->localPosition() + d, 13.0f);
+        const engine::Vec3 ps = ParentScale();
+        SpringTo(gameObject()->localPosition() + engine::Vec3{d.x / ps.x, d.y / ps.y, 0}, 13.0f);
     }
     return true;
 }
@@ -142,18 +155,18 @@ void ScrollView::Press(bool pressed) {
     moving_reported_ = false;
 }
 
+bool ScrollView::Fits() const {
+    Panel* p = panel();
+    if (!p) return false;
+    engine::Rect b = Bounds();
+    engine::Rect clip = p->ClipRect();
+    return (movement != Movement::Vertical ? b.w <= clip.w : true) &&
+           (movement != Movement::Horizontal ? b.h <= clip.h : true);
+}
+
 void ScrollView::Drag(engine::Vec2 delta) {
     if (!pressed_) Press(true);  // a drag without a press (a scripted one) still scrolls
-    if (disableDragIfFits) {
-        Panel* p = panel();
-        engine::Rect b = Bounds();
-        if (p) {
-            engine::Rect clip = p->ClipRect();
-            bool fits = (movement != Movement::Vertical ? b.w <= clip.w : true) &&
-                        (movement != Movement::Horizontal ? b.h <= clip.h : true);
-            if (fits) return;
-        }
-    }
+    if (disableDragIfFits && Fits()) return;
     if (!dragging_) {
         dragging_ = true;
         if (onDragStarted) onDragStarted();
@@ -181,9 +194,37 @@ void ScrollView::TrackDragSpeed(float dt) {
     momentum_ = drag_speed_ * kReleaseCarry;
 }
 
+ScrollView* ScrollView::WheelTarget(engine::GameObject* hit) {
+    for (engine::GameObject* o = hit; o; o = o->parent()) {
+        if (auto* d = o->GetComponent<DragScrollView>())
+            if (ScrollView* sv = d->Target()) return sv;
+        if (auto* sv = o->GetComponent<ScrollView>(); sv && sv->IsActiveAndEnabled()) return sv;
+    }
+    return nullptr;
+}
+
+void ScrollView::Wheel(float steps) {
+    if (steps == 0 || pressed_ || (disableDragIfFits && Fits())) return;
+    const float later = -steps;  // towards the end of the content
+    if (centerOnChild && centerOnChild->IsActiveAndEnabled()) {
+        const int n = static_cast<int>(std::lround(later));
+        centerOnChild->Step(n != 0 ? n : (later > 0 ? 1 : -1));
+        return;
+    }
+    momentum_ = {};
+    spring_.reset();
+    // Later content sits right of a row and below a column: the content moves the other way.
+    const float d = later * kWheelStep;
+    MoveRelative(Axes({-d, d, 0}));
+    if (restrictWithinPanel) RestrictWithinBounds(true);
+    moving_reported_ = false;
+}
+
 void ScrollView::LateUpdate() {
     float dt = engine::Time::UnscaledDeltaTime();
     if (dt <= 0) return;
+    if (const float steps = engine::Input::WheelSteps(); steps != 0 && Camera::TouchOn())
+        if (WheelTarget(Camera::HitTest(engine::Input::PointerWindowPos())) == this) Wheel(steps);
     if (pressed_) {
         TrackDragSpeed(dt);
         return;
@@ -193,7 +234,8 @@ void ScrollView::LateUpdate() {
         float k = 1.0f - std::exp(-spring_->strength * dt);
         engine::Vec3 next = pos + (spring_->target - pos) * k;
         if (Len(spring_->target - next) < 0.5f) next = spring_->target;
-        MoveRelative(next - pos);
+        const engine::Vec3 ps = ParentScale();
+        MoveRelative({(next.x - pos.x) * ps.x, (next.y - pos.y) * ps.y, 0});
         if (next == spring_->target) {
             auto done = std::move(spring_->onFinished);
             spring_.reset();
@@ -284,6 +326,25 @@ void CenterOnChild::Recenter() {
     if (best) CenterOn(best);
 }
 
+void CenterOnChild::Step(int by) {
+    ScrollView* sv = FindScrollView();
+    if (!sv || by == 0) return;
+    // The active children in scroll order: left to right, or top to bottom.
+    std::vector<engine::GameObject*> order;
+    for (auto& ch : gameObject()->children())
+        if (ch->activeInHierarchy()) order.push_back(ch.get());
+    if (order.empty()) return;
+    const bool across = sv->movement == ScrollView::Movement::Horizontal;
+    std::stable_sort(order.begin(), order.end(), [across](auto* a, auto* b) {
+        return across ? a->position().x < b->position().x : a->position().y > b->position().y;
+    });
+    engine::GameObject* now = centeredObject();
+    auto it = std::find(order.begin(), order.end(), now);
+    const int at = it == order.end() ? 0 : static_cast<int>(it - order.begin());
+    const int next = std::clamp(at + by, 0, static_cast<int>(order.size()) - 1);
+    if (order[next] != now) CenterOn(order[next]);
+}
+
 void CenterOnChild::CenterOn(engine::GameObject* child) {
     pending_recenter_ = false;
     ScrollView* sv = FindScrollView();
@@ -294,8 +355,12 @@ void CenterOnChild::CenterOn(engine::GameObject* child) {
     if (sv->movement == ScrollView::Movement::Horizontal) offset.y = 0;
     if (sv->movement == ScrollView::Movement::Vertical) offset.x = 0;
     // The clip stays put while the content slides, so moving the scroll view's object by
-    // -offset brings the child to the middle.
-    engine::Vec3 target = sv->gameObject()->localPosition() - offset;
+    // -offset (world units) brings the child to the middle.
+    const engine::GameObject* parent = sv->gameObject()->parent();
+    const engine::Vec3 ps = parent ? parent->lossyScale() : engine::Vec3{1, 1, 1};
+    engine::Vec3 target =
+        sv->gameObject()->localPosition() -
+        engine::Vec3{offset.x / (ps.x != 0 ? ps.x : 1), offset.y / (ps.y != 0 ? ps.y : 1), 0};
     centered_ = child;
     centered_watch_ = child->Watch();
     auto watch = Watch();

@@ -11,6 +11,10 @@
 //   | released, momentum left  | glides and slows down; springs back inside bounds    |
 //   | springing (SpringTo)     | eases to the target; onFinished of the spring there  |
 //   | still                    | onStoppedMoving once                                 |
+//
+// The mouse wheel over a view (the view, or anything in it, takes the pointer there) scrolls
+// it kWheelStep per notch, or one child per notch when a CenterOnChild picks the child.
+// Deltas are world units (what the pointer moves); the view may sit under a scaled parent.
 #include <functional>
 #include <optional>
 
@@ -60,6 +64,11 @@ public:
     // Pointer input (also forwarded by DragScrollView from the content's colliders).
     void Press(bool pressed);
     void Drag(engine::Vec2 delta);
+    // Wheel notches (positive: up, towards the start); LateUpdate feeds the pointer's.
+    void Wheel(float steps);
+    static constexpr float kWheelStep = 120.0f;
+    // The scroll view that a wheel over this object turns, if any.
+    static ScrollView* WheelTarget(engine::GameObject* hit);
 
     void OnPress(bool pressed) override { Press(pressed); }
     void OnDrag(engine::Vec2 delta) override { Drag(delta); }
@@ -68,6 +77,8 @@ public:
 private:
     engine::Vec3 ConstrainOffset() const;  // how far the content must move to be inside
     engine::Vec3 Axes(engine::Vec3 v) const;
+    engine::Vec3 ParentScale() const;  // world units per local unit of the position
+    bool Fits() const;
     bool pressed_ = false;
     bool dragging_ = false;
     bool moving_reported_ = true;
@@ -94,9 +105,7 @@ public:
     void OnPress(bool pressed) override;
     void OnDrag(engine::Vec2 delta) override;
     bool WantsUpdate() const override { return false; }
-
-private:
-    ScrollView* Target();
+    ScrollView* Target();  // the scroll view it drives, while that is active
 };
 
 // Snaps a scroll view so one child of this object sits at the centre of the clip, when a
@@ -112,6 +121,8 @@ public:
     }
     void Recenter();                           // the child nearest the centre (momentum included)
     void CenterOn(engine::GameObject* child);  // that child
+    // The child `by` places after (negative: before) the centred one, along the scroll.
+    void Step(int by);
 
     void OnEnable() override;
     void LateUpdate() override;

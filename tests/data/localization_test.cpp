@@ -164,10 +164,16 @@ TEST_F(LocalizationTest, ShippedTableSpeaksEveryKeyInAllThreeLanguages) {
             EXPECT_NE(Localization::Raw(key, lang), "") << key << " in " << lang;
     }
     // The save messages, asked for by name.
-    for (const char* key :
-         {"Base_SaveRecovered", "Base_SaveReplaced", "Base_SaveLeftAlone", "Base_SaveFailed"})
+    for (const char* key : {"Base_SaveRecovered", "Base_SaveReplaced", "Base_SaveLeftAlone",
+                            "Base_SaveFailed", "Blank_Store", "Blank_Quit", "Base_Link_Failed"})
         for (const char* lang : {"English", "Korean", "Spanish"})
             EXPECT_NE(Localization::Raw(key, lang), "") << key << " in " << lang;
+    // The game's name is spelled one way in each language, wherever it appears.
+    for (const char* lang : {"English", "Korean", "Spanish"})
+        EXPECT_EQ(Localization::Raw("Service_Interstitial_Hint", lang)
+                      .rfind(Localization::Raw("Title_GameName", lang) + ":", 0),
+                  0u)
+            << lang;
     Localization::SetLanguage("Korean");
     EXPECT_EQ(ZelmDefines::CSVFormat(CSV::Lobby_Reward, "120"), "코인 120개를 받았어요!");
     Localization::SetLanguage("English");

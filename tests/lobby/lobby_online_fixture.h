@@ -14,6 +14,7 @@
 #include "lobby_fixture.h"
 #include "server/core/admin.h"
 #include "server/core/service.h"
+#include "services/service_config.h"
 
 class LobbyOnlineTest : public LobbyTest {
 protected:
@@ -21,6 +22,7 @@ protected:
         LobbyTest::SetUp();
         PlayFabCenter::ResetForTests();
         ServerData::ResetForTests();
+        services::Options() = {};  // no --player-name unless a test gives one
         dorvik::server::Options o;
         o.db_url = "sqlite:" + (dir_ / "backend.sqlite").string();
         o.title_id = dorvik::server::kGameTitleId;

@@ -8,6 +8,7 @@
 #include "services/service_config.h"
 #include "services/zelm_common.h"
 #include "services/zelm_platform.h"
+#include "ui/label.h"
 
 namespace {
 using P = LobbyManager::POPUP_LIST;
@@ -85,10 +86,24 @@ TEST_F(LobbyOnlineTest, BanListNamingThePlayerShowsTheBanAndLeavesForTheBlankSce
         std::map<std::string, std::string>{{"BanList", "{\"playFabIds\": [\"" + id + "\"]}"}};
     lobby->OnTitleData();
     EXPECT_TRUE(UserData::Instance()->is_ban);
-    EXPECT_EQ(NoticeText(), ZelmDefines::GetLocalization(ZelmDefines::CSV::Lobby_Player_Ban));
+    const std::string ban = ZelmDefines::GetLocalization(ZelmDefines::CSV::Lobby_Player_Ban);
+    EXPECT_EQ(NoticeText(), ban);
+    ZelmDefines::Popup(NoticePopup::TYPE::Confirm, "Title news queued behind the ban");
     Frames(5);
     EXPECT_EQ(Events("scene").back()["name"], "SceneBlank");
     EXPECT_EQ(Events("menu_open").size(), 1u);  // the main menu was not opened again
+    // After the ban notice nothing more pops up; the blank scene says why and offers the quit.
+    Frames(20);
+    ASSERT_TRUE(NoticePopup::IsActive());
+    EXPECT_EQ(NoticeText(), ban);
+    Tap(NoticePopup::Instance()->buttonOk);
+    Frames(5);
+    EXPECT_FALSE(NoticePopup::IsActive()) << NoticeText();
+    auto* reason = Find("SceneBlank/lb_reason");
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->GetComponent<ui::Label>()->text(), ban);
+    Tap(Find("SceneBlank/btn_action"));
+    EXPECT_EQ(Events("quit").size(), 1u);
 }
 
 TEST_F(LobbyOnlineTest, OutdatedClientIsToldToUpdateAndTheNextEntrySkipsTheSignIn) {
@@ -100,6 +115,14 @@ TEST_F(LobbyOnlineTest, OutdatedClientIsToldToUpdateAndTheNextEntrySkipsTheSignI
     CloseNotice();  // its answer leaves for the blank scene
     Frames(5);
     EXPECT_EQ(Events("scene").back()["name"], "SceneBlank");
+    // Not a black dead end: the reason and the store page.
+    ASSERT_TRUE(Find("SceneBlank/lb_reason"));
+    EXPECT_EQ(Find("SceneBlank/lb_reason")->GetComponent<ui::Label>()->text(),
+              ZelmDefines::GetLocalization(ZelmDefines::CSV::Lobby_TitleNews_Update));
+    const size_t urls = Events("url").size();
+    Tap(Find("SceneBlank/btn_action"));
+    ASSERT_EQ(Events("url").size(), urls + 1);
+    EXPECT_EQ(Events("url").back()["address"], Zelm_Common::Instance()->MarketAddress());
 
     // Back in the lobby in the same process: the update notice again, no sign-in.
     PlayFabBase::Instance()->SetIsLogin(false);
@@ -108,6 +131,18 @@ TEST_F(LobbyOnlineTest, OutdatedClientIsToldToUpdateAndTheNextEntrySkipsTheSignI
     Frames(10);
     EXPECT_EQ(NoticeText(), ZelmDefines::GetLocalization(ZelmDefines::CSV::Lobby_TitleNews_Update));
     EXPECT_EQ(Events("login").size(), logins);
+}
+
+TEST_F(LobbyOnlineTest, WithoutAGivenNameThePlayerStaysNamelessOnTheBoards) {
+    // The system account's full name is private: it never becomes the public name unasked.
+    StartOnline();
+    ASSERT_TRUE(Zelm_Platform::Instance()->is_login);
+    EXPECT_EQ(Zelm_Platform::Instance()->player_name, "");
+    ZelmDefines::Go(Zelm_Scene::SceneName::SceneLobby);  // back from a run
+    Frames(10);
+    EXPECT_EQ(PlayFabBase::Instance()->display_name, "");
+    EXPECT_EQ(UserData::Instance()->display_name, "");
+    for (auto& e : Events("backend_request")) EXPECT_NE(e["call"], "UpdateUserTitleDisplayName");
 }
 
 TEST_F(LobbyOnlineTest, LaterEntryGivesANamelessPlayerTheGameServiceName) {

@@ -97,6 +97,10 @@ TEST(ChangeNameRules, LengthIdAndSameName) {
         {"Player_" + id, id, "", C::Refused},  // built from the id
         {"Nova", "", "", C::Refused},          // no id yet: every name
         {"Nova", id, "Nova", C::Same},
+        {"Player_0A1B2", id, "", C::Refused},  // the ranking's name for the nameless
+        {"player_nova", id, "", C::Refused},
+        {"", id, "", C::Length},  // blank (spaces are trimmed before the check)
+        {"Playe", id, "", C::Send},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PopupChangeName::CheckName(c.text, c.id, c.current), c.want) << c.text;
@@ -122,6 +126,53 @@ TEST_F(LobbyOnlineTest, NameChangeIsConfirmedByTheBackendSavedAndShownInTheRanki
     EXPECT_FALSE(p->isActive());
     auto* own = Find("Menu_Ranking/my_rank")->GetComponent<RankItem>();
     EXPECT_EQ(own->lb_name->text(), "Comet Kim");
+}
+
+TEST_F(LobbyOnlineTest, NamePopupTakesTypingAtOnceAndTrimsTheName) {
+    StartOnline();
+    Open(P::Popup_ChangeName);
+    auto* p = PopupAs<PopupChangeName>(P::Popup_ChangeName);
+    EXPECT_EQ(ui::Input::selection, p->input_name);  // no click on the field first
+
+    // Three spaces are no name, and the "Player_" form is the ranking's, not the player's.
+    const std::string placeholder = RankItem::NameText(PlayFabBase::PlayFabId(), "");
+    struct Case {
+        std::string typed;
+        CSV notice;
+    } refused[] = {{"   ", CSV::Lobby_ChangeName_Detail},
+                   {placeholder, CSV::Lobby_ChangeName_Fail}};
+    for (const Case& c : refused) {
+        p->input_name->SetValue(c.typed);
+        Tap(p->btn_change);
+        Frames(10);
+        EXPECT_EQ(NoticeText(), ZelmDefines::GetLocalization(c.notice)) << c.typed;
+        EXPECT_EQ(PlayFabBase::Instance()->display_name, "") << c.typed;
+        CloseNotice();
+    }
+    p->input_name->SetValue("  Nova  ");
+    Tap(p->btn_change);
+    Frames(10);
+    EXPECT_EQ(PlayFabBase::Instance()->display_name, "Nova");
+    EXPECT_EQ(UserData::Instance()->display_name, "Nova");
+}
+
+TEST_F(LobbyOnlineTest, CouponCodesAreReadTrimmedAndInAnyCaseLocalOrBackend) {
+    service->admin().AddCoupon("Spring", "coupon300");
+    StartOnline();
+    ServerData::coupon["Moon50"] = 50;  // a local code not written in upper case
+    auto* p = PopupAs<PopupCoupon>(P::Popup_Coupon);
+    struct Case {
+        const char* typed;
+        int64_t coins_after;
+    } cases[] = {{" space100 ", 100}, {"MOON50", 150}, {" spring", 450}};
+    for (const Case& c : cases) {
+        Open(P::Popup_Coupon);
+        p->input_name->SetValue(c.typed);
+        Tap(p->btn_ok);
+        Frames(10);
+        EXPECT_EQ(UserData::Instance()->coin, c.coins_after) << c.typed;
+        CloseNotice();
+    }
 }
 
 TEST(CouponItems, CouponNumbersPayUpToFiveThousand) {

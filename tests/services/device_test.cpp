@@ -86,6 +86,7 @@ protected:
         common->bundleIdentifier = "games.dorvik";
         common->support_mail = "support@dorvik.example";
         common->store_web_page = "https://play.google.com/store/apps/details";
+        common->desktop_app_id = "games.dorvik.Dorvik";
         services::DesktopDevice::Settings s;
         s.pictures_dir = dir_ / "Pictures";
         s.on_shared = [this](bool saved, const std::filesystem::path& file) {
@@ -113,8 +114,7 @@ protected:
 TEST_F(DeviceTest, StorePageAndSupportMail) {
     common->OpenMarket();
     ASSERT_EQ(Events("url").size(), 1u);
-    EXPECT_EQ(Events("url")[0]["address"],
-              "https://play.google.com/store/apps/details?id=games.dorvik");
+    EXPECT_EQ(Events("url")[0]["address"], "appstream://games.dorvik.Dorvik");
 
     // Before any backend login the id is empty after "ID: : ".
     EXPECT_EQ(common->SupportMailBody(),
@@ -142,7 +142,7 @@ TEST_F(DeviceTest, StorePageFollowsThePlatform) {
         const char* address;
     };
     const Case cases[] = {
-        {"LinuxPlayer", "https://play.google.com/store/apps/details?id=games.dorvik"},
+        {"LinuxPlayer", "appstream://games.dorvik.Dorvik"},
         {"Android", "market://details?id=games.dorvik"},
         {"IPhonePlayer", ""},  // no store page there: nothing opens
     };
@@ -156,8 +156,7 @@ TEST_F(DeviceTest, StorePageFollowsThePlatform) {
     EXPECT_TRUE(Events("url").empty());
     EXPECT_EQ(common->MarketAddress("org.example.app"), "");
     named.name = "LinuxPlayer";
-    EXPECT_EQ(common->MarketAddress("org.example.app"),
-              "https://play.google.com/store/apps/details?id=org.example.app");
+    EXPECT_EQ(common->MarketAddress("org.example.app"), "appstream://org.example.app");
     engine::Application::SetPlatform(platform_.get());
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "data/server_data.h"
+#include "engine/application.h"
 #include "lobby/lobby_fixture.h"
+#include "platform/headless/headless_platform.h"
 #include "services/achievements_popup.h"
 #include "services/house_ad_cards.h"
 #include "services/service_config.h"
@@ -40,8 +42,28 @@ TEST_F(ServicesScreensTest, ReviewYesOpensTheStorePage) {
     ASSERT_TRUE(NoticePopup::IsActive());
     Tap(NoticePopup::Instance()->buttonYes);
     ASSERT_FALSE(Events("url").empty());
-    EXPECT_EQ(Events("url").back()["address"],
-              "https://play.google.com/store/apps/details?id=games.dorvik");
+    // The desktop's own store page, not the phone store's.
+    EXPECT_EQ(Events("url").back()["address"], "appstream://games.dorvik.Dorvik");
+}
+
+TEST_F(ServicesScreensTest, ALinkTheDesktopCannotOpenIsToldAndItsAddressCopied) {
+    struct NoOpener : platform::HeadlessPlatform {
+        bool OpenURL(const std::string&) override { return false; }
+    } no_opener;
+    StoreRecord([](UserData& r) { r.best_score = 20; });
+    StartLobby();
+    engine::Application::SetPlatform(&no_opener);
+    Seconds(0.6f);
+    ASSERT_TRUE(NoticePopup::IsActive());
+    Tap(NoticePopup::Instance()->buttonYes);
+    Frames(3);
+    const std::string address = "appstream://games.dorvik.Dorvik";
+    EXPECT_EQ(engine::Application::Clipboard(), address);
+    ASSERT_TRUE(NoticePopup::IsActive());
+    const std::string shown = NoticePopup::Instance()->msg;
+    EXPECT_NE(shown.find(address), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("{0}"), std::string::npos) << shown;
+    engine::Application::SetPlatform(platform_.get());
 }
 
 TEST_F(ServicesScreensTest, FreeCoinsVideoSkippedPaysNothingWatchedPaysAndCoolsDown) {

@@ -161,6 +161,31 @@ TEST_F(LabelTest, ShrinksToFitItsBoxAndWrapsWords) {
     EXPECT_EQ(free->height, 96);
 }
 
+TEST_F(LabelTest, OneLineLabelsShrinkAlittleThenEndInAnEllipsis) {
+    // The fixed font is half its size wide per character: 20 characters at 36 are 360 wide.
+    struct Case {
+        std::string text;
+        int width;
+        float size;         // font size used
+        std::string shown;  // what the label shows
+    } cases[] = {
+        {"Nova", 290, 36, "Nova"},
+        {"Comet Kim the Great!", 290, 29, "Comet Kim the Great!"},  // shrinks, stays one line
+        {"Comet Kim the Great!", 180, 25, "Comet Kim the\u2026"},   // at the floor: cut
+        {"한국어이름한국어이름한국어이름", 150, 25, "한국어이름한국어이름한\u2026"},
+    };
+    for (const Case& c : cases) {
+        ui::Label* l = MakeLabel(c.text, c.width, 60, 36);
+        l->overflow = ui::Label::Overflow::ShrinkLine;
+        EXPECT_EQ(l->lineCount(), 1) << c.text;
+        EXPECT_FLOAT_EQ(l->finalFontSize(), c.size) << c.text;
+        EXPECT_EQ(l->shownText(), c.shown) << c.text;
+        EXPECT_LE(l->printedSize().x, c.width + 0.5f) << c.text;
+    }
+    // The same name in an ordinary label wraps onto a second line.
+    EXPECT_EQ(MakeLabel("Comet Kim the Great!", 290, 60, 36)->lineCount(), 2);
+}
+
 TEST_F(LabelTest, TextRendersOncePerContentAndNeverWithoutARenderer) {
     ui::Label* l = MakeLabel("Hello", 400, 60, 40);
     Frames(3);  // headless, no renderer: nothing is rendered at all

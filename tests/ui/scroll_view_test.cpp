@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "engine/input.h"
+#include "ui/camera.h"
+#include "ui/fit_width.h"
 #include "ui/list_view.h"
 #include "ui/panel.h"
 #include "ui/sprite.h"
@@ -252,6 +255,67 @@ TEST_F(ListViewTest, AShortListMakesOnlyItsRowsAndInitStartsAfresh) {
     list->Init();
     Frames(1);
     EXPECT_EQ(list->rowObjects(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The mouse wheel: over the list (its collider) it scrolls, anywhere else it does nothing; a
+// list under a parent shrunk to fit a narrow window scrolls and recycles the same way.
+TEST_F(ListViewTest, TheWheelOverAListScrollsItInsideItsBounds) {
+    sv->gameObject()->AddComponent<engine::BoxCollider2D>()->size = {300, 200};
+    list->Init();
+    Frames(1);
+    auto wheel_at = [this](float x, float y, float steps) {
+        NextFrameInput([=] {
+            engine::Input::Pointer({engine::PointerEvent::Type::Move, Px(x, y)});
+            engine::Input::Wheel(steps);
+        });
+        Frames(2);
+    };
+    wheel_at(0, 0, -1);  // one notch towards the player: later rows
+    EXPECT_FLOAT_EQ(sv->gameObject()->localPosition().y, ui::ScrollView::kWheelStep);
+    EXPECT_EQ(ShownIndexes().front(), 2);  // 120 units over rows of 50
+    wheel_at(0, 400, -3);                  // outside the list: nothing
+    EXPECT_FLOAT_EQ(sv->gameObject()->localPosition().y, ui::ScrollView::kWheelStep);
+    wheel_at(0, 0, 5);  // far back up: stops at the start
+    EXPECT_FLOAT_EQ(sv->gameObject()->localPosition().y, 0);
+    EXPECT_EQ(ShownIndexes().front(), 0);
+    count = 3;  // a list that fits does not move
+    list->Init();
+    wheel_at(0, 0, -1);
+    EXPECT_FLOAT_EQ(sv->gameObject()->localPosition().y, 0);
+}
+
+TEST_F(ListViewTest, AListShrunkToANarrowWindowFitsItAndStillScrollsRowByRow) {
+    CountingDevice device;
+    device.width = 400;
+    device.height = 900;  // narrower than 9:16
+    world().SetRenderer(&device);
+    GameObject* menu = GameObject::Create("menu");
+    menu->AddComponent<ui::FitWidth>()->width = 700;
+    sv->gameObject()->SetParent(menu);
+    sv->gameObject()->AddComponent<engine::BoxCollider2D>()->size = {300, 200};
+    Frames(1);
+    const float scale = ui::Camera::ViewSize().x / 700;
+    EXPECT_NEAR(menu->localScale().x, scale, 1e-4f);
+    list->Init();
+    Frames(1);
+    // Moved by 120 world units, the rows travel 120 / scale of their own: two and a bit.
+    sv->MoveRelative({0, 120, 0});
+    Frames(1);
+    EXPECT_NEAR(sv->gameObject()->localPosition().y, 120 / scale, 1e-3f);
+    EXPECT_EQ(ShownIndexes().front(), static_cast<int>(120 / scale / 50));
+    // The clip stays where it was on screen.
+    EXPECT_NEAR(panel->ClipRect().y + panel->ClipRect().h, 100 * scale, 1e-3f);
+    sv->RestrictWithinBounds(true);
+    sv->ResetPosition();
+    EXPECT_NEAR(sv->gameObject()->localPosition().y, 0, 1e-3f);
+    device.width = 720;  // wide enough again: full size
+    Frames(1);
+    EXPECT_FLOAT_EQ(menu->localScale().x, 1);
+    world().SetRenderer(nullptr);
 }
 
 }  // namespace

@@ -123,6 +123,11 @@ bool SdlPlatform::PollEvents() {
                 engine::Input::Pointer(
                     {engine::PointerEvent::Type::Move, {e.motion.x * ratio, e.motion.y * ratio}});
                 break;
+            case SDL_MOUSEWHEEL:
+                // Natural scrolling flips the reported direction; the game wants the finger's.
+                engine::Input::Wheel(static_cast<float>(
+                    e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y));
+                break;
             default:
                 break;
         }

@@ -1,12 +1,15 @@
 // "Menu_Ranking": back, the title and settings at the top; the first 100 of the best-score
 // board in a clipped, recycling list of rows (rank, name, score); the player's own row on a
-// gold-edged plate under it, always shown; and the name-change button at the bottom.
+// gold-edged plate under it, always shown; and the name-change button at the bottom. A window
+// narrower than the layout's 9:16 shrinks the whole menu so the rows keep all three columns.
 #include "engine/object.h"
 #include "lobby/lobby_menu_ranking.h"
 #include "lobby/rank_item.h"
 #include "lobby/ranking_best_score.h"
 #include "scenes/lobby/lobby_screens.h"
 #include "ui/button.h"
+#include "ui/fit_width.h"
+#include "ui/label.h"
 #include "ui/list_view.h"
 #include "ui/scroll_view.h"
 #include "ui/sprite.h"
@@ -19,22 +22,35 @@ using engine::GameObject;
 constexpr float kTitleY = 470, kListTopY = 390, kOwnRowY = -330, kNameButtonY = -460;
 constexpr int kListW = 640, kListH = 620, kRowW = 620, kRowH = 84, kRowPitch = 92;
 constexpr float kRankX = -255, kNameX = -45, kScoreX = 205;
+// The title starts right of its icon, so a long translation shrinks instead of running under it.
+constexpr float kTitleIconX = -170, kTitleX = 62;
+constexpr int kTitleW = 376;
 constexpr int kRankW = 90, kNameW = 290, kScoreW = 190;
+constexpr float kMenuW = 700;  // the list's plate and a margin on each side
+
+// Names are the players' own text: one line, never markup.
+constexpr auto kOneLine = ui::Label::Overflow::ShrinkLine;
 
 // Rank, name and score across one row plate.
 RankItem* AddRankRow(GameObject* row, engine::Color plate, engine::Color name_color) {
     ui::Sprite* bg = AddSliced(row, "bg", "panel_light", kRowW, kRowH, 2);
     bg->color = plate;
     auto* item = row->AddComponent<RankItem>();
-    item->lb_rank = AddLabel(row, "lb_rank", "", {.size = 38, .color = palette::kGold, .depth = 4},
-                             {kRankX, 0, 0}, kRankW);
-    item->lb_name = AddLabel(
-        row, "lb_name", "",
-        {.size = 36, .color = name_color, .depth = 4, .alignment = ui::Label::Alignment::Left},
-        {kNameX, 0, 0}, kNameW);
-    item->lb_score = AddLabel(row, "lb_score", "",
-                              {.size = 38, .depth = 4, .alignment = ui::Label::Alignment::Right},
-                              {kScoreX, 0, 0}, kScoreW);
+    item->lb_rank = AddLabel(
+        row, "lb_rank", "", {.size = 38, .color = palette::kGold, .depth = 4, .overflow = kOneLine},
+        {kRankX, 0, 0}, kRankW);
+    item->lb_name = AddLabel(row, "lb_name", "",
+                             {.size = 36,
+                              .color = name_color,
+                              .depth = 4,
+                              .alignment = ui::Label::Alignment::Left,
+                              .overflow = kOneLine},
+                             {kNameX, 0, 0}, kNameW);
+    item->lb_name->supportEncoding = false;
+    item->lb_score = AddLabel(
+        row, "lb_score", "",
+        {.size = 38, .depth = 4, .alignment = ui::Label::Alignment::Right, .overflow = kOneLine},
+        {kScoreX, 0, 0}, kScoreW);
     return item;
 }
 
@@ -43,6 +59,7 @@ RankItem* AddRankRow(GameObject* row, engine::Color plate, engine::Color name_co
 void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
     GameObject* go = AddMenu(menu_root, "Menu_Ranking");
     auto* menu = go->AddComponent<LobbyMenu_Ranking>();
+    go->AddComponent<ui::FitWidth>()->width = kMenuW;
 
     menu->btn_main = AddCornerButton(go, "btn_main", "icon_back", cam, ui::Anchor::Side::TopLeft,
                                      kTopBarInset, -kTopBarInset)
@@ -50,8 +67,10 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
     menu->btn_option = AddCornerButton(go, "btn_option", "icon_settings", cam,
                                        ui::Anchor::Side::TopRight, -kTopBarInset, -kTopBarInset)
                            ->gameObject();
-    AddSprite(go, "icon_title", "icon_ranking", kDepthIcon, {-170, kTitleY, 0});
-    AddText(go, "lb_title", "Lobby_Ranking_Title", {.size = 60}, {30, kTitleY, 0}, 360);
+    AddSprite(go, "icon_title", "icon_ranking", kDepthIcon, {kTitleIconX, kTitleY, 0});
+    AddText(go, "lb_title", "Lobby_Ranking_Title", {.size = 60, .overflow = kOneLine},
+            {kTitleX, kTitleY, 0}, kTitleW)
+        ->lineShrinkFloor = 0.4f;
 
     // The list: a dark plate, the clipped scroll view and the recycling rows inside it.
     const float list_centre = kListTopY - kListH / 2.0f;

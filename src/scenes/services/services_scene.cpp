@@ -35,8 +35,9 @@ void BuildGameService(GameObject* root, AchievementsPopup* screen) {
     services::LocalGameService::Settings s;
     s.data_dir = engine::Application::DataDir();
     s.available = options.game_service;
-    s.player_name =
-        options.player_name ? *options.player_name : services::LocalGameService::SystemUserName();
+    // The system account's name is the player's real name: never published unasked. Without
+    // --player-name the player stays nameless, shown as the ranking's "Player_" form.
+    s.player_name = options.player_name.value_or("");
     for (const auto& a : services::Config().achievements)
         s.listing.emplace_back(std::string(a.kind), std::string(a.id));
     auto screen_watch = screen->Watch();
@@ -102,6 +103,7 @@ void BuildDevice(GameObject* root) {
     common->support_mail = config.support_mail;
     common->store_web_page = config.store_web_page;
     common->android_store_page = config.android_store_page;
+    common->desktop_app_id = config.desktop_app_id;
     common->SetProvider(std::make_unique<services::DesktopDevice>(std::move(s)));
     GameObject::Create("ZelmAOS_Permissions", root)->AddComponent<ZelmAOS_Permissions>();
 }

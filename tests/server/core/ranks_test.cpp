@@ -181,6 +181,47 @@ TEST_P(Ranks, BannedPlayersCannotPostScores) {
     SetScore(a, "TopScore", 10);
 }
 
+TEST_P(Ranks, BannedPlayersAreLeftOffEveryBoardWhileBanned) {
+    std::vector<Player> p;
+    for (int i = 0; i < 5; ++i) {
+        p.push_back(Login("p" + std::to_string(i)));
+        SetScore(p.back(), "TopScore", 100 - 10 * i);
+    }
+    ASSERT_EQ(Call("AddFriend", {{"FriendPlayFabId", p[1].id}}, p[0].ticket).status, 200);
+    ASSERT_TRUE(service().admin().Ban(p[1].id));
+    ASSERT_TRUE(service().admin().Ban(p[3].id));
+    using Rows = std::vector<std::pair<std::string, int>>;
+    auto top = [&](int start, int count) {
+        first_ = static_cast<size_t>(start);
+        return Page(Call(
+            "GetLeaderboard",
+            {{"StatisticName", "TopScore"}, {"StartPosition", start}, {"MaxResultsCount", count}},
+            p[0].ticket));
+    };
+    EXPECT_EQ(top(0, 10), (Rows{{p[0].id, 100}, {p[2].id, 80}, {p[4].id, 60}}));
+    EXPECT_EQ(top(1, 1), (Rows{{p[2].id, 80}}));  // the places close up
+    EXPECT_EQ(top(2, 5), (Rows{{p[4].id, 60}}));
+    // Around the third player: the second row of the closed-up board, no banned rows.
+    Answer around = Call("GetLeaderboardAroundPlayer",
+                         {{"StatisticName", "TopScore"}, {"MaxResultsCount", 3}}, p[2].ticket);
+    bool found = false;
+    for (auto& r : around.data()["Leaderboard"]) {
+        EXPECT_NE(r["PlayFabId"], p[1].id);
+        EXPECT_NE(r["PlayFabId"], p[3].id);
+        if (r["PlayFabId"] == p[2].id) {
+            found = true;
+            EXPECT_EQ(r["Position"], 1);
+        }
+    }
+    EXPECT_TRUE(found) << around.body.dump();
+    first_ = 0;
+    EXPECT_EQ(Page(Call("GetFriendLeaderboard", {{"StatisticName", "TopScore"}}, p[0].ticket)),
+              (Rows{{p[0].id, 100}}));
+    // The scores stay stored: lifting the ban brings them back.
+    ASSERT_TRUE(service().admin().Unban(p[1].id));
+    EXPECT_EQ(top(0, 2), (Rows{{p[0].id, 100}, {p[1].id, 90}}));
+}
+
 TEST_P(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
     std::vector<Player> players;
     for (int i = 0; i < 8; ++i) players.push_back(Login("p" + std::to_string(i)));

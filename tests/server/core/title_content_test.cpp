@@ -77,6 +77,34 @@ TEST_P(TitleContent, ACouponIsRedeemedOncePerPlayer) {
     EXPECT_EQ(it->redeemed, 2);
 }
 
+TEST_P(TitleContent, ACouponCodeIsReadWithoutSpacesAroundItAndInAnyCase) {
+    service().admin().AddCoupon("Spring", "coupon100");
+    service().admin().AddCoupon("WINTER", "coupon300");
+    service().admin().AddCoupon("winter", "coupon500");  // differs in case alone
+    struct Case {
+        const char* player;
+        const char* typed;
+        const char* item;  // "": not found
+    } cases[] = {
+        {"a", " spring", "coupon100"}, {"b", "SPRING\t", "coupon100"},
+        {"c", "WINTER ", "coupon300"},  // an exact match goes first
+        {"d", "winter", "coupon500"},  {"e", "   ", ""},
+        {"f", "spr ing", ""},
+    };
+    for (const Case& c : cases) {
+        Answer r = Call("RedeemCoupon", {{"CouponCode", c.typed}}, Login(c.player).ticket);
+        if (*c.item) {
+            ASSERT_EQ(r.status, 200) << c.typed << r.body.dump();
+            EXPECT_EQ(r.data()["GrantedItems"][0]["ItemId"], c.item) << c.typed;
+        } else {
+            EXPECT_EQ(r.error(), "CouponCodeNotFound") << c.typed;
+        }
+    }
+    // The same coupon typed otherwise is still redeemed once.
+    EXPECT_EQ(Call("RedeemCoupon", {{"CouponCode", "spRING"}}, Login("a").ticket).error(),
+              "CouponAlreadyRedeemed");
+}
+
 TEST_P(TitleContent, ACouponRedeemedFromManyThreadsAtOnceSucceedsOnce) {
     Player a = Login("a");
     std::atomic<int> ok{0}, again{0};
