@@ -30,6 +30,8 @@ public:
     void Change();
     void OnSuccess();
     void OnFail();
+    // The service's refusal, or the service out of reach (then it is not the name's fault).
+    void OnServerFail();
 
     enum class Check { Refused, Same, Length, Send };
     // What a typed name leads to, for the player's id and current name.
