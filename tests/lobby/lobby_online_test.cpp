@@ -11,6 +11,7 @@
 #include "services/zelm_common.h"
 #include "services/zelm_platform.h"
 #include "ui/camera.h"
+#include "ui/input.h"
 
 namespace {
 using P = LobbyManager::POPUP_LIST;
