@@ -251,6 +251,8 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     }
 
     world.BroadcastApplicationQuit();
+    // The quit's save goes to the cloud too; a bounded wait, so a dead server cannot hold us.
+    backend::FinishPending(std::chrono::seconds(2));
     engine::Prefs::Save();
     if (opt.stats) stats.Print(engine::Time::FrameCount());
     if (opt.screenshot_at && !shot_taken)

@@ -43,6 +43,17 @@ void AddToManagerScene(engine::GameObject* root) {
     };
 }
 
+void FinishPending(std::chrono::milliseconds budget) {
+    client::Client* c = PlayFabBase::GetClient();
+    if (!c || c->Pending() == 0) return;
+    const size_t out = c->Pending();
+    if (!c->Drain(std::chrono::steady_clock::now() + budget))
+        engine::LogWarning(
+            "backend: {} of {} calls still out at quit; what they carried waits "
+            "for the next start",
+            c->Pending(), out);
+}
+
 void Shutdown() {
     PlayFabBase::SetClient(nullptr);
 }

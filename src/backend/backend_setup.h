@@ -4,7 +4,9 @@
 //
 //   backend::Configure({choice, data_dir, assets, headless});   // once, before scenes run
 //   backend::AddToManagerScene(root);                           // from the manager's builder
+//   backend::FinishPending(std::chrono::seconds(2));            // at exit: the last save
 //   backend::Shutdown();                                        // at exit: the worker stops
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +29,9 @@ struct Setup {
 };
 
 void Configure(const Setup& setup);
+// At quit, after the last save: lets the calls in flight (and the writes their answers ask
+// for) finish, for at most `budget`, so the cloud copy is the one the player left with.
+void FinishPending(std::chrono::milliseconds budget);
 // The wrapper under the manager's root.
 void AddToManagerScene(engine::GameObject* root);
 void Shutdown();

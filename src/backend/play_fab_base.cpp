@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "backend/client/client.h"
+#include "backend/play_fab_pending.h"
 #include "backend/unique_id.h"
 #include "engine/application.h"
 #include "engine/log.h"
@@ -73,6 +74,21 @@ bc::Client* PlayFabBase::GetClient() {
     auto& client = SharedClient();
     if (!client) client = std::make_shared<bc::Client>(bc::MakeNoneTransport());
     return client.get();
+}
+
+bool PlayFabBase::IsUnreachable(const bc::PlayFabError& error) {
+    return error.HttpCode == 0 || error.HttpCode >= 500 ||
+           error.Code() == bc::ErrorCode::ServiceUnavailable;
+}
+
+void PlayFabBase::NoteAnswer(bool reached) {
+    if (!reached) {
+        unreachable_seen = true;
+        return;
+    }
+    if (!unreachable_seen || !is_login) return;
+    unreachable_seen = false;
+    SendPendingScores();
 }
 
 void PlayFabBase::SetIsLogin(bool login) {
@@ -164,6 +180,12 @@ void PlayFabBase::Login() {
     RequestLoginWithCustom(CustomId(), true);
 }
 
+void PlayFabBase::RetryLogin() {
+    if (is_login || login_in_flight) return;
+    engine::LogInfo("{}signing in again", LOG_PREFIX);
+    Login();
+}
+
 void PlayFabBase::Login(const std::string& custom_id) {
     if (!is_login) RequestLoginWithCustom(custom_id, true);
 }
@@ -175,6 +197,7 @@ void PlayFabBase::LoginOffline(const std::string&) {
 void PlayFabBase::RequestLoginWithCustom(const std::string& CustomId, bool CreateAccount) {
     if (CustomId.empty()) return;
     bc::LoginWithCustomIDRequest r{TitleId(), CustomId, CreateAccount};
+    login_in_flight = true;
     Send<bc::LoginWithCustomIDRequest, bc::LoginResult>(
         r, [this](const bc::LoginResult& res) { ResponseLogin(res); },
         [this](const bc::PlayFabError& e) { ResponseLoginError(e); });
@@ -185,6 +208,7 @@ void PlayFabBase::RequestLoginWithAndroidDeviceID(const std::string& AndroidDevi
     if (AndroidDeviceId.empty()) return;
     bc::LoginWithAndroidDeviceIDRequest r{TitleId(), AndroidDeviceId, "Android",
                                           engine::Application::PlatformName(), CreateAccount};
+    login_in_flight = true;
     Send<bc::LoginWithAndroidDeviceIDRequest, bc::LoginResult>(
         r, [this](const bc::LoginResult& res) { ResponseLogin(res); },
         [this](const bc::PlayFabError& e) { ResponseLoginError(e); });
@@ -193,6 +217,7 @@ void PlayFabBase::RequestLoginWithAndroidDeviceID(const std::string& AndroidDevi
 void PlayFabBase::RequestLoginWithGameCenter(const std::string& PlayerId, bool CreateAccount) {
     if (PlayerId.empty() || !engine::Application::IsIOS()) return;
     bc::LoginWithGameCenterRequest r{TitleId(), PlayerId, CreateAccount};
+    login_in_flight = true;
     Send<bc::LoginWithGameCenterRequest, bc::LoginResult>(
         r, [this](const bc::LoginResult& res) { ResponseLogin(res); },
         [this](const bc::PlayFabError& e) { ResponseLoginError(e); });
@@ -200,6 +225,8 @@ void PlayFabBase::RequestLoginWithGameCenter(const std::string& PlayerId, bool C
 
 void PlayFabBase::ResponseLogin(const bc::LoginResult& result) {
     is_login = true;
+    login_in_flight = false;
+    unreachable_seen = false;
     GetClient()->SetTicket(result.SessionTicket);
     SetPlayFabId(result.PlayFabId);
     engine::Prefs::Save();
@@ -208,10 +235,12 @@ void PlayFabBase::ResponseLogin(const bc::LoginResult& result) {
                     result.NewlyCreated ? " (new account)" : "");
     EventManager::Broadcast(E::Login);
     RequestGetAccountInfo();
+    SendPendingScores();
 }
 
 void PlayFabBase::ResponseLoginError(const bc::PlayFabError& error) {
     is_login = false;
+    login_in_flight = false;
     engine::Trace::Emit("login", {{"ok", false}, {"id", ""}});
     engine::LogInfo("{}login failed: {}", LOG_PREFIX, error.ErrorName);
     EventManager::Broadcast(E::Login);
@@ -248,7 +277,10 @@ void PlayFabBase::RequestUpdateUserTitleDisplayName(std::string DisplayName) {
             display_name = r.DisplayName.empty() ? DisplayName : r.DisplayName;
             EventManager::Broadcast(E::UpdateDisplayNameSuccess);
         },
-        [](const bc::PlayFabError&) { EventManager::Broadcast(E::UpdateDisplayNameFail); });
+        [this](const bc::PlayFabError& e) {
+            last_fail_unreachable = IsUnreachable(e);
+            EventManager::Broadcast(E::UpdateDisplayNameFail);
+        });
 }
 
 // ---- User data -----------------------------------------------------------------------------
@@ -312,15 +344,31 @@ void PlayFabBase::RequestGetUserDataForID(const std::string& playfab_id, const s
 // ---- Statistics and leaderboards -----------------------------------------------------------
 
 void PlayFabBase::RequestUpdatePlayerStatistics(PlayFabPlayerStatistics data) {
+    // Kept first: signed out, unreached or closed before the answer, it goes at a later login.
+    PlayFabPending::Keep(data.key, data.score);
     if (!is_login) return;
     bc::UpdatePlayerStatisticsRequest r;
     r.Statistics.push_back({data.key, data.score});
     Send<bc::UpdatePlayerStatisticsRequest, bc::UpdatePlayerStatisticsResult>(
         r,
         [data](const bc::UpdatePlayerStatisticsResult&) {
+            PlayFabPending::Confirmed(data.key, data.score);
             EventManager::Broadcast(E::UpdatePlayerStatistics, data);
         },
-        Ignore());
+        [this, data](const bc::PlayFabError& e) {
+            // A lost session (401) or throttling passes; anything else would be refused again.
+            if (!IsUnreachable(e) && e.HttpCode != 401 && e.HttpCode != 429)
+                PlayFabPending::Drop(data.key, data.score);
+            OnError(e);
+        });
+}
+
+void PlayFabBase::SendPendingScores() {
+    if (!is_login) return;
+    for (const auto& [statistic, value] : PlayFabPending::Scores()) {
+        engine::LogInfo("{}sending {} {} kept from before", LOG_PREFIX, statistic, value);
+        RequestUpdatePlayerStatistics(PlayFabPlayerStatistics("", statistic, value));
+    }
 }
 
 void PlayFabBase::RequestGetLeaderboard(const std::string& StatisticName, int StartPosition,
@@ -331,7 +379,7 @@ void PlayFabBase::RequestGetLeaderboard(const std::string& StatisticName, int St
         [this, StatisticName](const bc::GetLeaderboardResult& r) {
             ResponseGetLeaderboard(r, StatisticName);
         },
-        Ignore());
+        LeaderboardFailed(StatisticName));
 }
 
 void PlayFabBase::RequestGetLeaderboardAroundPlayer(const std::string& StatisticName,
@@ -342,7 +390,7 @@ void PlayFabBase::RequestGetLeaderboardAroundPlayer(const std::string& Statistic
         [this, StatisticName](const bc::GetLeaderboardResult& r) {
             ResponseGetLeaderboardAroundPlayer(r, StatisticName);
         },
-        Ignore());
+        LeaderboardFailed(StatisticName));
 }
 
 void PlayFabBase::RequestGetFriendLeaderboard(const std::string& StatisticName, int StartPosition,
@@ -394,8 +442,14 @@ void PlayFabBase::RequestRedeemCoupon(const std::string& CouponCode) {
                 EventManager::Broadcast<std::string>(E::RedeemCouponSuccess,
                                                      r.GrantedItems.front().ItemId);
         },
-        [](const bc::PlayFabError& e) {
-            EventManager::Broadcast<std::string>(E::RedeemCouponFail, e.ErrorName);
+        [this](const bc::PlayFabError& e) {
+            // Unreached is one name whatever the gateway said, so the popup can tell it apart.
+            last_fail_unreachable = IsUnreachable(e);
+            EventManager::Broadcast<std::string>(
+                E::RedeemCouponFail,
+                last_fail_unreachable
+                    ? bc::ErrorCodeName(static_cast<int>(bc::ErrorCode::ServiceUnavailable))
+                    : e.ErrorName);
         });
 }
 

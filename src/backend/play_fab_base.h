@@ -6,8 +6,13 @@
 //
 // Every request follows one pattern: dropped silently while not signed in (the logins
 // aside); otherwise sent through the client layer, whose handlers run on the main thread in
-// a later frame. Most errors go to OnError, which does nothing; login, display-name, coupon
-// and friend failures are announced as events.
+// a later frame. Most errors go to OnError, which does nothing; login, display-name, coupon,
+// friend and leaderboard failures are announced as events. A failure to reach the service
+// (no answer, a dead gateway) is told apart from a refusal, so a screen can say which.
+//
+// Scores are never lost to an outage: a statistic upload is kept in the data folder
+// (PlayFabPending) until the service confirms it, and is sent again at the next login or
+// when the service answers again after an outage.
 //
 //   EventManager::AddListener(PlayFabBase::RESPONSE_EVENT::Login, this, &Lobby::OnLogin);
 //   PlayFabBase::Instance()->Login();
@@ -52,6 +57,7 @@ public:
         CloudScript = 20,              // std::string (function), nlohmann::json (result)
         GetContentDownloadUrl = 21,    // std::string (key), std::string (address)
         GetTime = 22,                  // backend::client::DateTime
+        GetLeaderBoardFail = 23,       // std::string (statistic); page or around-player page
     };
 
     // One environment and its title id (scene settings).
@@ -87,6 +93,13 @@ public:
 
     bool IsLogin() const { return is_login; }
     void SetIsLogin(bool login);
+    // A login was sent and has not been answered yet.
+    bool IsLoggingIn() const { return login_in_flight; }
+    // The last failure announced as an event (display name, coupon, friends, leaderboard)
+    // was the service out of reach rather than a refusal.
+    bool last_fail_unreachable = false;
+    // No answer at all, a time-out or a dead gateway: the service was not reached.
+    static bool IsUnreachable(const backend::client::PlayFabError& error);
 
     // Identities, read from and written to the preference store on every use.
     static std::string PlayFabId();
@@ -105,6 +118,9 @@ public:
 
     // ---- Login and identity -------------------------------------------------------------
     void Login();
+    // Login() again unless signed in or a login is on its way (a player asking for an online
+    // screen after a failed start).
+    void RetryLogin();
     void Login(const std::string& custom_id);
     void LoginOffline(const std::string& custom_id);
     void RequestLoginWithCustom(const std::string& CustomId, bool CreateAccount);
@@ -166,6 +182,11 @@ protected:
     void ResponseLoginError(const backend::client::PlayFabError& error);
     void ResponseGetAccountInfo(const backend::client::GetAccountInfoResult& result);
 
+    // Sends the statistics kept for later (at login, and when the service answers again).
+    void SendPendingScores();
+    // Every answer passes here: the first one after an outage sends what was kept back.
+    void NoteAnswer(bool reached);
+
     // Sends through the client with handlers that only run while this wrapper lives.
     template <typename Req, typename Res, typename OnResult, typename OnFail>
     void Send(const Req& request, OnResult on_result, OnFail on_error);
@@ -173,23 +194,37 @@ protected:
     auto Ignore() {
         return [this](const backend::client::PlayFabError& e) { OnError(e); };
     }
+    // A leaderboard page that did not come: announced, so a screen waiting for it can say so.
+    auto LeaderboardFailed(std::string statistic) {
+        return [this, statistic](const backend::client::PlayFabError& e) {
+            last_fail_unreachable = IsUnreachable(e);
+            OnError(e);
+            EventManager::Broadcast<std::string>(RESPONSE_EVENT::GetLeaderBoardFail, statistic);
+        };
+    }
 
     std::string TitleId() const { return currentLink ? currentLink->titleId : std::string(); }
 
     // A wrapper makes itself the live one by setting this (and clears it when it goes away).
     static inline PlayFabBase* instance = nullptr;
     bool is_login = false;
+    bool login_in_flight = false;
+    bool unreachable_seen = false;  // a call failed unreached since the last answer
 };
 template <typename Req, typename Res, typename OnResult, typename OnFail>
 void PlayFabBase::Send(const Req& request, OnResult on_result, OnFail on_error) {
     engine::LifetimeWatch alive = Watch();
     GetClient()->template Call<Req, Res>(
         request,
-        [alive, on_result](const Res& r) {
-            if (alive.Alive()) on_result(r);
+        [this, alive, on_result](const Res& r) {
+            if (!alive.Alive()) return;
+            on_result(r);
+            NoteAnswer(true);
         },
-        [alive, on_error](const backend::client::PlayFabError& e) {
-            if (alive.Alive()) on_error(e);
+        [this, alive, on_error](const backend::client::PlayFabError& e) {
+            if (!alive.Alive()) return;
+            NoteAnswer(!IsUnreachable(e));
+            on_error(e);
         });
 }
 
@@ -199,7 +234,7 @@ DORVIK_ENUM_NAMES(PlayFabBase::RESPONSE_EVENT, Login, GetAccountInfo, UpdateUser
                   GetFriendLeaderBoard, UpdateDisplayNameSuccess, UpdateDisplayNameFail,
                   RedeemCouponSuccess, RedeemCouponFail, GetFriendsList, AddFriendSuccess,
                   RemoveFriend, SetFriendTags, AddFriendFail, GetTitleNews, GetTitleData,
-                  CloudScript, GetContentDownloadUrl, GetTime)
+                  CloudScript, GetContentDownloadUrl, GetTime, GetLeaderBoardFail)
 
 const char* ServerName(PlayFabBase::SERVER server);
 

@@ -301,7 +301,8 @@ void UserData::UploadScore(const std::string& key, int64_t score) {
 
 void UserData::UploadScore(const std::string& key, int32_t score) {
     if (is_ban || score <= 0 || !is_privacy) return;
-    PlayFabBase* backend = SignedInBackend();
+    // Also while signed out: the wrapper keeps the score until a login can send it.
+    PlayFabBase* backend = PlayFabBase::Instance();
     if (!backend) return;
     backend->RequestUpdatePlayerStatistics(
         PlayFabPlayerStatistics("", key, std::min(score, kMaxUploadScore)));

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "backend/play_fab_base.h"
+#include "backend/play_fab_center.h"
 #include "data/user_data.h"
 #include "engine/object.h"
 #include "flight/game_config.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr float kInterstitialInterval = 120;  // seconds between full-screen adverts
 constexpr int kAchievementStep = 10;
 constexpr int kAchievementTop = 100;
+constexpr const char* kTopScore = "TopScore";
+constexpr int kTopPageStart = 1, kTopPageSize = 100;
 
 void Bind(ui::Button* button, PopupGameResult* popup, void (PopupGameResult::*click)()) {
     if (!button) return;
@@ -35,6 +39,26 @@ void PopupGameResult::Awake() {
     if (lb_progress) lb_progress->SetText("");
     if (lb_rank) lb_rank->SetText("-");
     if (image) image->SetActive(false);
+    using R = PlayFabBase::RESPONSE_EVENT;
+    EventManager::AddListener(R::UpdatePlayerStatistics, this, &PopupGameResult::OnScorePosted);
+    EventManager::AddListener(R::GetLeaderBoard, this, &PopupGameResult::OnTopPage);
+    EventManager::AddListener(R::GetLeaderBoardAround, this, &PopupGameResult::OnOwnRow);
+}
+
+void PopupGameResult::OnScorePosted(const PlayFabPlayerStatistics&) {
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!isActive() || !backend || !backend->IsLogin()) return;
+    backend->RequestGetLeaderboard(kTopScore, kTopPageStart, kTopPageSize);
+}
+
+void PopupGameResult::OnTopPage() {
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!isActive() || !backend) return;
+    backend->RequestGetLeaderboardAroundPlayer(kTopScore, 1);
+}
+
+void PopupGameResult::OnOwnRow() {
+    if (isActive()) OnRankAnswer(PlayFabCenter::GetMyRank(kTopScore));
 }
 
 void PopupGameResult::OpenPopup() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/play_fab_records.h"
 #include "framework/popup_base.h"
 
 namespace engine {
@@ -42,6 +43,12 @@ public:
     // The leaderboard's answer with the player's rank on "TopScore": shown when above 0 and
     // the popup is still up.
     void OnRankAnswer(int rank);
+
+    // The rank chain while the popup is up: a confirmed upload asks for the top of the board,
+    // the top asks for the player's own row, and that row is the rank shown.
+    void OnScorePosted(const PlayFabPlayerStatistics& posted);
+    void OnTopPage();
+    void OnOwnRow();
 
     // The achievements a best score earns, in report order.
     static std::vector<std::string> AchievementsFor(int best_score);

@@ -9,6 +9,7 @@
 #include "engine/object.h"
 #include "flight/char_body.h"
 #include "framework/defines.h"
+#include "framework/loading_ui.h"
 #include "framework/number_ui.h"
 #include "framework/zelm_defines.h"
 #include "framework/zelm_screen_fader.h"
@@ -137,15 +138,10 @@ void LobbyMenu_Main::OnClickButton(engine::GameObject* clicked) {
             return;
         }
         ZelmDefines::PlaySFX(SFX::Button);
-        if (!SignedIn()) {
-            EventManager::Broadcast(E::POPUP_OPEN, P::Popup_Option);
-            ZelmDefines::Popup(NoticePopup::TYPE::Confirm, "Login first.");
-            return;
-        }
-        if (UserData::Instance()->is_privacy)
-            EventManager::Broadcast(E::MENU_OPEN, LobbyManager::MENU_LIST::Menu_Ranking);
+        if (SignedIn())
+            OpenRanking();
         else
-            EventManager::Broadcast(E::POPUP_OPEN, P::Popup_Privacy);
+            SignInForRanking();
     } else if (clicked == btn_character) {
         ZelmDefines::PlaySFX(SFX::Button);
         EventManager::Broadcast(E::MENU_OPEN, LobbyManager::MENU_LIST::Menu_Character);
@@ -156,6 +152,34 @@ void LobbyMenu_Main::OnClickButton(engine::GameObject* clicked) {
         ZelmDefines::PlaySFX(SFX::Button);
         if (Zelm_Platform* platform = Zelm_Platform::Instance()) platform->ShowAchievementsUI();
     }
+}
+
+void LobbyMenu_Main::OpenRanking() {
+    using E = LobbyManager::EVENT;
+    if (UserData::Instance()->is_privacy)
+        EventManager::Broadcast(E::MENU_OPEN, LobbyManager::MENU_LIST::Menu_Ranking);
+    else
+        EventManager::Broadcast(E::POPUP_OPEN, LobbyManager::POPUP_LIST::Popup_Privacy);
+}
+
+void LobbyMenu_Main::SignInForRanking() {
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!backend) return;
+    ranking_after_login_ = true;
+    EventManager::Broadcast(LoadingUI::EVENT::SHOW);
+    backend->RetryLogin();  // a login already on its way is waited for
+}
+
+void LobbyMenu_Main::OnLogin() {
+    RefreshOnline();
+    if (!ranking_after_login_) return;
+    ranking_after_login_ = false;
+    EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    if (SignedIn()) return OpenRanking();
+    EventManager::Broadcast(LobbyManager::EVENT::POPUP_OPEN,
+                            LobbyManager::POPUP_LIST::Popup_Option);
+    ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
+                       ZelmDefines::GetLocalization("Lobby_Login_Failed"));
 }
 
 void LobbyMenu_Main::OnClickStart() {

@@ -49,7 +49,12 @@ public:
 private:
     // The rank chain: a login refreshes, the top page asks for the player's own row, and
     // that row shows the rank.
-    void OnLogin() { RefreshOnline(); }
+    void OnLogin();
+    // The ranking asked for while signed out: a fresh login first, with the spinner up; the
+    // ranking when it succeeds, the settings (with their sign-in) when it does not.
+    void SignInForRanking();
+    void OpenRanking();
+    bool ranking_after_login_ = false;
     void OnLeaderBoard();
     void OnLeaderBoardAround() { ShowRank(); }
     engine::Co ReviewQuestion();

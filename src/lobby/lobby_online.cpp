@@ -14,6 +14,7 @@
 #include "framework/defines.h"
 #include "framework/loading_ui.h"
 #include "framework/zelm_defines.h"
+#include "framework/zelm_scene.h"
 #include "lobby/lobby_manager.h"
 #include "lobby/scene_lobby.h"
 #include "services/zelm_admob.h"
@@ -62,7 +63,9 @@ void SceneLobby::Start() {
 void SceneLobby::SignIn() {
     PlayFabBase* backend = PlayFabBase::Instance();
     if (!backend) return;
+    signing_in_ = true;
     EventManager::Broadcast(LoadingUI::EVENT::SHOW);
+    StartCoroutine(ShowWhileSigningIn(), "ShowWhileSigningIn");
     Zelm_Platform* platform = Zelm_Platform::Instance();
     if (backend->server != PlayFabBase::SERVER::ALPHA && Defines::IsMobile() && platform) {
         // The result is not looked at: an unavailable service still logs in to the backend;
@@ -86,9 +89,16 @@ void SceneLobby::LoginBackend() {
     backend->Login();
 }
 
+engine::Co SceneLobby::ShowWhileSigningIn() {
+    Zelm_Scene* loader = Zelm_Scene::Instance();
+    while (loader && !loader->isLoaded) co_await engine::NextFrame{};
+    if (signing_in_) EventManager::Broadcast(LoadingUI::EVENT::SHOW);
+}
+
 void SceneLobby::OnLoginResponse() {
     // A later login of this entry (from the settings) loads again; equal versions stop there.
     EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    signing_in_ = false;
     if (BackendSignedIn()) LoadCloud();
 }
 
@@ -98,11 +108,22 @@ void SceneLobby::LoadCloud() {
 }
 
 void SceneLobby::TakeOver(const std::string& text) {
-    if (text.empty()) return;
+    if (text.empty()) return SendLocalRecord();
     const auto cloud = SaveData::FromJson(text);
-    if (!cloud || cloud->save_version <= UserData::Instance()->save_version) return;
+    if (!cloud) return;
+    if (cloud->save_version < UserData::Instance()->save_version) return SendLocalRecord();
+    if (cloud->save_version == UserData::Instance()->save_version) return;
     UserData::Instance()->Save(text, "LoadGame", false);
     ZelmDefines::Go(Zelm_Scene::SceneName::SceneLobby);
+}
+
+void SceneLobby::SendLocalRecord() {
+    // Saves made while the service was out of reach (or at a quit it did not wait for) go up
+    // now, through the same version check as every save.
+    const std::string local = UserData::Instance()->GetSaveData();
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (local.empty() || !backend || !BackendSignedIn()) return;
+    backend->RequestGetUserData(PlayFabUserData("user_save", UserData::SaveKey(), local));
 }
 
 // ---- LobbyManager -------------------------------------------------------------------------

@@ -26,7 +26,7 @@ void PopupChangeName::Start() {
     BindClick(this, btn_close, [this] { CloseWithSound(); });
     BindClick(this, btn_change, [this] { Change(); });
     EventManager::AddListener(R::UpdateDisplayNameSuccess, this, &PopupChangeName::OnSuccess);
-    EventManager::AddListener(R::UpdateDisplayNameFail, this, &PopupChangeName::OnFail);
+    EventManager::AddListener(R::UpdateDisplayNameFail, this, &PopupChangeName::OnServerFail);
     if (input_name) input_name->onSubmit.push_back([] {});
 }
 
@@ -58,6 +58,14 @@ PopupChangeName::Check PopupChangeName::CheckName(const std::string& text, const
 void PopupChangeName::Change() {
     ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
     const std::string text = TrimTyped(input_name ? input_name->value() : std::string());
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!backend || !backend->IsLogin()) {
+        // Signed out means the service could not be reached: the name is not to blame.
+        ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
+                           ZelmDefines::GetLocalization("Base_Server_Unreachable"));
+        if (backend) backend->RetryLogin();
+        return;
+    }
     switch (CheckName(text, PlayFabBase::PlayFabId(), UserData::Instance()->display_name)) {
         case Check::Refused:
             OnFail();
@@ -72,8 +80,6 @@ void PopupChangeName::Change() {
         case Check::Send:
             break;
     }
-    PlayFabBase* backend = PlayFabBase::Instance();
-    if (!backend || !backend->IsLogin()) return;
     EventManager::Broadcast(LoadingUI::EVENT::SHOW);
     backend->RequestUpdateUserTitleDisplayName(text);
 }
@@ -84,6 +90,14 @@ void PopupChangeName::OnSuccess() {
         UserData::Instance()->display_name = backend->display_name;
     UserData::Instance()->Save("UpdateDisplayName", true);
     CloseWithSound();
+}
+
+void PopupChangeName::OnServerFail() {
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!backend || !backend->last_fail_unreachable) return OnFail();
+    EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
+                       ZelmDefines::GetLocalization("Base_Server_Unreachable"));
 }
 
 void PopupChangeName::OnFail() {

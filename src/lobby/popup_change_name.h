@@ -31,6 +31,8 @@ public:
     void Change();
     void OnSuccess();
     void OnFail();
+    // The service's refusal, or the service out of reach (then it is not the name's fault).
+    void OnServerFail();
 
     enum class Check { Refused, Same, Length, Send };
     // What a typed name (already trimmed) leads to, for the player's id and current name.

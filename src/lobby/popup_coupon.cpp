@@ -62,8 +62,15 @@ void PopupCoupon::CheckCoupon(const std::string& code) {
         Pay(local->second);
         return;
     }
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!backend || !backend->IsLogin()) {
+        // Nobody to ask: say so rather than wait for an answer that cannot come.
+        OnFail("ServiceUnavailable");
+        if (backend) backend->RetryLogin();
+        return;
+    }
     EventManager::Broadcast(LoadingUI::EVENT::SHOW);
-    if (PlayFabBase* backend = PlayFabBase::Instance()) backend->RequestRedeemCoupon(code);
+    backend->RequestRedeemCoupon(code);
 }
 
 void PopupCoupon::Pay(int amount) {
@@ -97,6 +104,11 @@ void PopupCoupon::OnSuccess(const std::string& item_id) {
 
 void PopupCoupon::OnFail(const std::string& error) {
     EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    if (error == "ServiceUnavailable") {  // the service was not reached: the code may be good
+        ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
+                           ZelmDefines::GetLocalization("Base_Server_Unreachable"));
+        return;
+    }
     ZelmDefines::Popup(NoticePopup::TYPE::Confirm, error == "CouponCodeNotFound"
                                                        ? ZelmDefines::CSV::Lobby_Coupon_NotFind1
                                                        : ZelmDefines::CSV::Lobby_Coupon_NotFind2);

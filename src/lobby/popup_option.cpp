@@ -27,6 +27,9 @@ void SetText(ui::Label* label, const std::string& text) {
 bool GameServiceSignedIn() {
     return Zelm_Platform::Instance() && Zelm_Platform::Instance()->is_login;
 }
+bool BackendSignedIn() {
+    return PlayFabBase::Instance() && PlayFabBase::Instance()->IsLogin();
+}
 }  // namespace
 
 void PopupOption::Start() {
@@ -61,7 +64,8 @@ void PopupOption::UpdateLabels() {
     SetText(lb_quality,
             ZelmDefines::GetLocalization(record.is_high_quaility ? CSV::Lobby_Quality_High
                                                                  : CSV::Lobby_Quality_Low));
-    const bool signed_in = GameServiceSignedIn();
+    // Signed in means both: a failed backend login is signed in again from here too.
+    const bool signed_in = GameServiceSignedIn() && BackendSignedIn();
     if (btn_login) btn_login->SetActive(!signed_in);
     if (btn_gameid) btn_gameid->SetActive(signed_in);
 }
@@ -128,14 +132,21 @@ void PopupOption::SignIn() {
     Zelm_Platform* platform = Zelm_Platform::Instance();
     PlayFabBase* backend = PlayFabBase::Instance();
     if (!platform || platform->is_login) {
-        if (backend) backend->Login();
+        if (!backend) return;
+        login_asked_ = !backend->IsLogin();
+        if (login_asked_) EventManager::Broadcast(LoadingUI::EVENT::SHOW);
+        backend->RetryLogin();
         return;
     }
-    platform->ActionLogin = [](bool ok) {
+    auto watch = Watch();
+    platform->ActionLogin = [this, watch](bool ok) {
         EventManager::Broadcast(LoadingUI::EVENT::HIDE);
         if (!ok) return;
         EventManager::Broadcast(LoadingUI::EVENT::ACTIVE);
-        if (PlayFabBase* b = PlayFabBase::Instance()) b->Login();
+        if (PlayFabBase* b = PlayFabBase::Instance()) {
+            if (watch.Alive()) login_asked_ = !b->IsLogin();
+            b->Login();
+        }
     };
     platform->Login();
 }
@@ -143,4 +154,9 @@ void PopupOption::SignIn() {
 void PopupOption::OnLogin() {
     EventManager::Broadcast(LoadingUI::EVENT::HIDE);
     UpdateLabels();
+    const bool asked = login_asked_;
+    login_asked_ = false;
+    if (asked && !BackendSignedIn())
+        ZelmDefines::Popup(NoticePopup::TYPE::Confirm,
+                           ZelmDefines::GetLocalization("Base_Server_Unreachable"));
 }

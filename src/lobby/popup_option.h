@@ -46,4 +46,5 @@ public:
 
 private:
     void OnLogin();
+    bool login_asked_ = false;  // the sign-in button sent a backend login
 };

@@ -3,9 +3,11 @@
 #include "backend/play_fab_base.h"
 #include "backend/play_fab_center.h"
 #include "data/user_data.h"
+#include "engine/input.h"
 #include "engine/object.h"
 #include "engine/trace.h"
 #include "framework/loading_ui.h"
+#include "lobby/lobby_buttons.h"
 #include "lobby/rank_item.h"
 #include "ui/label.h"
 #include "ui/list_view.h"
@@ -21,26 +23,83 @@ void RankingBestScore::Awake() {
     EventManager::AddListener(R::GetLeaderBoard, this, &RankingBestScore::OnPage);
     EventManager::AddListener(R::GetLeaderBoardAround, this, &RankingBestScore::OnMyRank);
     EventManager::AddListener(R::UpdateDisplayNameSuccess, this, &RankingBestScore::OnNameChanged);
+    EventManager::AddListener(R::GetLeaderBoardFail, this, &RankingBestScore::OnPageFailed);
+    EventManager::AddListener(LoadingUI::EVENT::DELAY_HIDE, this,
+                              &RankingBestScore::OnSpinnerTimeout);
+    BindClick(this, btn_retry, [this] {
+        ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
+        Open();
+    });
 }
 
 void RankingBestScore::Start() {
-    if (go_empty) go_empty->SetActive(RowCount() == 0);
+    ShowHints();
     OnMyRank();
     Open();
 }
 
+void RankingBestScore::OnEnable() {
+    // Back on a board that did not load: ask again (the first showing asks from Start).
+    if (failed_) Open();
+}
+
+void RankingBestScore::Update() {
+    // Back takes the spinner down; the lobby's own back handling, later in this frame, then
+    // leaves the ranking as usual.
+    if (waiting_ && LoadingUI::isActive && engine::Input::BackPressed()) {
+        EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+        Fail();
+    }
+}
+
 void RankingBestScore::Open() {
     if (leaderboard_name.empty()) return;
-    EventManager::Broadcast(LoadingUI::EVENT::SHOW);
-    if (PlayFabBase* backend = PlayFabBase::Instance()) {
-        backend->RequestGetLeaderboard(leaderboard_name, 0, kPageSize);
-        backend->RequestGetLeaderboardAroundPlayer(leaderboard_name, 1);
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!backend || !backend->IsLogin()) {
+        // The requests would be dropped: no page can come, so no spinner to wait behind.
+        Fail();
+        if (backend) backend->RetryLogin();
+        return;
     }
+    waiting_ = true;
+    failed_ = false;
+    ShowHints();
+    EventManager::Broadcast(LoadingUI::EVENT::SHOW);
+    backend->RequestGetLeaderboard(leaderboard_name, 0, kPageSize);
+    backend->RequestGetLeaderboardAroundPlayer(leaderboard_name, 1);
 }
 
 void RankingBestScore::OnPage() {
     EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    if (PlayFabCenter::FindPage(leaderboard_name, LeaderBoardEntryData::KIND::GLOBAL)) {
+        waiting_ = false;
+        failed_ = false;
+    }
     UpdateUI();
+    ShowHints();
+}
+
+void RankingBestScore::OnPageFailed(const std::string& statistic) {
+    if (!waiting_ || statistic != leaderboard_name) return;
+    EventManager::Broadcast(LoadingUI::EVENT::HIDE);
+    Fail();
+}
+
+void RankingBestScore::OnSpinnerTimeout() {
+    if (waiting_) Fail();
+}
+
+void RankingBestScore::Fail() {
+    waiting_ = false;
+    failed_ = true;
+    ShowHints();
+    engine::Trace::Emit("ranking_failed", {{"board", leaderboard_name}});
+}
+
+void RankingBestScore::ShowHints() {
+    // "No scores yet" only when a page came and had none; never for a page that did not come.
+    if (go_empty) go_empty->SetActive(has_data && RowCount() == 0 && !waiting_ && !failed_);
+    if (go_failed) go_failed->SetActive(failed_);
 }
 
 void RankingBestScore::UpdateUI() {
@@ -66,7 +125,7 @@ engine::Co RankingBestScore::Refresh() {
     };
     m_ListView->Init();
     if (sv) sv->ResetPosition();
-    if (go_empty) go_empty->SetActive(RowCount() == 0);
+    ShowHints();
     TraceRow("ranking_list", m_ListView->rowObjects() > 0 ? m_ListView->RowObject(0) : nullptr);
 }
 

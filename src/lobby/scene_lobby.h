@@ -5,6 +5,7 @@
 // again (lobby_online.cpp).
 #include <string>
 
+#include "engine/coroutine.h"
 #include "framework/scene_base.h"
 
 class SceneLobby : public SceneBase {
@@ -13,7 +14,8 @@ public:
     void Start() override;
 
     // The cloud copy: a higher save_version than the local record is stored and the lobby
-    // loads again; equal or lower, an empty or unreadable text changes nothing.
+    // loads again; an unreadable text changes nothing. An older or empty one (the last
+    // session's saves never reached the service) is replaced by the local record.
     void TakeOver(const std::string& text);
 
 private:
@@ -21,4 +23,9 @@ private:
     void LoginBackend();
     void OnLoginResponse();
     void LoadCloud();
+    void SendLocalRecord();
+    // The spinner for as long as the first sign-in runs (shown once the scene loader has
+    // taken its own indicator down, which would hide ours).
+    engine::Co ShowWhileSigningIn();
+    bool signing_in_ = false;
 };

@@ -1,5 +1,6 @@
 // Statistic uploads, the leaderboard cache and the player's own rank, and PlayFabRanking's
 // one-player-at-a-time load.
+#include "backend/play_fab_pending.h"
 #include "backend/play_fab_ranking.h"
 #include "backend_fixture.h"
 
@@ -150,6 +151,90 @@ TEST_F(LeaderboardTest, RankingWithAnEmptyBoardEndsAtOnceAndStaysIdle) {
     EXPECT_FALSE(called);
     EXPECT_FALSE(ranking->is_data_loading);
     EXPECT_TRUE(service->Calls("GetUserData").empty());
+}
+
+}  // namespace
+}  // namespace backend_test
+
+namespace backend_test {
+namespace {
+
+// Uploads kept in the data folder until the service takes them.
+class PendingUploadTest : public LeaderboardTest {
+protected:
+    void SetUp() override {
+        LeaderboardTest::SetUp();
+        engine::Application::SetDataDir(dir_);
+        PlayFabPending::ResetForTests();
+        service->handlers["UpdatePlayerStatistics"] = [this](const json&) {
+            return answer ? answer() : Ok();
+        };
+    }
+    void TearDown() override {
+        PlayFabPending::ResetForTests();
+        engine::Application::SetDataDir({});
+        LeaderboardTest::TearDown();
+    }
+    // What the file says, read afresh.
+    std::map<std::string, int32_t> OnDisk() {
+        PlayFabPending::ResetForTests();
+        return PlayFabPending::Scores();
+    }
+    std::vector<int> Sent(const std::string& statistic) {
+        std::vector<int> out;
+        for (auto& c : service->Calls("UpdatePlayerStatistics"))
+            if (c.body["Statistics"][0]["StatisticName"] == statistic)
+                out.push_back(c.body["Statistics"][0]["Value"].get<int>());
+        return out;
+    }
+    void Upload(const std::string& statistic, int value) {
+        m->RequestUpdatePlayerStatistics(PlayFabPlayerStatistics("", statistic, value));
+    }
+    std::function<Response()> answer;
+};
+
+TEST_F(PendingUploadTest, ScoresSignedOutWaitInTheDataFolderForTheNextLogin) {
+    m->SetIsLogin(false);
+    Upload("TopScore", 16);
+    Upload("TopScore", 9);  // the board keeps the highest: so does the list
+    Upload("Coin", 240);
+    Upload("Coin", 230);  // a balance: the last one
+    Settle();
+    EXPECT_TRUE(service->Calls("UpdatePlayerStatistics").empty());
+    EXPECT_EQ(OnDisk(), (std::map<std::string, int32_t>{{"Coin", 230}, {"TopScore", 16}}));
+
+    SignIn(m);
+    Settle();
+    EXPECT_EQ(Sent("TopScore"), std::vector<int>{16});
+    EXPECT_EQ(Sent("Coin"), std::vector<int>{230});
+    EXPECT_TRUE(OnDisk().empty());
+}
+
+TEST_F(PendingUploadTest, AnUnreachedUploadGoesWhenTheServiceAnswersAgain) {
+    answer = [] { return Fail(503, 1123, "ServiceUnavailable"); };
+    Upload("TopScore", 16);
+    Settle();
+    EXPECT_EQ(OnDisk(), (std::map<std::string, int32_t>{{"TopScore", 16}}));
+
+    answer = nullptr;
+    m->RequestGetTime();  // any answer says the service is back
+    Settle();
+    EXPECT_EQ(Sent("TopScore"), (std::vector<int>{16, 16}));
+    EXPECT_TRUE(OnDisk().empty());
+}
+
+TEST_F(PendingUploadTest, ARefusedUploadIsNotKeptAndABadFileIsSetAside) {
+    answer = [] { return Fail(400, 1000, "InvalidParams"); };
+    Upload("TopScore", 16);
+    Settle();
+    EXPECT_TRUE(OnDisk().empty());
+
+    std::ofstream(dir_ / PlayFabPending::kFileName) << "{\"scores\": [1, 2";
+    EXPECT_TRUE(OnDisk().empty());
+    bool kept_aside = false;
+    for (auto& f : std::filesystem::directory_iterator(dir_))
+        kept_aside |= f.path().filename().string().rfind("pending_upload.json.corrupt", 0) == 0;
+    EXPECT_TRUE(kept_aside);
 }
 
 }  // namespace

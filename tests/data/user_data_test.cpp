@@ -435,9 +435,11 @@ TEST_F(UserDataTest, ScoresAreCappedAndGated) {
     Record().is_ban = true;
     Record().UploadScore("Coin", 5);
     Record().is_ban = false;
+    EXPECT_EQ(backend.scores.size(), 2u);
+    // Signed out it still reaches the wrapper, which keeps it for the next login.
     backend.SetIsLogin(false);
     Record().UploadScore("Coin", 5);
-    EXPECT_EQ(backend.scores.size(), 2u);
+    EXPECT_EQ(backend.scores.size(), 3u);
 }
 
 TEST_F(UserDataTest, ResetErasesCloudAndStoreAndSignsOut) {

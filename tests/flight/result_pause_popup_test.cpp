@@ -1,6 +1,11 @@
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "backend/client/client.h"
+#include "backend/play_fab_center.h"
+#include "backend/play_fab_manager.h"
 #include "data/user_data.h"
 #include "engine/object.h"
 #include "engine/pointer.h"
@@ -15,6 +20,8 @@
 #include "framework/framework_fixture.h"
 #include "framework/zelm_scene.h"
 #include "scenes/scene_builders.h"
+#include "server/core/admin.h"
+#include "server/core/service.h"
 #include "services/zelm_platform.h"
 #include "ui/button.h"
 #include "ui/camera.h"
@@ -205,3 +212,83 @@ TEST_F(GamePopupsTest, GuideShowsTheChosenCharactersThirdFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The result popup against the service core: the wrapper signed in, the consent given.
+class GameResultOnlineTest : public GamePopupsTest {
+protected:
+    void SetUp() override {
+        GamePopupsTest::SetUp();
+        PlayFabCenter::ResetForTests();
+        dorvik::server::Options o;
+        o.db_url = "sqlite:" + (dir_ / "backend.sqlite").string();
+        o.title_id = dorvik::server::kGameTitleId;
+        o.title_json_path = std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
+        o.throttle = false;
+        o.log = [](const std::string&) {};
+        service = std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
+        PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
+            backend::client::MakeServiceTransport(service), true));
+        auto& world = engine::World::Get();
+        world.BeginBuild();
+        auto* manager =
+            engine::GameObject::Create("PlayFabManager")->AddComponent<PlayFabManager>();
+        manager->linkList = std::vector<PlayFabBase::PlayFabLink>{
+            {PlayFabBase::SERVER::REAL, dorvik::server::kGameTitleId}};
+        world.EndBuild();
+        manager->Login();
+        Frames(5);
+        ASSERT_TRUE(manager->IsLogin());
+        UserData::Instance()->is_privacy = true;
+    }
+    void TearDown() override {
+        engine::World::Reset();  // the wrapper goes before its client
+        PlayFabBase::SetClient(nullptr);
+        service.reset();
+        PlayFabCenter::ResetForTests();
+        GamePopupsTest::TearDown();
+    }
+    // Someone else on the board with that best score.
+    void Rival(const std::string& id, int score) {
+        using nlohmann::json;
+        auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
+            dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
+            return json::parse(service->Handle(r).body);
+        };
+        json login = call(
+            "LoginWithCustomID",
+            {{"TitleId", dorvik::server::kGameTitleId}, {"CustomId", id}, {"CreateAccount", true}},
+            "");
+        call("UpdatePlayerStatistics",
+             {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", score}}}}},
+             login["data"]["SessionTicket"].get<std::string>());
+    }
+    std::shared_ptr<dorvik::server::Service> service;
+};
+
+}  // namespace
+
+TEST_F(GameResultOnlineTest, TheWorldsNumberOneSeesTheRank) {
+    GameConfig::score = 16;
+    OpenResult();
+    EXPECT_EQ(result->lb_rank->text(), "-");  // until the board answers
+    Frames(10);
+    EXPECT_EQ(result->lb_rank->text(), "1");
+}
+
+TEST_F(GameResultOnlineTest, ARankBehindOthersComesFromTheBoard) {
+    for (int score : {40, 30, 5}) Rival("rival-" + std::to_string(score), score);
+    GameConfig::score = 16;
+    OpenResult();
+    Frames(10);
+    EXPECT_EQ(result->lb_rank->text(), "3");
+}
+
+TEST_F(GameResultOnlineTest, AnAnswerAfterThePlayerLeftChangesNothing) {
+    GameConfig::score = 16;
+    OpenResult();
+    result->Close();
+    Frames(10);
+    EXPECT_EQ(result->lb_rank->text(), "-");
+}

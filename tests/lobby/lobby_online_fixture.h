@@ -1,10 +1,17 @@
 #pragma once
 // The lobby against a real service core in this process (a fresh store made from the
 // game's title content), so sign-in, cloud save, leaderboards, title data and coupons are
-// the ones the game meets. Answers arrive frame-exactly (lockstep).
+// the ones the game meets. Answers arrive frame-exactly (lockstep). The service sits behind a
+// switch: down, every call finds nobody, as at a closed port; hung, calls wait until released
+// (only for a client that does not wait in lockstep: see UseLooseClient).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "backend/client/client.h"
 #include "backend/play_fab_base.h"
@@ -15,6 +22,39 @@
 #include "server/core/admin.h"
 #include "server/core/service.h"
 #include "services/service_config.h"
+
+class SwitchedTransport : public backend::client::Transport {
+public:
+    struct Switch {
+        std::atomic<bool> down{false};
+        std::mutex mutex;
+        std::condition_variable released;
+        bool hung = false;
+        void Hang(bool on) {
+            {
+                std::lock_guard lock(mutex);
+                hung = on;
+            }
+            released.notify_all();
+        }
+    };
+    SwitchedTransport(std::unique_ptr<backend::client::Transport> inner, std::shared_ptr<Switch> s)
+        : inner_(std::move(inner)), switch_(std::move(s)) {}
+    backend::client::WireResponse Send(const backend::client::WireRequest& r) override {
+        {
+            std::unique_lock lock(switch_->mutex);
+            switch_->released.wait_for(lock, std::chrono::seconds(5),
+                                       [&] { return !switch_->hung; });
+        }
+        if (switch_->down) return {0, "connection refused", 0};
+        return inner_->Send(r);
+    }
+    std::string Kind() const override { return "switched"; }
+
+private:
+    std::unique_ptr<backend::client::Transport> inner_;
+    std::shared_ptr<Switch> switch_;
+};
 
 class LobbyOnlineTest : public LobbyTest {
 protected:
@@ -30,10 +70,28 @@ protected:
         o.throttle = false;
         o.log = [](const std::string&) {};
         service = std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
+        UseClient(true);
+    }
+    void UseClient(bool lockstep) {
         PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
-            backend::client::MakeServiceTransport(service), true));
+            std::make_unique<SwitchedTransport>(backend::client::MakeServiceTransport(service),
+                                                net),
+            lockstep));
+    }
+    // Answers come when they come (a hung service must not hold the frames up).
+    void UseLooseClient() { UseClient(false); }
+    // Frames until `done` holds, with a little real time for the worker (bounded).
+    template <typename F>
+    bool FramesUntil(F done, int max_frames = 600) {
+        for (int i = 0; i < max_frames; ++i) {
+            if (done()) return true;
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
     }
     void TearDown() override {
+        net->Hang(false);
         engine::World::Reset();  // the wrapper goes before its client
         PlayFabBase::SetClient(nullptr);
         service.reset();
@@ -86,4 +144,5 @@ protected:
     }
 
     std::shared_ptr<dorvik::server::Service> service;
+    std::shared_ptr<SwitchedTransport::Switch> net = std::make_shared<SwitchedTransport::Switch>();
 };

@@ -3,11 +3,15 @@
 #include "backend/client/json_read.h"
 #include "data/save_data.h"
 #include "engine/world.h"
+#include "lobby/popup_change_name.h"
+#include "lobby/popup_coupon.h"
 #include "lobby/scene_lobby.h"
 #include "lobby_online_fixture.h"
 #include "services/service_config.h"
 #include "services/zelm_common.h"
 #include "services/zelm_platform.h"
+#include "ui/camera.h"
+#include "ui/input.h"
 #include "ui/label.h"
 
 namespace {
@@ -154,4 +158,105 @@ TEST_F(LobbyOnlineTest, LaterEntryGivesANamelessPlayerTheGameServiceName) {
     Frames(10);
     EXPECT_EQ(PlayFabBase::Instance()->display_name, "Nova Pilot");
     EXPECT_EQ(UserData::Instance()->display_name, "Nova Pilot");
+}
+
+TEST_F(LobbyOnlineTest, FirstSignInShowsTheSpinnerUntilTheLoginAnswers) {
+    UseLooseClient();
+    net->Hang(true);  // a server that takes its time
+    StartLobby();
+    Frames(30);
+    EXPECT_FALSE(PlayFabBase::Instance()->IsLogin());
+    EXPECT_TRUE(LoadingUI::isActive);
+    auto* indicator = engine::GameObject::Find("LoadingUI", true)->GetComponent<LoadingUI>();
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(indicator->show->activeInHierarchy());  // the spinner, not only the block
+    // A real pointer on a lobby button meets the indicator's wall: no clicks meanwhile.
+    auto pixel = lobby->camera_ui->WorldToScreen(main_menu->btn_option->position());
+    EXPECT_NE(ui::Camera::HitTest(pixel), main_menu->btn_option);
+
+    net->Hang(false);
+    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::Instance()->IsLogin(); }));
+    Frames(2);
+    EXPECT_FALSE(LoadingUI::isActive);
+}
+
+namespace {
+// What the service sees as the player's cloud copy.
+std::string CloudSave(dorvik::server::Service& service) {
+    using nlohmann::json;
+    auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
+        dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
+        return json::parse(service.Handle(r).body);
+    };
+    json login = call("LoginWithCustomID",
+                      {{"TitleId", dorvik::server::kGameTitleId},
+                       {"CustomId", PlayFabBase::CustomId()},
+                       {"CreateAccount", false}},
+                      "");
+    json data = call("GetUserData", {{"Keys", {UserData::SaveKey()}}},
+                     login["data"]["SessionTicket"].get<std::string>());
+    return data["data"]["Data"].value(UserData::SaveKey(), json::object()).value("Value", "");
+}
+}  // namespace
+
+TEST_F(LobbyOnlineTest, SavesMadeOutOfReachGoUpAtTheNextSignIn) {
+    StartOnline();
+    UserData& r = *UserData::Instance();
+    r.Save("SaveScore", true);
+    Frames(10);
+    ASSERT_EQ(CloudSave(*service), r.GetSaveData());
+
+    net->down = true;  // two saves the service never hears of
+    r.coin += 11;
+    r.Save("SaveScore", true);
+    r.Save("ClientSave", true);
+    Frames(10);
+    ASSERT_NE(CloudSave(*service), r.GetSaveData());
+
+    net->down = false;
+    PlayFabBase::Instance()->SetIsLogin(false);
+    PlayFabBase::Instance()->RetryLogin();
+    Frames(20);
+    EXPECT_EQ(CloudSave(*service), r.GetSaveData());
+}
+
+class OutageTest : public LobbyOnlineTest {
+protected:
+    // A new name and a coupon code, with the service out of reach: neither is blamed.
+    void NameAndCouponSayTheServiceIsOutOfReach() {
+        net->down = true;
+        const std::string unreachable = ZelmDefines::GetLocalization("Base_Server_Unreachable");
+
+        Open(P::Popup_ChangeName);
+        auto* name = PopupAs<PopupChangeName>(P::Popup_ChangeName);
+        name->input_name->SetValue("Comet Kim");
+        Tap(name->btn_change);
+        Frames(5);
+        EXPECT_EQ(NoticeText(), unreachable);
+        EXPECT_FALSE(LoadingUI::isActive);
+        CloseNotice();
+        lobby->CloseLastPopup();
+
+        Open(P::Popup_Coupon);
+        auto* coupon = PopupAs<PopupCoupon>(P::Popup_Coupon);
+        coupon->input_name->SetValue("SPRING2027");
+        Tap(coupon->btn_ok);
+        Frames(5);
+        EXPECT_EQ(NoticeText(), unreachable);
+        EXPECT_FALSE(LoadingUI::isActive);
+    }
+};
+
+TEST_F(OutageTest, DownAfterTheSignIn) {
+    StartOnline();
+    NameAndCouponSayTheServiceIsOutOfReach();
+}
+
+TEST_F(OutageTest, DownFromTheStart) {
+    net->down = true;
+    StartLobby();
+    Frames(10);
+    ASSERT_FALSE(PlayFabBase::Instance()->IsLogin());
+    CloseNotice();
+    NameAndCouponSayTheServiceIsOutOfReach();
 }

@@ -1,10 +1,12 @@
 // The ranking screen and the privacy consent in front of it, against the service core.
 #include "framework/defines.h"
 #include "lobby/lobby_menu_ranking.h"
+#include "lobby/popup_option.h"
 #include "lobby/popup_privacy.h"
 #include "lobby/rank_item.h"
 #include "lobby/ranking_best_score.h"
 #include "lobby_online_fixture.h"
+#include "ui/camera.h"
 #include "ui/list_view.h"
 
 namespace {
@@ -106,10 +108,104 @@ TEST_F(RankingTest, ButtonsLeadToMainMenuSettingsAndNameChange) {
     EXPECT_EQ(lobby->currentMenu, M::Menu_Main);
 }
 
-TEST_F(RankingTest, SignedOutRankingOpensTheSettingsWithLoginFirst) {
+TEST_F(RankingTest, SignedOutRankingSignsInAgainAndAFailureLeavesTheSignInInTheSettings) {
+    StoreRecord([](UserData& r) { r.is_privacy = true; });
+    net->down = true;  // the start's login finds nobody
+    StartLobby();
+    Frames(10);
+    ASSERT_FALSE(PlayFabBase::Instance()->IsLogin());
+    CloseNotice();
+
+    // Still out of reach: the settings open with their sign-in, and say what happened.
+    TapRanking();
+    Frames(5);
+    EXPECT_TRUE(Popup(P::Popup_Option)->isActive());
+    EXPECT_EQ(NoticeText(), ZelmDefines::GetLocalization("Lobby_Login_Failed"));
+    CloseNotice();
+    auto* option = PopupAs<PopupOption>(P::Popup_Option);
+    ASSERT_TRUE(option->btn_login->activeInHierarchy());
+
+    // Back up: the settings' sign-in signs in, and the ranking opens at the next try.
+    net->down = false;
+    Tap(option->btn_login);
+    Frames(10);
+    ASSERT_TRUE(PlayFabBase::Instance()->IsLogin());
+    EXPECT_FALSE(option->btn_login->activeSelf());
+    lobby->CloseLastPopup();
+    Frames(2);
+    TapRanking();
+    Frames(10);
+    EXPECT_EQ(lobby->currentMenu, M::Menu_Ranking);
+}
+
+TEST_F(RankingTest, SignedOutRankingWithTheServiceBackOpensTheRankingAfterASignIn) {
+    StoreRecord([](UserData& r) { r.is_privacy = true; });
     StartOnline();
     PlayFabBase::Instance()->SetIsLogin(false);
     TapRanking();
-    EXPECT_TRUE(Popup(P::Popup_Option)->isActive());
-    EXPECT_EQ(NoticeText(), "Login first.");
+    EXPECT_TRUE(LoadingUI::isActive);  // the login runs behind the spinner
+    Frames(10);
+    EXPECT_TRUE(PlayFabBase::Instance()->IsLogin());
+    EXPECT_EQ(lobby->currentMenu, M::Menu_Ranking);
+    EXPECT_FALSE(LoadingUI::isActive);
+}
+
+TEST_F(RankingTest, APageThatDidNotComeSaysSoAndItsRetryListsTheBoard) {
+    SeedPlayers(
+        3, [](int i) { return 300 - i; }, [](int) { return std::string(); });
+    StoreRecord([](UserData& r) { r.is_privacy = true; });
+    StartOnline();
+    net->down = true;
+    TapRanking();
+    Frames(10);
+    ASSERT_EQ(lobby->currentMenu, M::Menu_Ranking);
+    EXPECT_TRUE(Board()->Failed());
+    EXPECT_FALSE(Board()->go_empty->activeSelf());  // not "no scores yet": we do not know
+    EXPECT_TRUE(Board()->go_failed->activeInHierarchy());
+    EXPECT_FALSE(LoadingUI::isActive);
+
+    net->down = false;
+    // The retry is what a real pointer meets there, above the list it stands in for.
+    auto pixel = lobby->camera_ui->WorldToScreen(Board()->btn_retry->position());
+    EXPECT_EQ(ui::Camera::HitTest(pixel), Board()->btn_retry);
+    Tap(Board()->btn_retry);
+    Frames(10);
+    EXPECT_FALSE(Board()->Failed());
+    EXPECT_FALSE(Board()->go_failed->activeSelf());
+    EXPECT_EQ(Board()->RowCount(), 3);
+    EXPECT_FALSE(Board()->go_empty->activeSelf());
+}
+
+TEST_F(RankingTest, AnEmptyBoardSaysNoScoresYet) {
+    StoreRecord([](UserData& r) { r.is_privacy = true; });
+    StartOnline();
+    TapRanking();
+    Frames(10);
+    EXPECT_EQ(Board()->RowCount(), 0);
+    EXPECT_TRUE(Board()->go_empty->activeInHierarchy());
+    EXPECT_FALSE(Board()->go_failed->activeSelf());
+}
+
+TEST_F(RankingTest, BackCancelsTheSpinnerOfABoardThatDoesNotAnswer) {
+    StoreRecord([](UserData& r) { r.is_privacy = true; });
+    UseLooseClient();
+    StartLobby();
+    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::Instance()->IsLogin(); }));
+    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::GetClient()->Pending() == 0; }));
+    Frames(5);
+    CloseNotice();
+    net->Hang(true);
+    TapRanking();
+    ASSERT_EQ(lobby->currentMenu, M::Menu_Ranking);
+    ASSERT_TRUE(Board()->Waiting());
+    EXPECT_TRUE(LoadingUI::isActive);
+    Frames(30);
+    EXPECT_TRUE(LoadingUI::isActive);  // nothing came
+
+    Back();
+    Frames(2);
+    EXPECT_FALSE(LoadingUI::isActive);
+    EXPECT_TRUE(Board()->Failed());
+    EXPECT_EQ(lobby->currentMenu, M::Menu_Main);  // and back leaves as it always does
+    net->Hang(false);
 }

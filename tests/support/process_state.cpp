@@ -2,6 +2,7 @@
 
 #include "backend/play_fab_center.h"
 #include "backend/play_fab_manager.h"
+#include "backend/play_fab_pending.h"
 #include "data/csv_data.h"
 #include "data/server_data.h"
 #include "data/user_data.h"
@@ -69,6 +70,7 @@ void ResetProcessState(uint64_t seed) {
     Zelm_CPI::Fetch = nullptr;
     ZelmAOS_Utility::Spawn = nullptr;
     PlayFabCenter::ResetForTests();
+    PlayFabPending::ResetForTests();
     PlayFabBase::SetClient(nullptr);  // back to no backend: every call fails at once
     ServerData::ResetForTests();
     LobbyManager::lastMenu = LobbyManager::MENU_LIST::Menu_Main;

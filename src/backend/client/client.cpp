@@ -158,6 +158,27 @@ void Client::Pump(int64_t frame) {
     for (const Finished& f : ready) Deliver(f.seq, f.envelope);
 }
 
+bool Client::Drain(std::chrono::steady_clock::time_point deadline) {
+    while (!waiting_.empty()) {
+        const uint64_t seq = waiting_.begin()->first;
+        Envelope env;
+        {
+            std::unique_lock lock(mutex_);
+            auto mine = [&] {
+                return std::find_if(finished_.begin(), finished_.end(),
+                                    [&](const Finished& f) { return f.seq == seq; });
+            };
+            if (!finished_cv_.wait_until(lock, deadline, [&] { return mine() != finished_.end(); }))
+                return false;
+            auto it = mine();
+            env = std::move(it->envelope);
+            finished_.erase(it);
+        }
+        Deliver(seq, env);
+    }
+    return true;
+}
+
 void Client::Deliver(uint64_t seq, const Envelope& env) {
     auto it = waiting_.find(seq);
     if (it == waiting_.end()) return;

@@ -14,6 +14,7 @@
 //   (ServiceUnavailable) without reaching the transport.
 // - Every call is traced: backend_request (call) when posted, backend_response (call, ok,
 //   error) when delivered. The session ticket is attached here and never logged.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -75,6 +76,10 @@ public:
 
     // Runs the handlers of calls finished before `frame` (main thread).
     void Pump(int64_t frame);
+    // Runs the handler of every call in flight, also those the handlers post, in posting
+    // order, waiting for each until `deadline` (main thread; the last save at quit). False
+    // when calls were still out at the deadline.
+    bool Drain(std::chrono::steady_clock::time_point deadline);
 
     // The session ticket sent with every call after a login (empty: none).
     void SetTicket(std::string ticket);

@@ -1,7 +1,8 @@
 // "Menu_Ranking": back, the title and settings at the top; the first 100 of the best-score
 // board in a clipped, recycling list of rows (rank, name, score); the player's own row on a
 // gold-edged plate under it, always shown; and the name-change button at the bottom. A window
-// narrower than the layout's 9:16 shrinks the whole menu so the rows keep all three columns.
+// narrower than the layout's 9:16 shrinks the whole menu so the rows keep all three columns. A
+// board that could not be loaded says so in the list's place, with a retry.
 #include "engine/object.h"
 #include "lobby/lobby_menu_ranking.h"
 #include "lobby/rank_item.h"
@@ -27,6 +28,7 @@ constexpr float kTitleIconX = -170, kTitleX = 62;
 constexpr int kTitleW = 376;
 constexpr int kRankW = 90, kNameW = 290, kScoreW = 190;
 constexpr float kMenuW = 700;  // the list's plate and a margin on each side
+constexpr float kFailedTextY = 60, kRetryY = -90;  // from the list's centre
 
 // Names are the players' own text: one line, never markup.
 constexpr auto kOneLine = ui::Label::Overflow::ShrinkLine;
@@ -101,6 +103,16 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
                                 {.size = 36, .color = palette::kCaption, .depth = 3},
                                 {0, list_centre, 0}, kListW - 80, 200)
                             ->gameObject();
+    // A page that did not come says so, with a retry, in the list's place.
+    GameObject* failed = AddNode(go, "go_failed", {0, list_centre, 0});
+    AddText(failed, "lb_failed", "Lobby_Ranking_LoadFailed",
+            {.size = 36, .color = palette::kCaption, .depth = 3}, {0, kFailedTextY, 0}, kListW - 80,
+            160);
+    ranking->btn_retry = AddCaptionButton(failed, "btn_retry", "button_green",
+                                          "Lobby_Ranking_Retry", {0, kRetryY, 0}, 320, 100)
+                             ->gameObject();
+    ranking->go_failed = failed;
+    failed->SetActive(false);
 
     // The player's own row, apart from the list so it always shows.
     GameObject* own = AddNode(go, "my_rank", {0, kOwnRowY, 0});
