@@ -65,7 +65,7 @@ bool ScriptRunner::Down(const engine::ScriptAction& a, engine::GameObject* o) {
                             a.verb, a.arg, aim.pixels.x, aim.pixels.y, what));
         return false;
     }
-    engine::Input::Pointer({engine::PointerEvent::Type::Down, aim.pixels});
+    ui::Camera::Touch({engine::PointerEvent::Type::Down, aim.pixels});
     finger_ = {};
     finger_.down = true;
     finger_.line = a.line;
@@ -73,8 +73,10 @@ bool ScriptRunner::Down(const engine::ScriptAction& a, engine::GameObject* o) {
     return true;
 }
 
+// The finger's events are handled at once, in the frame's input phase before the physics
+// step, where a scripted tap has always acted; the camera handles them as the mouse's.
 void ScriptRunner::Lift() {
-    engine::Input::Pointer({engine::PointerEvent::Type::Up, finger_.now});
+    ui::Camera::Touch({engine::PointerEvent::Type::Up, finger_.now});
     finger_ = {};
 }
 
@@ -88,7 +90,7 @@ void ScriptRunner::Step(double now) {
         const double p = std::min(1.0, (now - finger_.start) / kDragSeconds);
         finger_.now = {finger_.at.x + static_cast<float>(finger_.drag_px.x * p),
                        finger_.at.y + static_cast<float>(finger_.drag_px.y * p)};
-        engine::Input::Pointer({engine::PointerEvent::Type::Move, finger_.now});
+        ui::Camera::Touch({engine::PointerEvent::Type::Move, finger_.now});
         if (p >= 1.0) Lift();
     }
 
