@@ -73,7 +73,9 @@ TEST_F(HitTest, AColliderWithoutWidgetRanksByTheWidgetsBelowIt) {
 // button's caption, drawn over everything, is the button's, not the entry's.
 TEST_F(HitTest, AButtonInsideATouchableEntryTakesItsOwnTouches) {
     GameObject* entry = Box("entry", 0, 0, 560, 130);
-    Widget("bg", 0, 0, 2, entry);
+    auto* bg = GameObject::Create("bg", entry)->AddComponent<ui::Sprite>();  // no collider
+    bg->SetDimensions(560, 130);
+    bg->depth = 2;
     GameObject* button = Widget("btn_get", 190, 0, 4, entry);
     GameObject* caption = GameObject::Create("lb_caption", button);
     caption->AddComponent<ui::Sprite>()->depth = 7;  // drawn over, no collider
