@@ -198,10 +198,10 @@ TEST_F(CpiTest, AMouseClickReachesTheGetAndPlayButtonsOfAnEntry) {
         ASSERT_TRUE(cam);
         const engine::Vec2 at = cam->WorldToScreen(button->position());
         for (auto type : {engine::PointerEvent::Type::Down, engine::PointerEvent::Type::Up}) {
-            world().SetDriver([=] { engine::Input::Pointer({type, at}); });
+            engine::World::Get().SetDriver([=] { engine::Input::Pointer({type, at}); });
             Frames(1);
         }
-        world().SetDriver(nullptr);
+        engine::World::Get().SetDriver(nullptr);
         Frames(2);
     };
     click(first->btn_get);  // not installed: its store page
