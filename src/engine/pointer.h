@@ -1,6 +1,6 @@
 #pragma once
-// Pointer events for one object: the widget root's hit testing and the script's
-// tap/press/release/drag verbs both end here, so tests act exactly as a player would.
+// Pointer events for one object, where the cameras' hit test sends every touch (the mouse,
+// script taps, the jump keys and the autopilot), so all of them act exactly as a player would.
 #include "engine/math.h"
 
 namespace engine {

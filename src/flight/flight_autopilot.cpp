@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "engine/automation.h"
+#include "engine/input.h"
 #include "engine/object.h"
 #include "engine/physics.h"
-#include "engine/pointer.h"
 #include "engine/time.h"
 #include "flight/character.h"
 #include "flight/field_manager.h"
@@ -18,6 +18,7 @@
 #include "framework/pool_manager.h"
 #include "framework/pool_object.h"
 #include "ui/button.h"
+#include "ui/camera.h"
 #include "ui/widget.h"
 
 namespace {
@@ -185,15 +186,20 @@ float FlightAutopilot::JumpLine() const {
 }
 
 void FlightAutopilot::Tap() {
-    engine::Pointer::Press(btn_jump->gameObject());
+    // A finger on the middle of the jump button: it presses only when a touch there reaches
+    // the button, so a popup or a fade over it stops the autopilot as it stops a player.
+    const ui::Camera::Aim aim = ui::Camera::AimAt(btn_jump->gameObject());
+    if (!aim.reaches) return;
+    ui::Camera::Touch({engine::PointerEvent::Type::Down, aim.pixels});
     pressed_ = true;
+    pressed_at_ = aim.pixels;
 }
 
 void FlightAutopilot::Update() {
     if (!btn_jump || !character || !game_manager) return;
     // A press is released on the next frame, like a quick tap.
     if (pressed_) {
-        engine::Pointer::Release(btn_jump->gameObject());
+        ui::Camera::Touch({engine::PointerEvent::Type::Up, pressed_at_});
         pressed_ = false;
         return;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/math.h"
 
 namespace ui {
 class Button;
@@ -58,6 +59,7 @@ private:
     void Tap();
     mutable std::vector<Gap> gaps_;
     bool pressed_ = false;
+    engine::Vec2 pressed_at_{};
     bool rescuing_ = false;
     int demo_count_ = 0;
 };

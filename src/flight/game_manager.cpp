@@ -320,9 +320,5 @@ void GameManager::CheckJumpKeys() {
 bool GameManager::JumpKeyReachesButton() const {
     // A key is a finger on the middle of the jump button: it gets there only when a touch
     // would, so popups, their walls and the faders' input block stop it too.
-    engine::GameObject* jump = btn_jump->gameObject();
-    if (!jump->activeInHierarchy() || !ui::Camera::TouchOn()) return false;
-    const ui::Camera* cam = camera_ui ? camera_ui : ui::Camera::Main();
-    if (!cam) return false;
-    return ui::Camera::HitTest(cam->WorldToScreen(jump->position())) == jump;
+    return ui::Camera::AimAt(btn_jump->gameObject()).reaches;
 }

@@ -57,8 +57,16 @@ struct DrawItem {
     Panel* panel;
 };
 
+// Whether an object takes touches of its own (and so owns what is drawn below it).
+bool TakesTouches(engine::GameObject* o) {
+    auto* c = o->GetComponent<engine::Collider2D>();
+    return c && c->Enabled();
+}
+
 // The draw key that stands for an object in hit tests: its own widget, else the top-most
-// widget below it (a button whose sprite is a child), else its panel.
+// widget below it (a button whose sprite is a child), else its panel. Children that take
+// touches themselves are left out: a list entry's Get button, drawn over the entry, must
+// not lend the entry its height and so win the touch over itself.
 bool HitKey(engine::GameObject* o, DrawKey& out) {
     if (auto* w = o->GetComponent<Widget>()) {
         out = KeyOf(w, w->OwnerPanel());
@@ -66,7 +74,7 @@ bool HitKey(engine::GameObject* o, DrawKey& out) {
     }
     bool found = false;
     for (auto& ch : o->children()) {
-        if (!ch->activeSelf()) continue;
+        if (!ch->activeSelf() || TakesTouches(ch.get())) continue;
         DrawKey k;
         if (HitKey(ch.get(), k) && (!found || out < k)) {
             out = k;
@@ -259,6 +267,10 @@ void Camera::DrawView(engine::RenderDevice& device) {
 }
 
 engine::GameObject* Camera::HitTest(engine::Vec2 pixels) {
+    if (!g_touch_on) return nullptr;
+    const engine::Vec2 screen = DevicePixels();
+    if (pixels.x < 0 || pixels.y < 0 || pixels.x >= screen.x || pixels.y >= screen.y)
+        return nullptr;
     static std::vector<Camera*> order;
     static std::vector<engine::Collider2D*> colliders;
     order.clear();
@@ -301,20 +313,50 @@ engine::GameObject* Camera::HitTest(engine::Vec2 pixels) {
     return nullptr;
 }
 
-void Camera::DispatchInput() {
-    for (const engine::PointerEvent& ev : engine::Input::PointerEvents()) {
-        switch (ev.type) {
-            case engine::PointerEvent::Type::Down:
-                PointerDown(ev.window_pos);
-                break;
-            case engine::PointerEvent::Type::Move:
-                PointerMove(ev.window_pos);
-                break;
-            case engine::PointerEvent::Type::Up:
-                PointerUp(ev.window_pos);
-                break;
-        }
+Camera::Aim Camera::AimAt(engine::GameObject* object) {
+    Aim aim;
+    if (!object || !object->activeInHierarchy()) return aim;
+    // The camera that shows it: the top-most event camera drawing its layer.
+    const Camera* cam = nullptr;
+    for (Camera* c : detail::Cameras())
+        if (c->eventReceiver && (c->cullingMask & LayerBit(object->layer)) &&
+            (!cam || c->depth > cam->depth))
+            cam = c;
+    if (!cam) return aim;
+    engine::Vec2 centre = object->position().xy();
+    if (auto* c = object->GetComponent<engine::Collider2D>(); c && c->IsActiveAndEnabled()) {
+        engine::Rect r = c->WorldBounds();
+        centre = {r.x + r.w / 2, r.y + r.h / 2};
+    } else if (auto* w = object->GetComponent<Widget>()) {
+        engine::Rect r = w->WorldRect();
+        centre = {r.x + r.w / 2, r.y + r.h / 2};
     }
+    aim.pixels = cam->WorldToScreen({centre.x, centre.y, 0});
+    const engine::Vec2 screen = DevicePixels();
+    aim.on_screen = aim.pixels.x >= 0 && aim.pixels.y >= 0 && aim.pixels.x < screen.x &&
+                    aim.pixels.y < screen.y;
+    aim.taker = HitTest(aim.pixels);
+    for (engine::GameObject* o = aim.taker; o && !aim.reaches; o = o->parent())
+        aim.reaches = o == object;
+    return aim;
+}
+
+void Camera::Touch(const engine::PointerEvent& ev) {
+    switch (ev.type) {
+        case engine::PointerEvent::Type::Down:
+            PointerDown(ev.window_pos);
+            break;
+        case engine::PointerEvent::Type::Move:
+            PointerMove(ev.window_pos);
+            break;
+        case engine::PointerEvent::Type::Up:
+            PointerUp(ev.window_pos);
+            break;
+    }
+}
+
+void Camera::DispatchInput() {
+    for (const engine::PointerEvent& ev : engine::Input::PointerEvents()) Touch(ev);
 }
 
 void SetLayerRecursively(engine::GameObject* object, int layer) {

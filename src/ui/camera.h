@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/input.h"
 #include "engine/math.h"
 #include "engine/render.h"
 
@@ -54,8 +55,23 @@ public:
     static void SetTouchThreshold(float pixels) { dragThreshold = clickThreshold = pixels; }
 
     // The object that would take a press at these device pixels (top-most collider of the
-    // event cameras, highest camera depth first); nullptr when none.
+    // event cameras, highest camera depth first); nullptr when none, when the point is off
+    // the screen or when touch is off. The mouse, scripts, keys and the autopilot all ask
+    // this, so none of them reaches what a finger could not.
     static engine::GameObject* HitTest(engine::Vec2 pixels);
+    // A finger aimed at an object: the middle of its collider (else of its widget, else its
+    // position) as the top-most event camera showing its layer sees it, and what a touch
+    // there takes. It reaches the object when the taker is the object or one of its children.
+    struct Aim {
+        engine::Vec2 pixels{};  // device pixels, y down
+        bool on_screen = false;
+        engine::GameObject* taker = nullptr;
+        bool reaches = false;
+    };
+    static Aim AimAt(engine::GameObject* object);
+    // Handles one pointer event now, as DispatchInput does for the window's (the autopilot's
+    // finger, which acts during the frame's updates).
+    static void Touch(const engine::PointerEvent& ev);
     // What the last frame drew, for the frame-cost figures.
     struct DrawStats {
         int widgets = 0, draws = 0, texture_switches = 0;

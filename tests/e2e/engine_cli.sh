@@ -46,6 +46,12 @@ timeout 20 "$bin" --headless --script "$work/bom.script" --data-dir "$work/d10" 
 [ -s "$work/shot.png" ] || fail "headless screenshot not written"
 head -c 8 "$work/shot.png" | od -An -c | grep -q 'P   N   G' || fail "screenshot is not a PNG"
 
+# Two screenshot lines in one frame: both files are written.
+printf '1 screenshot %s\n1 screenshot %s\n1.5 quit\n' "$work/one.png" "$work/two.png" > "$work/shots.script"
+"$bin" --headless --script "$work/shots.script" --data-dir "$work/d11" || fail "two-screenshot run exited $?"
+[ -s "$work/one.png" ] && [ -s "$work/two.png" ] || fail "two screenshots in one frame: not both written"
+cmp -s "$work/one.png" "$work/two.png" || fail "two screenshots of one frame differ"
+
 out=$("$bin" --headless --quit-after 1 --stats --data-dir "$work/d6" 2>/dev/null) || fail "--stats run failed"
 echo "$out" | grep -q "^frames: 60$" || fail "--stats did not report 60 frames: $out"
 echo "$out" | grep -q "update_ms: median" || fail "--stats has no update figures"

@@ -23,7 +23,8 @@ for line in open(sys.argv[1]):
 }
 
 cat > "$work/run.script" <<'SCRIPT'
-# The start button shows 5 s after the lobby comes up.
+# The news box first, then the start button (it shows 5 s after the lobby comes up).
+1 tap buttonOk
 6.5 tap Menu_Main/btn_start
 8 autopilot on
 16 autopilot off

@@ -17,7 +17,7 @@ record() {
 
 start_server takeover "sqlite:$work/takeover.sqlite"
 
-printf '6 tap Menu_Main/btn_start\n8 autopilot on\n20 autopilot off\n30 tap btn_main_best\n' > "$work/run.script"
+printf '1 tap buttonOk\n6 tap Menu_Main/btn_start\n8 autopilot on\n20 autopilot off\n30 tap btn_main_best\n' > "$work/run.script"
 timeout 120 "$bin" --headless --seed 3 --script "$work/run.script" --quit-after 36 \
   --trace "$work/a.jsonl" --data-dir "$work/a" --backend "$server_url" > "$work/a.log" 2>&1 \
   || fail "first game exited $? (see $work/a.log)"

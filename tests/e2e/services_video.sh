@@ -14,7 +14,9 @@ record() {
 }
 
 cat > "$work/video.script" <<'SCRIPT'
-1 tap Menu_Main/btn_character
+# The news box first.
+1 tap buttonOk
+1.5 tap Menu_Main/btn_character
 3 tap Menu_Character/btn_cpi
 # fifteen seconds of video, then the reward
 19 tap HouseVideo/panel/btn_video_finish
@@ -25,13 +27,13 @@ SCRIPT
 "$bin" --headless --seed 5 --script "$work/video.script" --trace "$work/video.jsonl" --data-dir "$work/data" \
   2> "$work/video.log"
 rc=$?
-if grep -q "script line 2: no active object named 'Menu_Character/btn_cpi'" "$work/video.log"; then
+if grep -q "script line 4: no active object named 'Menu_Character/btn_cpi'" "$work/video.log"; then
   echo "services_video: skipped: no cross-promotion list in this build, so no free-coins button"
   exit 77
 fi
 [ "$rc" = 3 ] || fail "expected only the last tap to miss (exit 3), got exit $rc: $(grep error "$work/video.log")"
 [ "$(grep -c 'no active object' "$work/video.log")" = 1 ] || fail "taps missed: $(grep error "$work/video.log")"
-grep -q "script line 6: no active object named 'Menu_Character/btn_cpi'" "$work/video.log" \
+grep -q "script line 8: no active object named 'Menu_Character/btn_cpi'" "$work/video.log" \
   || fail "the free-coins button was still offered during the cool-down"
 grep -q '"ev":"ad","kind":"video","result":"completed"' "$work/video.jsonl" || fail "no completed video"
 coins=$(python3 -c "

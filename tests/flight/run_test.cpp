@@ -13,7 +13,9 @@
 #include "framework/zelm_screen_fader.h"
 #include "ui/button.h"
 #include "ui/label.h"
+#include "ui/panel.h"
 #include "ui/texture.h"
+#include "ui/widget.h"
 
 namespace {
 constexpr float kStep = 0.02f;  // one frame = exactly one physics step
@@ -289,6 +291,23 @@ TEST_F(FlightTest, JumpKeysFollowTheRulesOfATouch) {
     key(engine::Key::Space);
     EXPECT_EQ(flyer().fly, fly) << "an impulse was stored behind the pause popup";
     ui::Camera::SetTouch(true);
+}
+
+// The autopilot's finger is a touch too: with something over the jump button it does not
+// start the run, and it does once that is gone.
+TEST_F(FlightTest, TheAutopilotTapsOnlyWhereATouchReachesTheJumpButton) {
+    LoadGame();
+    auto* wall = engine::GameObject::Create("wall");
+    wall->AddComponent<ui::Panel>()->depth = 1000;
+    wall->AddComponent<ui::Widget>()->SetDimensions(4000, 4000);
+    wall->AddComponent<engine::BoxCollider2D>()->size = {4000, 4000};
+    ui::SetLayerRecursively(wall, ui::kLayerUI);
+    engine::Automation::SetAutopilot(true);
+    Frames(120, kStep);
+    EXPECT_FALSE(gm->IsFirstTapDone()) << "the autopilot tapped through the wall";
+    wall->SetActive(false);
+    Frames(120, kStep);
+    EXPECT_TRUE(gm->IsFirstTapDone());
 }
 
 // Game over shakes the course sideways only.

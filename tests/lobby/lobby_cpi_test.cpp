@@ -4,11 +4,13 @@
 #include <fstream>
 
 #include "data/global_option.h"
+#include "engine/input.h"
 #include "lobby/cpi_item.h"
 #include "lobby/popup_cpi.h"
 #include "lobby/zelm_aos_utility.h"
 #include "lobby/zelm_cpi.h"
 #include "lobby_online_fixture.h"
+#include "ui/camera.h"
 
 namespace {
 using P = LobbyManager::POPUP_LIST;
@@ -179,6 +181,39 @@ TEST_F(CpiTest, StoreWhenMissingRewardOnceInstalledThenLaunchAndPaidEntriesSortL
     Tap(main_menu->btn_cpi);
     EXPECT_NE(Find("cpi_1_0"), nullptr);
     EXPECT_NE(Find("cpi_0_1"), nullptr);
+}
+
+// The mouse, not a direct press: a click on an entry's Get or Play button goes to the
+// button, not to the entry that holds it (the entry takes touches to scroll the list).
+TEST_F(CpiTest, AMouseClickReachesTheGetAndPlayButtonsOfAnEntry) {
+    PublishCpi(R"([{"package_id": "org.a.First", "app_name": "First",
+                    "icon_url": "/content/cpi/mines.png", "locale": ["Global"], "reward": 300}])");
+    StartOnline();
+    Tap(main_menu->btn_cpi);
+    CPIItem* first = Entry("cpi_0_0");
+    ASSERT_TRUE(first);
+    Frames(30);  // the popup's opening tween
+    auto click = [&](engine::GameObject* button) {
+        ui::Camera* cam = ui::Camera::Main();
+        ASSERT_TRUE(cam);
+        const engine::Vec2 at = cam->WorldToScreen(button->position());
+        for (auto type : {engine::PointerEvent::Type::Down, engine::PointerEvent::Type::Up}) {
+            engine::World::Get().SetDriver([=] { engine::Input::Pointer({type, at}); });
+            Frames(1);
+        }
+        engine::World::Get().SetDriver(nullptr);
+        Frames(2);
+    };
+    click(first->btn_get);  // not installed: its store page
+    ASSERT_FALSE(Events("url").empty()) << "the click did not reach Get";
+    EXPECT_EQ(Events("url").back()["address"], "appstream://org.a.First");
+    Install("org.a.First");
+    click(first->btn_get);
+    EXPECT_EQ(UserData::Instance()->coin, 300);
+    CloseNotice();
+    Frames(30);
+    click(first->btn_play);
+    EXPECT_EQ(launched.size(), 1u) << "the click did not reach Play";
 }
 
 TEST_F(CpiTest, VideoButtonPaysEvenDuringTheCoolDown) {

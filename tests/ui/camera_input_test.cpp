@@ -69,6 +69,56 @@ TEST_F(HitTest, AColliderWithoutWidgetRanksByTheWidgetsBelowIt) {
     EXPECT_EQ(At(0, 0), front);
 }
 
+// A list entry that takes touches (to scroll) holding a button that takes its own: the
+// button's caption, drawn over everything, is the button's, not the entry's.
+TEST_F(HitTest, AButtonInsideATouchableEntryTakesItsOwnTouches) {
+    GameObject* entry = Box("entry", 0, 0, 560, 130);
+    auto* bg = GameObject::Create("bg", entry)->AddComponent<ui::Sprite>();  // no collider
+    bg->SetDimensions(560, 130);
+    bg->depth = 2;
+    GameObject* button = Widget("btn_get", 190, 0, 4, entry);
+    GameObject* caption = GameObject::Create("lb_caption", button);
+    caption->AddComponent<ui::Sprite>()->depth = 7;  // drawn over, no collider
+    Frames(1);
+    EXPECT_EQ(At(190, 0), button);
+    EXPECT_EQ(At(-100, 0), entry);
+}
+
+TEST_F(HitTest, AFingerAimedAtAnObjectReachesItOnlyWhereATouchWould) {
+    GameObject* button = Widget("button", 0, 0, 4);
+    GameObject::Create("label", button)->AddComponent<ui::Sprite>()->depth = 9;
+    GameObject* parent = Box("parent", 0, 300, 200, 100);  // no drawing of its own
+    GameObject* child = Widget("child", 0, 0, 1, parent);  // its middle is the child's
+    GameObject* far = Widget("far", 2000, 0, 4);
+    Frames(1);
+    struct Case {
+        const char* what;
+        GameObject* target;
+        GameObject* taker;
+        bool reaches;
+    };
+    auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.what);
+        ui::Camera::Aim aim = ui::Camera::AimAt(c.target);
+        EXPECT_EQ(aim.taker, c.taker);
+        EXPECT_EQ(aim.reaches, c.reaches);
+    };
+    check({"its middle, under a label without collider", button, button, true});
+    check({"a child that takes touches at its middle", parent, child, true});
+    check({"off the screen", far, nullptr, false});
+    EXPECT_FALSE(ui::Camera::AimAt(far).on_screen);
+    EXPECT_FLOAT_EQ(ui::Camera::AimAt(button).pixels.x, 360);
+
+    GameObject* cover = GameObject::Create("cover");
+    cover->AddComponent<ui::Panel>()->depth = 10;
+    Widget("box", 0, 0, 0, cover);
+    Frames(1);
+    check({"covered by a popup", button, cover->FindChild("box"), false});
+    ui::Camera::SetTouch(false);
+    check({"touch off", child, nullptr, false});
+    ui::Camera::SetTouch(true);
+}
+
 class ButtonInputTest : public UiTest {
 protected:
     void SetUp() override {

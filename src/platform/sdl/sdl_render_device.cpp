@@ -118,20 +118,25 @@ void SdlRenderDevice::SetClip(const engine::Rect* dst) {
 }
 
 void SdlRenderDevice::EndFrame() {
-    if (!pending_shot_.empty()) {
-        std::string path = std::move(pending_shot_);
-        pending_shot_.clear();
+    if (!pending_shots_.empty()) {
+        // One picture of the frame for every file asked for in it: a second request in the
+        // same frame must not silently take the first one's place.
+        std::vector<std::string> paths = std::move(pending_shots_);
+        pending_shots_.clear();
         int w = PixelWidth(), h = PixelHeight();
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
         if (shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels,
                                          shot->pitch) == 0) {
-            if (IMG_SavePNG(shot, path.c_str()) != 0)
-                engine::LogError("Could not write screenshot {}: {}", path, IMG_GetError());
-            else
-                engine::LogInfo("Screenshot written to {}", path);
+            for (const std::string& path : paths) {
+                if (IMG_SavePNG(shot, path.c_str()) != 0)
+                    engine::LogError("Could not write screenshot {}: {}", path, IMG_GetError());
+                else
+                    engine::LogInfo("Screenshot written to {}", path);
+            }
         } else {
-            engine::LogError("Could not read the frame for screenshot {}: {}", path,
-                             SDL_GetError());
+            for (const std::string& path : paths)
+                engine::LogError("Could not read the frame for screenshot {}: {}", path,
+                                 SDL_GetError());
         }
         if (shot) SDL_FreeSurface(shot);
     }
@@ -173,7 +178,7 @@ bool SdlRenderDevice::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& he
 }
 
 bool SdlRenderDevice::SaveScreenshot(const std::string& png_path) {
-    pending_shot_ = png_path;  // taken at the end of the frame being drawn
+    pending_shots_.push_back(png_path);  // taken at the end of the frame being drawn
     return true;
 }
 

@@ -3,6 +3,7 @@
 // surface so headless runs can take screenshots too.
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render.h"
 
@@ -23,7 +24,7 @@ public:
     engine::TextureId CreateTexture(const uint8_t* rgba, int width, int height) override;
     void DestroyTexture(engine::TextureId id) override;
     engine::TextureInfo Info(engine::TextureId id) const override;
-    bool WantsFrame() const override { return !surface_ || !pending_shot_.empty(); }
+    bool WantsFrame() const override { return !surface_ || !pending_shots_.empty(); }
     void BeginFrame(engine::Color clear) override;
     void Draw(engine::TextureId texture, const engine::Quad& quad) override;
     void FillRect(const engine::Rect& dst, engine::Color color) override;
@@ -43,7 +44,7 @@ private:
     SDL_Surface* surface_;
     std::unordered_map<engine::TextureId, SDL_Texture*> textures_;
     engine::TextureId next_id_ = 1;
-    std::string pending_shot_;
+    std::vector<std::string> pending_shots_;  // every one asked for this frame
 };
 
 }  // namespace platform
