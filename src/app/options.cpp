@@ -29,7 +29,7 @@ const CLI::Validator kSeed(
         uint64_t value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         const bool fits = ec == std::errc() && end == text.data() + text.size();
-        if (text.rfind('-', 0) == 0 || (digits && !fits))
+        if (text.empty() || text.rfind('-', 0) == 0 || (digits && !fits))
             return "expected a whole number from 0 to 18446744073709551615, got '" + text + "'";
         return {};
     },

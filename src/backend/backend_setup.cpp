@@ -2,6 +2,7 @@
 
 #include "backend/client/client.h"
 #include "backend/play_fab_manager.h"
+#include "data/user_data.h"
 #include "engine/log.h"
 #include "engine/object.h"
 
@@ -29,7 +30,9 @@ void Configure(const Setup& setup) {
                     setup.choice.kind == client::BackendChoice::Kind::Http
                         ? " to " + setup.choice.url
                         : std::string());
-    PlayFabBase::SetClient(std::make_shared<client::Client>(std::move(transport), setup.lockstep));
+    auto client = std::make_shared<client::Client>(std::move(transport), setup.lockstep);
+    client->SetNoticeHandler([](const std::string& key) { UserData::PresentNotice(key); });
+    PlayFabBase::SetClient(std::move(client));
 }
 
 void AddToManagerScene(engine::GameObject* root) {

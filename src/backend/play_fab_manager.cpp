@@ -8,6 +8,7 @@
 #include "backend/client/client.h"
 #include "backend/play_fab_center.h"
 #include "data/save_data.h"
+#include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/time.h"
@@ -99,6 +100,24 @@ void PlayFabManager::GetUserData(const PlayFabUserDataResult& result) {
     if (!result.CustomData) return;
     const PlayFabUserData& command = *result.CustomData;
     const auto entry = result.Data.find(command.key);
+    if (command.cmd == kUserSave || command.cmd == kUserLoad) {
+        // A damaged cloud copy never replaces the local record, and a local record of unknown
+        // version never gives way: the local one is written over the cloud's (kept aside).
+        const std::string cloud = entry != result.Data.end() ? entry->second.Value : "";
+        UserData* record = UserData::Instance();
+        const bool damaged = UserData::CloudCopyDamaged(cloud);
+        if (damaged || record->VersionUnknown()) {
+            if (damaged) UserData::KeepCloudCopyAside(cloud);
+            if (record->VersionUnknown())
+                record->SettleVersionAbove(damaged ? std::string() : cloud);  // saves: uploads
+            else if (command.cmd == kUserSave)
+                SaveDataLocalToServer(command);
+            else
+                SaveDataLocalToServer(PlayFabUserData("", command.key, record->GetSaveData()));
+            if (command.cmd == kUserLoad) EventManager::Broadcast<std::string>(C::LoadGame, "");
+            return;
+        }
+    }
     if (command.cmd == kUserSave) {
         if (entry == result.Data.end()) return SaveDataLocalToServer(command);
         const auto local = VersionOf(command.data);

@@ -57,6 +57,32 @@ int32_t VersionOf(const std::string& text) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Kept in the preference store while a damaged save_version waits for a cloud comparison, so
+// that a save in between (which writes a good version) does not let an older cloud copy win at
+// the next start.
+std::string VersionUnknownKey() {
+    return UserData::SaveKey() + "_version_unknown";
+}
+
+// True when the record text holds a save_version that did not read as one (the record then
+// carries 0 or the negative number read).
+bool VersionDamaged(const std::string& text, int32_t read) {
+    if (read < 0) return true;
+    if (!engine::JsonNestingWithin(text, engine::Prefs::kMaxDepth)) return false;
+    const auto j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!j.is_object()) return false;
+    const auto it = j.find("save_version");
+    if (it == j.end()) return false;  // an older record without one: a fresh count
+    return !it->is_number() || it->get<double>() != static_cast<double>(read);
+}
+
+// A short digest naming a kept cloud text (FNV-1a), so the same text is kept only once.
+std::string Digest(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return fmt::format("{:016x}", h);
+}
+
 // A wrapper that is there and signed in; null otherwise (an absent backend counts as signed out).
 PlayFabBase* SignedInBackend() {
     PlayFabBase* backend = PlayFabBase::Instance();
@@ -75,6 +101,7 @@ void UserData::ResetForTests() {
     UserData* record = Instance();
     record->ResetFields();
     record->is_init_ = false;
+    record->version_unknown_ = false;
     InterstitialPresenter() = nullptr;
     SaveGate() = nullptr;
     NoticePresenter() = nullptr;
@@ -132,6 +159,16 @@ void UserData::Load() {
         stored = text.empty() ? SaveData() : SaveData::FromJson(text).value_or(SaveData());
     }
     stored->CopyTo(*this);
+    version_unknown_ = engine::Prefs::HasKey(VersionUnknownKey());
+    if (!text.empty() && VersionDamaged(text, save_version)) {
+        engine::LogWarning(
+            "save record: save_version is unusable; the record is kept and will not give way "
+            "to the cloud copy, whose version it takes at the next comparison");
+        save_version = 0;
+        version_unknown_ = true;
+        engine::Prefs::SetInt(VersionUnknownKey(), 1);
+        engine::Prefs::Save();
+    }
 
     if (join_date.empty()) join_date = NowText();
     if (character_list.empty()) character_list.push_back(0);
@@ -215,6 +252,41 @@ void UserData::SetSaveGate(std::function<bool()> gate) {
 
 void UserData::SetNoticePresenter(std::function<void(const std::string& key)> presenter) {
     NoticePresenter() = std::move(presenter);
+}
+
+bool UserData::CloudCopyDamaged(const std::string& text) {
+    if (text.empty()) return false;  // no copy (cleared by a reset)
+    bool repaired = false;
+    const auto record = SaveData::FromJson(text, nullptr, &repaired);
+    return !record || repaired || record->save_version < 0;
+}
+
+std::string UserData::KeepCloudCopyAside(const std::string& text) {
+    const std::string aside = SaveKey() + "_cloud_" + Digest(text);
+    if (!engine::Prefs::HasKey(aside)) {
+        engine::Prefs::SetString(aside, text);
+        engine::Prefs::Save();
+    }
+    engine::LogWarning("cloud copy of '{}' is written over; kept its text as '{}'", SaveKey(),
+                       aside);
+    return aside;
+}
+
+void UserData::SettleVersionAbove(const std::string& cloud) {
+    int32_t cloud_version = 0;
+    if (!cloud.empty()) {
+        KeepCloudCopyAside(cloud);
+        if (const auto record = SaveData::FromJson(cloud)) cloud_version = record->save_version;
+    }
+    save_version = std::max(save_version, cloud_version);
+    version_unknown_ = false;
+    engine::Prefs::DeleteKey(VersionUnknownKey());
+    engine::LogInfo("save record: its unknown version goes on from the cloud's {}", cloud_version);
+    Save("VersionSettled", true);
+}
+
+void UserData::PresentNotice(const std::string& key) {
+    if (const auto& presenter = NoticePresenter()) presenter(key);
 }
 
 std::string UserData::KeepCopyAside(const std::string& text) {
@@ -315,6 +387,7 @@ void UserData::Reset() {
     }
     engine::Prefs::DeleteAll();
     engine::Prefs::Save();
+    version_unknown_ = false;
 }
 
 void UserData::ShowInterstitial(float time) {

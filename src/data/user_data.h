@@ -104,6 +104,27 @@ public:
     // Shows a message box with the text of a localisation key; used once a session, when a
     // save fails to reach the disk.
     static void SetNoticePresenter(std::function<void(const std::string& key)> presenter);
+    // ---- The cloud copy, as the cloud half meets it (at login and at every save) ----
+    // A cloud copy that is there (not empty) but no sound record: not JSON, not a record,
+    // a member unusable, or a negative save_version. Such a copy never replaces the local
+    // record; the local record is written over it.
+    static bool CloudCopyDamaged(const std::string& text);
+    // Keeps a cloud text about to be written over in the preference store, under
+    // SaveKey() + "_cloud_" + a digest of it (the same text is kept once). The key.
+    static std::string KeepCloudCopyAside(const std::string& text);
+    // True when the stored record's save_version was unusable (negative, beyond 2^31 - 1, not
+    // a number) and no cloud comparison has settled it since, across restarts. Such a record
+    // is not compared by version: it wins over the cloud copy (kept aside) and goes on from
+    // the cloud's version.
+    bool VersionUnknown() const { return version_unknown_; }
+    // Settles an unknown version against `cloud` (the cloud's text, "" for none): keeps it
+    // aside, lifts the local version to the cloud's and saves, so the local record is the
+    // one uploaded.
+    void SettleVersionAbove(const std::string& cloud);
+
+    // Shows the message of a localisation key through that presenter (news of the data
+    // folder that comes later than the lobby's recovery notice: a store set aside at login).
+    static void PresentNotice(const std::string& key);
 
 private:
     UserData() = default;
@@ -117,4 +138,5 @@ private:
     void RepairValues();
 
     bool is_init_ = false;
+    bool version_unknown_ = false;
 };

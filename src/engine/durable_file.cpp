@@ -1,6 +1,7 @@
 #include "engine/durable_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,11 +67,38 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Unique per process and call, so two writers never share a temporary file.
+constexpr std::string_view kTempMark = ".tmp-";
+
+// Unique per process and call, so two writers never share a temporary file:
+// "<file>.tmp-<pid>-<call>-<attempt>".
 std::filesystem::path TempName(const std::filesystem::path& file, unsigned attempt) {
     static unsigned counter = 0;
-    return file.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-           "-" + std::to_string(attempt);
+    return file.string() + std::string(kTempMark) + std::to_string(::getpid()) + "-" +
+           std::to_string(++counter) + "-" + std::to_string(attempt);
+}
+
+// The writer's process id when `name` is one of TempName's names, else 0.
+pid_t WriterOf(const std::string& name) {
+    const size_t mark = name.rfind(kTempMark);
+    if (mark == std::string::npos || mark == 0) return 0;
+    const std::string_view rest = std::string_view(name).substr(mark + kTempMark.size());
+    // pid-call-attempt, three runs of digits.
+    int parts = 0;
+    bool digit_seen = false;
+    for (char c : rest) {
+        if (c >= '0' && c <= '9') {
+            digit_seen = true;
+        } else if (c == '-' && digit_seen && parts < 2) {
+            ++parts;
+            digit_seen = false;
+        } else {
+            return 0;
+        }
+    }
+    if (parts != 2 || !digit_seen) return 0;
+    const std::string_view pid_text = rest.substr(0, rest.find('-'));
+    if (pid_text.size() > 9) return 0;
+    return static_cast<pid_t>(std::stol(std::string(pid_text)));
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -108,6 +136,24 @@ std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& 
     }
     error = "every name for a kept copy is taken";
     return {};
+}
+
+int RemoveStaleTemporaries(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    int removed = 0;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t writer = WriterOf(name);
+        if (writer <= 0) continue;
+        // Alive (or someone else's process we may not signal): its save may be under way.
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        if (::unlink(it->path().c_str()) == 0) {
+            ++removed;
+            LogInfo("Removed {}, left by a save that never finished", it->path().string());
+        }
+    }
+    return removed;
 }
 
 ReadResult ReadFileCapped(const std::filesystem::path& file, uint64_t max_bytes, std::string& text,

@@ -18,6 +18,10 @@ bool WriteFileDurably(const std::filesystem::path& file, std::string_view text, 
 // taken, so no kept copy ever replaces another. The new name; empty (with `error`) on failure.
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error);
 
+// Removes the temporary files WriteFileDurably left in `dir` when its process was killed in
+// the middle of a save: those whose process is gone. The number removed.
+int RemoveStaleTemporaries(const std::filesystem::path& dir);
+
 enum class ReadResult { Text, Missing, Unopenable, NotRegular, TooLarge };
 // Reads a regular file of at most `max_bytes` into `text`.
 ReadResult ReadFileCapped(const std::filesystem::path& file, uint64_t max_bytes, std::string& text,

@@ -105,6 +105,9 @@ Prefs::OpenReport Prefs::Open(const std::filesystem::path& file) {
     Store& s = S();
     s = Store{};
     s.file = file;
+    // Saves killed half-way leave their temporary files; nothing else ever removes them.
+    RemoveStaleTemporaries(file.has_parent_path() ? file.parent_path()
+                                                  : std::filesystem::path("."));
 
     std::string text, error;
     switch (ReadFileCapped(file, Prefs::kMaxFileBytes, text, error)) {
@@ -189,7 +192,7 @@ bool Prefs::HasString(const std::string& key) {
 std::string Prefs::GetJson(const std::string& key) {
     auto& v = S().values;
     auto it = v.find(key);
-    return it == v.end() ? std::string() : it->dump();
+    return it == v.end() ? std::string() : it->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 void Prefs::DeleteKey(const std::string& key) {
     if (S().values.erase(key) > 0) S().dirty = true;
@@ -208,7 +211,9 @@ bool Prefs::Save() {
         return false;
     }
     if (s.file.empty() || !s.dirty) return true;
-    const std::string text = s.values.dump(2) + '\n';
+    // A value that is no UTF-8 (a name typed in another encoding) is written with replacement
+    // characters rather than failing the whole store.
+    const std::string text = s.values.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
     std::string error;
     if (!WriteFileDurably(s.file, text, error)) {
         LogError("Could not save preferences: {}", error);

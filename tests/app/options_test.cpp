@@ -42,7 +42,7 @@ TEST(Options, QuitAfterTakesOnlyAPlainNumberOfSeconds) {
 }
 
 TEST(Options, SeedThatDoesNotFitIsRefusedNotSaturated) {
-    for (const char* bad : {"-1", "18446744073709551616", "99999999999999999999999", "abc"}) {
+    for (const char* bad : {"-1", "18446744073709551616", "99999999999999999999999", "abc", ""}) {
         SCOPED_TRACE(bad);
         const Parsed p = Parse({"--seed", bad});
         EXPECT_FALSE(p.options);
@@ -52,6 +52,23 @@ TEST(Options, SeedThatDoesNotFitIsRefusedNotSaturated) {
     const Parsed p = Parse({"--seed", "18446744073709551615"});
     ASSERT_TRUE(p.options) << p.printed;
     EXPECT_EQ(*p.options->seed, UINT64_MAX);
+}
+
+// An address the first call could never reach is refused at start, not discovered later.
+TEST(Options, BackendThatCannotBeReachedIsRefused) {
+    for (const char* bad : {"", "http://127.0.0.1:99999", "http://127.0.0.1:0", "http://[::1:1",
+                            "http://[]:80", "http://host:", "http://:80", "http://[::1]x"}) {
+        SCOPED_TRACE(bad);
+        const Parsed p = Parse({"--headless", "--backend", bad});
+        EXPECT_FALSE(p.options);
+        EXPECT_EQ(p.exit_code, 2);
+        EXPECT_NE(p.printed.find("--backend"), std::string::npos) << p.printed;
+    }
+    for (const char* good :
+         {"embedded", "http://127.0.0.1:65535", "http://[::1]:8080/", "https://a-b.example"}) {
+        SCOPED_TRACE(good);
+        EXPECT_TRUE(Parse({"--backend", good}).options);
+    }
 }
 
 }  // namespace

@@ -163,6 +163,30 @@ TEST_F(ClientTest, TicketGoesWithEveryCallButTheLogins) {
     EXPECT_EQ(all.find("secret"), std::string::npos) << "the ticket never reaches the trace";
 }
 
+// A name typed in another encoding (Latin-1 0xE9) is no text of the wire format: the call
+// fails like a refused parameter, in a later frame, and the next call goes on as usual.
+TEST_F(ClientTest, TextThatIsNotUtf8IsRefusedNotSentNorACrash) {
+    auto service = std::make_shared<ScriptedService>();
+    Client client(MakeServiceTransport(service), true);
+    std::vector<std::string> outcomes;
+    auto note = [&](const Envelope& env) {
+        outcomes.push_back(env.ok ? "ok" : env.error.ErrorName);
+    };
+    client.Post("UpdateUserTitleDisplayName",
+                {{"DisplayName",
+                  "Ren\xE9"
+                  "e"}},
+                note);
+    client.Post("GetTime", json::object(), note);
+    client.Pump(engine::Time::FrameCount());
+    EXPECT_TRUE(outcomes.empty()) << "not in the frame of the request";
+    client.Pump(engine::Time::FrameCount() + 1);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"InvalidParams", "ok"}));
+    auto seen = service->Seen_();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].call, "GetTime");
+}
+
 // A loopback HTTP server that answers every request with one canned response.
 class LoopbackServer {
 public:

@@ -1,6 +1,7 @@
 // The cloud-save decision: which copy wins by save_version, what is written (save key,
 // backup key), what is announced, and the protocol between two installations of one account.
 #include "backend_fixture.h"
+#include "data/user_data.h"
 
 namespace backend_test {
 namespace {
@@ -59,7 +60,7 @@ TEST_F(CloudSaveTest, SaveUploadsOnlyWhenTheCloudIsOlder) {
          {"REAL_SAVE", "REAL_BACKUP"},
          std::nullopt},
         {"other versions do not", Record(150), 201, {"REAL_SAVE"}, std::nullopt},
-        {"unreadable cloud copy ends the comparison", "not a record", 5, {}, std::nullopt},
+        {"unreadable cloud copy is written over", "not a record", 5, {"REAL_SAVE"}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +159,92 @@ TEST_F(CloudSaveTest, AnotherInstallationTakesOverTheNewerCopy) {
     b->RequestGetUserData(PlayFabUserData("user_save", "REAL_SAVE", Record(6)));
     Settle();
     EXPECT_EQ(cloud(), Record(6));
+}
+
+// The record of this installation, stored and loaded as at start-up.
+void StoreLocal(const std::string& text) {
+    UserData::ResetForTests();
+    engine::Prefs::SetString("REAL_SAVE", text);
+    UserData::Instance()->Load();
+}
+
+// The cloud's text kept in the preference store before it was written over ("" when none).
+std::string KeptCloudText() {
+    std::ifstream in(engine::Prefs::File());
+    const json all = json::parse(in, nullptr, false);
+    for (auto& [k, v] : all.items())
+        if (k.rfind("REAL_SAVE_cloud_", 0) == 0) return v.get<std::string>();
+    return "";
+}
+
+// A cloud copy that is no sound record (whatever its version claims) never replaces the local
+// record, at login or at a save: the local record is written over it, and its text is kept.
+TEST_F(CloudSaveTest, DamagedCloudCopyIsWrittenOverAndKeptNeverTaken) {
+    const std::string local = json{{"save_version", 5}, {"coin", 500}}.dump();
+    const std::string damaged[] = {
+        "not a record",
+        "[1, 2]",
+        R"({"save_version": 2147483648, "coin": "lots"})",
+        R"({"save_version": 99999, "coin": "lots"})",
+        R"({"save_version": -3, "coin": 7})",
+    };
+    for (const std::string& cloud : damaged) {
+        for (const char* cmd : {"user_load", "user_save"}) {
+            SCOPED_TRACE(cloud + " at " + cmd);
+            Shutdown();
+            Boot(std::string("d") + std::to_string(&cloud - damaged) + cmd);
+            PlayFabManager* m = StartWithCloud(cloud);
+            StoreLocal(local);
+            m->RequestGetUserData(PlayFabUserData(cmd, "REAL_SAVE", local));
+            Settle();
+            auto writes = service->Calls("UpdateUserData");
+            ASSERT_EQ(writes.size(), 1u);
+            EXPECT_EQ(writes[0].body["Data"]["REAL_SAVE"], local) << "the local record goes up";
+            EXPECT_EQ(KeptCloudText(), cloud);
+            EXPECT_EQ(UserData::Instance()->coin, 500);
+            if (std::string(cmd) == "user_load") {
+                EXPECT_EQ(listener_->texts, (std::vector<std::string>{""})) << "nothing to take";
+            } else {
+                EXPECT_TRUE(listener_->heard.empty());
+            }
+        }
+    }
+}
+
+// A local save_version that does not read (negative, 2^31, text) says nothing about which
+// copy is newer. The local record is then kept, across a restart and a save in between, and
+// at the next comparison it goes on from the cloud's version, over the cloud copy (kept).
+TEST_F(CloudSaveTest, LocalRecordOfUnknownVersionIsNotBeatenByAnOlderCloudCopy) {
+    int run = 0;
+    for (const json& version : {json(-4), json(2147483648LL), json("seven")}) {
+        SCOPED_TRACE(version.dump());
+        Shutdown();
+        Boot("v" + std::to_string(run++));
+        PlayFabManager* m = StartWithCloud(Record(40));
+        StoreLocal(json{{"save_version", version}, {"coin", 500}}.dump());
+        EXPECT_TRUE(UserData::Instance()->VersionUnknown());
+        UserData::Instance()->Save("empty", false);  // a local save writes a good version
+        UserData::ResetForTests();
+        UserData::Instance()->Load();
+        EXPECT_TRUE(UserData::Instance()->VersionUnknown()) << "still unsettled after a restart";
+
+        m->RequestGetUserData(PlayFabUserData("user_load", "REAL_SAVE", ""));
+        Settle();
+        EXPECT_EQ(listener_->heard.front(), "LoadGame");
+        EXPECT_EQ(listener_->texts.front(), "") << "the cloud copy is not offered for a take-over";
+        EXPECT_FALSE(UserData::Instance()->VersionUnknown());
+        EXPECT_EQ(UserData::Instance()->save_version, 41);
+        EXPECT_EQ(UserData::Instance()->coin, 500);
+        auto writes = service->Calls("UpdateUserData");
+        ASSERT_FALSE(writes.empty());
+        const json up = json::parse(writes.back().body["Data"]["REAL_SAVE"].get<std::string>());
+        EXPECT_EQ(up["save_version"], 41);
+        EXPECT_EQ(up["coin"], 500);
+        EXPECT_EQ(KeptCloudText(), Record(40));
+        UserData::ResetForTests();
+        UserData::Instance()->Load();
+        EXPECT_FALSE(UserData::Instance()->VersionUnknown()) << "settled for good";
+    }
 }
 
 }  // namespace

@@ -65,6 +65,19 @@ timeout 60 "$bin" --headless --seed 1 --quit-after 2 --data-dir "$work/h" --trac
 grep -q '"ev":"notice".*could not be opened' "$work/h.jsonl" || fail "the player was not told the file was left alone"
 grep -q '"ev":"save".*"ok":false' "$work/h.jsonl" || fail "saves that were not written are not traced as failed"
 
+# Past a file-size limit the save fails and is reported; the game is not killed by the limit and
+# leaves no temporary file. One left by a killed save of a process that is gone is removed.
+mkdir -p "$work/l"
+python3 -c 'import json,sys; json.dump({"Pad": "x" * 5000}, open(sys.argv[1], "w"))' "$work/l/prefs.json"
+cp "$work/l/prefs.json" "$work/l.before"
+true & dead=$!; wait "$dead"
+printf 'half a save' > "$work/l/prefs.json.tmp-$dead-1-0"
+(ulimit -f 3; exec "$bin" --headless --seed 1 --quit-after 2 --backend none --data-dir "$work/l" 2>"$work/l.err"); rc=$?
+[ $rc -eq 0 ] || fail "run under a file-size limit exited $rc (153: killed by SIGXFSZ)"
+grep -q 'Could not save preferences.*File too large' "$work/l.err" || fail "the failed save was not reported: $(cat "$work/l.err")"
+ls "$work/l" | grep -q 'prefs\.json\.tmp-' && fail "temporary files are left: $(ls "$work/l")"
+cmp -s "$work/l/prefs.json" "$work/l.before" || fail "the preferences file changed though no save went through"
+
 # A power cut must leave the old file or the new one: the temporary file is flushed before the
 # rename and the folder after it. Without a backend, so that the embedded store's own writes on
 # its worker thread do not interleave with the calls read here.

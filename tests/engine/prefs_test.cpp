@@ -1,6 +1,7 @@
 #include "engine/prefs.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -209,6 +210,47 @@ TEST_F(PrefsTest, FailedWriteKeepsTheValuesAndTheNextSaveTriesAgain) {
     fs::remove(dir_ / "blocker");
     EXPECT_TRUE(engine::Prefs::Save()) << "the change is still waiting to be written";
     EXPECT_NE(ReadAll(dir_ / "blocker" / "prefs.json").find("\"BGM\": 0"), std::string::npos);
+}
+
+// A save killed between creating its temporary file and the rename leaves the file behind;
+// at the next start those of dead processes go, those of live ones (a save under way) stay.
+TEST_F(PrefsTest, TemporariesOfKilledSavesAreRemovedAtOpen) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);  // a process id nobody uses now
+    const std::string dead = std::to_string(child), alive = std::to_string(getppid());
+    const std::vector<std::string> stale = {"prefs.json.tmp-" + dead + "-1-0",
+                                            "achievements.json.tmp-" + dead + "-12-3"};
+    const std::vector<std::string> kept = {"prefs.json.tmp-" + alive + "-1-0",
+                                           "prefs.json.tmp-" + dead + "-1",
+                                           "prefs.json.tmp-" + dead + "-x-0", "prefs.json.tmp"};
+    for (const auto& name : stale) WriteAll(dir_ / name, "half a save");
+    for (const auto& name : kept) WriteAll(dir_ / name, "not ours to remove");
+
+    engine::Prefs::Close();
+    EXPECT_TRUE(engine::Prefs::Open(dir_ / "prefs.json").ok());
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+}
+
+// Bytes that are no UTF-8 (a Latin-1 name) must not abort the save: they are written as the
+// replacement character, and everything else in the store is saved as it was.
+TEST_F(PrefsTest, TextThatIsNotUtf8IsSavedWithReplacements) {
+    engine::Prefs::SetString("Name",
+                             "Ren\xE9"
+                             "e");
+    engine::Prefs::SetInt("BGM", 1);
+    EXPECT_EQ(engine::Prefs::GetJson("Name"),
+              "\"Ren\xEF\xBF\xBD"
+              "e\"");
+    ASSERT_TRUE(engine::Prefs::Save());
+    engine::Prefs::Close();
+    ASSERT_TRUE(engine::Prefs::Open(dir_ / "prefs.json").ok());
+    EXPECT_EQ(engine::Prefs::GetString("Name"),
+              "Ren\xEF\xBF\xBD"
+              "e");
+    EXPECT_EQ(engine::Prefs::GetInt("BGM"), 1);
 }
 
 TEST_F(PrefsTest, DeleteAllEmptiesTheStore) {

@@ -55,7 +55,22 @@ void Client::Post(const std::string& call, const nlohmann::json& body, Done done
     waiting_.emplace(seq, Waiting{engine::Time::FrameCount(), call, std::move(done)});
     engine::Trace::Emit("backend_request", {{"call", call}});
 
-    Queue(seq, WireRequest{call, body.dump(), IsLogin(call) ? std::string() : ticket_}, false);
+    std::string text;
+    try {
+        text = body.dump();
+    } catch (const nlohmann::json::type_error& e) {
+        // Text that is no UTF-8 (a name typed in another encoding) is refused here, like any
+        // bad parameter, rather than sent altered or aborting the game.
+        engine::LogWarning("backend: {} not sent: {}", call, e.what());
+        Envelope env;
+        env.error = PlayFabError::Make(ErrorCode::InvalidParams,
+                                       "the request holds text that is "
+                                       "not UTF-8");
+        std::lock_guard lock(mutex_);
+        finished_.push_back({seq, std::move(env)});
+        return;
+    }
+    Queue(seq, WireRequest{call, std::move(text), IsLogin(call) ? std::string() : ticket_}, false);
 }
 
 void Client::Fetch(const std::string& address,
@@ -155,6 +170,13 @@ void Client::Pump(int64_t frame) {
     if (lockstep_)
         std::sort(ready.begin(), ready.end(),
                   [](const Finished& a, const Finished& b) { return a.seq < b.seq; });
+    // Whatever the transport has to tell happened before these answers were made: told with
+    // them, so a lockstep run shows it in the same frame every time.
+    if (!ready.empty() && transport_)
+        if (const std::string notice = transport_->TakeNotice(); !notice.empty()) {
+            engine::LogInfo("backend: telling the player {}", notice);
+            if (notice_handler_) notice_handler_(notice);
+        }
     for (const Finished& f : ready) Deliver(f.seq, f.envelope);
 }
 
@@ -177,6 +199,10 @@ bool Client::Drain(std::chrono::steady_clock::time_point deadline) {
         Deliver(seq, env);
     }
     return true;
+}
+
+void Client::SetNoticeHandler(std::function<void(const std::string& key)> handler) {
+    notice_handler_ = std::move(handler);
 }
 
 void Client::Deliver(uint64_t seq, const Envelope& env) {

@@ -74,12 +74,16 @@ public:
     // call "Fetch"; the address is not.
     void Fetch(const std::string& address, std::function<void(std::optional<std::string>)> done);
 
-    // Runs the handlers of calls finished before `frame` (main thread).
+    // Runs the handlers of calls finished before `frame` (main thread). A notice of the
+    // transport (Transport::TakeNotice) goes to the notice handler first, in the frame of the
+    // first answer made after it.
     void Pump(int64_t frame);
     // Runs the handler of every call in flight, also those the handlers post, in posting
     // order, waiting for each until `deadline` (main thread; the last save at quit). False
     // when calls were still out at the deadline.
     bool Drain(std::chrono::steady_clock::time_point deadline);
+    // Who shows a transport's notice to the player (a localisation key); none: it is dropped.
+    void SetNoticeHandler(std::function<void(const std::string& key)> handler);
 
     // The session ticket sent with every call after a login (empty: none).
     void SetTicket(std::string ticket);
@@ -117,6 +121,7 @@ private:
     uint64_t next_seq_ = 1;
     std::map<uint64_t, Waiting> waiting_;
     std::string ticket_;
+    std::function<void(const std::string&)> notice_handler_;
 
     // Shared with the worker.
     mutable std::mutex mutex_;

@@ -1,11 +1,16 @@
 #include "backend/client/transport.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "engine/log.h"
 #include "server/core/admin.h"
@@ -95,61 +100,162 @@ private:
         return std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
     }
 
+    // The store's file and its journal files.
+    std::array<fs::path, 3> Files() const {
+        std::array<fs::path, 3> files;
+        const char* suffixes[] = {"", "-wal", "-shm"};
+        for (size_t i = 0; i < files.size(); ++i) {
+            files[i] = options_.db_file;
+            files[i] += suffixes[i];
+        }
+        return files;
+    }
+    std::array<bool, 3> Present() const {
+        std::array<bool, 3> present{};
+        const auto files = Files();
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::error_code ec;
+            present[i] = fs::exists(fs::symlink_status(files[i], ec));
+        }
+        return present;
+    }
+    // What a failed attempt made (and nothing that was there before it) goes again, so a full
+    // disk does not lose its last free space to a store that never came to be.
+    void RemoveMadeSince(const std::array<bool, 3>& before) {
+        const auto files = Files();
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::error_code ec;
+            if (!before[i]) fs::remove(files[i], ec);
+        }
+    }
+
+    // Another program (a second game, a database tool) holding a lock on the store: no damage.
+    bool LockedElsewhere(const std::string& why) const {
+        if (why.find("database is locked") != std::string::npos ||
+            why.find("database table is locked") != std::string::npos)
+            return true;
+        for (const fs::path& file : Files()) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0) continue;
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+            ::close(fd);
+            if (held) return true;
+        }
+        return false;
+    }
+
+    // How many stores were kept aside so far (their journal files not counted).
+    size_t KeptCopies() const {
+        const std::string prefix = options_.db_file.filename().string() + ".corrupt-";
+        size_t kept = 0;
+        std::error_code ec;
+        fs::directory_iterator it(
+            options_.db_file.parent_path().empty() ? fs::path(".") : options_.db_file.parent_path(),
+            ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() > prefix.size() && name.rfind(prefix, 0) == 0 &&
+                name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+                ++kept;
+        }
+        return kept;
+    }
+
     // A damaged store goes aside (with its journal files) under a free name; a fresh store
-    // replaces it. What was in it stays on disk for the operator.
+    // replaces it. What was in it stays on disk for the operator. Empty when it could not move.
     fs::path KeepAside() {
-        const fs::path& db = options_.db_file;
         fs::path aside;
         for (int n = 1;; ++n) {
-            aside = db;
+            aside = options_.db_file;
             aside += fmt::format(".corrupt-{}", n);
             std::error_code ec;
-            if (!fs::exists(aside, ec)) break;
+            if (!fs::exists(fs::symlink_status(aside, ec))) break;
         }
+        bool moved = true;
         for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::path from = db, to = aside;
+            fs::path from = options_.db_file, to = aside;
             from += suffix;
             to += suffix;
             std::error_code ec;
-            if (fs::exists(from, ec)) fs::rename(from, to, ec);
-            if (ec)
+            if (fs::exists(fs::symlink_status(from, ec))) fs::rename(from, to, ec);
+            // A journal file the closing store removed meanwhile needs no moving.
+            if (ec == std::errc::no_such_file_or_directory && *suffix != '\0') ec.clear();
+            if (ec) {
                 engine::LogError("backend store: cannot move {} aside: {}", from.string(),
                                  ec.message());
+                moved = false;
+                if (*suffix == '\0') return {};  // the store itself stayed: nothing was kept
+            }
         }
-        return aside;
+        return moved ? aside : fs::path();
     }
 
     std::shared_ptr<dorvik::server::Service> Open() {
+        const std::string db = options_.db_file.string();
+        const auto before = Present();
         try {
             return OpenOnce();
         } catch (const dorvik::server::StoreError& first) {
-            std::error_code ec;
-            if (!fs::exists(options_.db_file, ec)) {
-                engine::LogError("backend store {} cannot be made: {}", options_.db_file.string(),
-                                 first.what());
+            if (!before[0]) {
+                RemoveMadeSince(before);
+                engine::LogError("backend store {} cannot be made: {}", db, first.what());
+                return nullptr;
+            }
+            if (LockedElsewhere(first.what())) {
+                engine::LogError(
+                    "backend store {} is in use by another program ({}); left it as it is and "
+                    "playing without the backend",
+                    db, first.what());
+                return nullptr;
+            }
+            if (KeptCopies() >= static_cast<size_t>(kMaxKeptStores)) {
+                // Each kept copy may be someone's account: none is deleted to make room.
+                engine::LogError(
+                    "backend store {} is unreadable ({}), and {} damaged stores are kept "
+                    "already; left it as it is and playing without the backend",
+                    db, first.what(), kMaxKeptStores);
                 return nullptr;
             }
             const fs::path aside = KeepAside();
+            if (aside.empty()) {
+                engine::LogError(
+                    "backend store {} is unreadable ({}) and could not be kept "
+                    "aside; playing without the backend",
+                    db, first.what());
+                return nullptr;
+            }
+            set_aside_.store(true);
             engine::LogError(
-                "backend store {} is unreadable ({}); kept it as {} and made a new one",
-                options_.db_file.string(), first.what(), aside.string());
+                "backend store {} is unreadable ({}); kept it as {} and made a new one", db,
+                first.what(), aside.string());
+            const auto fresh = Present();
             try {
                 return OpenOnce();
             } catch (const std::exception& second) {
-                engine::LogError("backend store {} cannot be made: {}", options_.db_file.string(),
-                                 second.what());
+                RemoveMadeSince(fresh);
+                engine::LogError("backend store {} cannot be made: {}", db, second.what());
                 return nullptr;
             }
         } catch (const std::exception& other) {
             // Not the store's fault: leave the file alone and play on without a backend.
-            engine::LogError("backend store {} cannot be opened: {}", options_.db_file.string(),
-                             other.what());
+            RemoveMadeSince(before);
+            engine::LogError("backend store {} cannot be opened: {}", db, other.what());
             return nullptr;
         }
     }
 
+public:
+    std::string TakeNotice() override {
+        return set_aside_.exchange(false) ? std::string(kStoreSetAsideNotice) : std::string();
+    }
+
+private:
     EmbeddedOptions options_;
     bool tried_ = false;
+    std::atomic<bool> set_aside_{false};  // set on the worker, taken on the main thread
 };
 
 // ---- HTTP ------------------------------------------------------------------------------------
@@ -280,17 +386,43 @@ private:
     CURL* curl_ = nullptr;
 };
 
+bool IsHostChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+}
+
+// HOST[:PORT][/path]: HOST is a name of letters, digits, '.' and '-', or an IPv6 address in
+// brackets; PORT, when given, is 1 to 65535. Anything else would only fail at the first call,
+// long after the command line said nothing.
 bool ValidHostPort(std::string_view rest) {
-    // HOST[:PORT][/path]; the host is letters, digits, '.', '-' or a bracketed IPv6 address.
-    if (rest.empty()) return false;
-    const size_t slash = rest.find('/');
-    std::string_view authority = rest.substr(0, slash);
-    if (authority.empty()) return false;
-    for (char c : authority)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
-              c == '[' || c == ']'))
-            return false;
-    return true;
+    const std::string_view authority = rest.substr(0, rest.find('/'));
+    std::string_view host = authority, port;
+    if (authority.rfind('[', 0) == 0) {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos || close == 1) return false;
+        for (char c : authority.substr(1, close - 1))
+            if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'))
+                return false;
+        host = authority.substr(0, close + 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return false;
+        port = after.empty() ? after : after.substr(1);
+        if (!after.empty() && port.empty()) return false;
+    } else {
+        const size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (host.empty()) return false;
+        for (char c : host)
+            if (!IsHostChar(c)) return false;
+        if (colon != std::string_view::npos) {
+            port = authority.substr(colon + 1);
+            if (port.empty()) return false;
+        }
+    }
+    if (port.empty()) return true;
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const int number = std::stoi(std::string(port));
+    return number >= 1 && number <= 65535;
 }
 
 }  // namespace
@@ -329,7 +461,7 @@ std::unique_ptr<Transport> MakeEmbeddedTransport(EmbeddedOptions options) {
 
 std::optional<BackendChoice> ParseBackendFlag(const std::string& text, std::string& why) {
     BackendChoice choice;
-    if (text.empty() || text == "embedded") return choice;
+    if (text == "embedded") return choice;
     if (text == "none") {
         choice.kind = BackendChoice::Kind::None;
         return choice;

@@ -45,7 +45,13 @@ public:
     virtual std::optional<std::string> Fetch(const std::string& address);
     // True when Send answers at once without work worth a thread (none).
     virtual bool Immediate() const { return false; }
+    // The localisation key of something the player should hear about the transport (once;
+    // "" when there is nothing). Called on the main thread while Send may run on the worker.
+    virtual std::string TakeNotice() { return {}; }
 };
+
+// The notice of an embedded store that was set aside and replaced by a new one.
+inline constexpr const char* kStoreSetAsideNotice = "Base_StoreSetAside";
 
 // Files larger than this are no icon of ours: the fetch fails instead of filling memory.
 inline constexpr size_t kMaxFetchBytes = 2u << 20;
@@ -67,9 +73,13 @@ struct EmbeddedOptions {
     std::filesystem::path title_json;  // title content of a fresh store
     std::string title_id;
 };
-// The service core on backend.sqlite. A store that cannot be opened is kept aside under a
-// name of its own and a fresh one is made; when even that fails every call is
-// ServiceUnavailable. The player's local record is never touched.
+// The service core on backend.sqlite. A store that cannot be read is kept aside under a name
+// of its own (at most kMaxKeptStores of them) and a fresh one is made, which TakeNotice then
+// tells once. A store locked by another program is no damaged one: it is left alone, as is a
+// damaged one when the kept copies are at their bound. A store that could not be made is
+// removed again. In all those cases every call is ServiceUnavailable; the player's local
+// record is never touched.
+inline constexpr int kMaxKeptStores = 3;
 std::unique_ptr<Transport> MakeEmbeddedTransport(EmbeddedOptions options);
 
 // The --backend flag: "embedded", "none" or "http://HOST:PORT" (https too).
