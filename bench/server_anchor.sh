@@ -24,8 +24,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 build=$(cd "$build" && pwd)
+# The anchors' tools are only for this benchmark, so they are installed here, not by setup.sh.
+if ! command -v wrk >/dev/null || ! { command -v nginx >/dev/null || [ -x /usr/sbin/nginx ]; }; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wrk nginx-light >/dev/null
+fi
 for tool in wrk nginx redis-server redis-benchmark redis-cli taskset python3; do
-  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "server_anchor: $tool is missing (bash scripts/setup.sh installs it)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "server_anchor: $tool is missing (install it from Debian's packages)" >&2; exit 1; }
 done
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 threads=$(python3 -c "import sys
