@@ -36,9 +36,9 @@ cleanup() {
 trap cleanup EXIT
 
 # lintian: errors and warnings fail, except the tags explained (with why) in the file.
-explained=$(grep -v '^#' "$here/lintian-explained.txt" | awk 'NF { print $1 }' | paste -sd, -)
+explained=$(awk '!/^#/ && NF { print $1 }' "$here/lintian-explained.txt" | paste -sd, -)
 for deb in "$game_deb" "$server_deb"; do
-  lintian --fail-on error,warning --suppress-tags "$explained" "$deb" > "$work/lintian.txt" 2>&1 \
+  lintian --fail-on error,warning ${explained:+--suppress-tags "$explained"} "$deb" > "$work/lintian.txt" 2>&1 \
     || { cat "$work/lintian.txt"; fail "lintian reports on $(basename "$deb")"; }
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$(basename "$deb") is not version $version"
 done
@@ -87,7 +87,8 @@ if command -v systemd-analyze >/dev/null; then
   mkdir -p "$work/unit"
   sed "s|/usr/sbin/dorvik-server|$server/usr/sbin/dorvik-server|" \
     "$server/lib/systemd/system/dorvik-server.service" > "$work/unit/dorvik-server.service"
-  systemd-analyze verify "$work/unit/dorvik-server.service" >"$work/verify.txt" 2>&1 \
+  # The manual page is in the unpacked copy, not where man looks.
+  systemd-analyze verify --man=no "$work/unit/dorvik-server.service" >"$work/verify.txt" 2>&1 \
     || { cat "$work/verify.txt"; fail "systemd-analyze verify rejects the unit"; }
 fi
 [ "$("$server/usr/sbin/dorvik-server" --version)" = "dorvik-server $version" ] || fail "dorvik-server --version is not $version"
