@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libboost-dev libssl-dev
   vorbis-tools
   postgresql redis-server libpq-dev libhiredis-dev libgoogle-perftools-dev
+  lintian desktop-file-utils appstream systemd optipng
 )
 
 missing=()

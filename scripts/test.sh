@@ -12,3 +12,5 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# The Debian packages, from a Release build of their own (build-rel; the first run builds it).
+bash packaging/check-deb.sh "${DORVIK_PACKAGE_BUILD:-build-rel}"

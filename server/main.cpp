@@ -2,17 +2,25 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/admin/admin_cli.h"
 #include "server/core/admin.h"
 #include "server/core/redis_client.h"
 #include "server/core/service.h"
+#include "server/http/access_log.h"
 #include "server/http/front.h"
+#include "server/http/metrics.h"
+#include "server/http/operations.h"
+#include "server/remote/remote_backends.h"
 
 namespace {
 
@@ -38,7 +46,12 @@ const char* kUsage =
     "                        address; set it behind a reverse proxy)\n"
     "  --trusted-proxy ADDR  take the caller's address from X-Forwarded-For when the peer is ADDR\n"
     "  --threads N           worker threads (default: one per core)\n"
-    "  --no-throttle         no per-player or per-address limits (benchmarks)\n";
+    "  --no-throttle         no per-player or per-address limits (benchmarks)\n"
+    "  --metrics-listen HOST:PORT  GET /metrics (Prometheus text) on this address; off unless\n"
+    "                        given, and never on the --listen address\n"
+    "  --access-log FILE     one JSON line per request to FILE ('-': standard output);\n"
+    "                        SIGHUP reopens it\n"
+    "  --version             print the version and exit\n";
 
 // The front is bound before the store is opened, so that content addresses can name the port
 // really taken; until then no request is served, since Run() starts after the store is open.
@@ -59,9 +72,38 @@ std::string DefaultTitleJson(const char* argv0) {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) exe = std::filesystem::absolute(argv0, ec);
-    auto candidate = exe.parent_path() / "assets" / "backend" / "title.json";
-    return std::filesystem::exists(candidate, ec) ? candidate.string() : std::string();
+    // Beside a built binary, or where the package puts it.
+    for (auto candidate : {exe.parent_path() / "assets" / "backend" / "title.json",
+                           exe.parent_path() / ".." / "share" / "dorvik-server" / "title.json"}) {
+        if (std::filesystem::exists(candidate, ec)) return candidate.lexically_normal().string();
+    }
+    return std::string();
 }
+
+// HOST:PORT, the host possibly in brackets (IPv6). False when it is not one.
+bool SplitAddress(const std::string& text, std::string& host, std::uint16_t& port) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    std::string port_text = text.substr(colon + 1);
+    unsigned n = 0;
+    auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), n);
+    if (ec != std::errc() || end != port_text.data() + port_text.size() || n > 65535) return false;
+    port = static_cast<std::uint16_t>(n);
+    return true;
+}
+
+// Counts the requests answered, for the stop line.
+class Served : public dorvik::server::http::FrontObserver {
+public:
+    void Request(const dorvik::server::http::RequestRecord&) override {
+        count.fetch_add(1, std::memory_order_relaxed);
+    }
+    std::atomic<std::uint64_t> count{0};
+};
 
 int Fail(const std::string& message, int code) {
     std::cerr << "dorvik-server: " << message << "\n";
@@ -71,6 +113,7 @@ int Fail(const std::string& message, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    dorvik::server::RegisterRemoteBackends();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "admin") {
         std::string title_json = DefaultTitleJson(argv[0]);
@@ -94,6 +137,8 @@ int main(int argc, char** argv) {
     options.title_json_path = DefaultTitleJson(argv[0]);
     options.log = [](const std::string& line) { std::cerr << "dorvik-server: " << line << "\n"; };
     dorvik::server::http::FrontOptions front_options;
+    std::string metrics_listen;
+    std::string access_log_path;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
@@ -113,11 +158,15 @@ int main(int argc, char** argv) {
         if (flag == "--help" || flag == "-h") {
             std::cout << kUsage;
             return 0;
+        } else if (flag == "--version") {
+            std::cout << "dorvik-server " << DORVIK_VERSION << "\n";
+            return 0;
         } else if (flag == "--no-throttle") {
             options.throttle = false;
         } else if (flag == "--listen" || flag == "--db" || flag == "--redis" ||
                    flag == "--title-id" || flag == "--title-json" || flag == "--public-url" ||
-                   flag == "--threads" || flag == "--trusted-proxy") {
+                   flag == "--threads" || flag == "--trusted-proxy" || flag == "--metrics-listen" ||
+                   flag == "--access-log") {
             if (!take() || value.empty()) return Fail(flag + " needs a value\n" + kUsage, 2);
             if (flag == "--listen") listen = value;
             if (flag == "--db") options.db_url = value;
@@ -126,6 +175,8 @@ int main(int argc, char** argv) {
             if (flag == "--title-json") options.title_json_path = value;
             if (flag == "--public-url") public_url = value;
             if (flag == "--trusted-proxy") front_options.trusted_proxy = value;
+            if (flag == "--metrics-listen") metrics_listen = value;
+            if (flag == "--access-log") access_log_path = value;
             if (flag == "--threads") {
                 unsigned n = 0;
                 auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -147,23 +198,47 @@ int main(int argc, char** argv) {
         }
     }
 
-    // HOST:PORT, the host possibly in brackets (IPv6).
-    auto colon = listen.rfind(':');
-    if (colon == std::string::npos || colon == 0) {
+    std::string host;
+    std::uint16_t port = 0;
+    if (!SplitAddress(listen, host, port))
         return Fail("--listen takes HOST:PORT, not " + listen, 2);
-    }
-    std::string host = listen.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-        host = host.substr(1, host.size() - 2);
-    }
-    std::string port_text = listen.substr(colon + 1);
-    unsigned port = 0;
-    auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-    if (ec != std::errc() || end != port_text.data() + port_text.size() || port > 65535) {
-        return Fail("--listen has no valid port: " + listen, 2);
-    }
     front_options.host = host;
-    front_options.port = static_cast<std::uint16_t>(port);
+    front_options.port = port;
+    std::string metrics_host;
+    std::uint16_t metrics_port = 0;
+    if (!metrics_listen.empty()) {
+        if (!SplitAddress(metrics_listen, metrics_host, metrics_port))
+            return Fail("--metrics-listen takes HOST:PORT, not " + metrics_listen, 2);
+        if (metrics_listen == listen && port != 0)
+            return Fail("--metrics-listen must not be the players' address " + listen, 2);
+    }
+
+    // The operator's side: what the front tells goes to the counters of the stop line, the
+    // access log and the metrics.
+    auto observers = std::make_shared<dorvik::server::http::ObserverList>();
+    auto served = std::make_shared<Served>();
+    observers->Add(served);
+    std::shared_ptr<dorvik::server::http::AccessLog> access_log;
+    if (!access_log_path.empty()) {
+        try {
+            access_log = std::make_shared<dorvik::server::http::AccessLog>(access_log_path);
+        } catch (const std::exception& e) {
+            return Fail(e.what(), 1);
+        }
+        observers->Add(access_log);
+    }
+    std::shared_ptr<dorvik::server::http::Metrics> metrics;
+    if (!metrics_listen.empty()) {
+        bool sqlite = options.db_url.rfind("postgres", 0) != 0;
+        std::string path =
+            options.db_url.rfind("sqlite:", 0) == 0 ? options.db_url.substr(7) : options.db_url;
+        metrics = std::make_shared<dorvik::server::http::Metrics>(
+            DORVIK_VERSION, sqlite ? "sqlite" : "postgresql",
+            sqlite ? dorvik::server::http::SqliteFigures(path)
+                   : dorvik::server::http::StoreFigures{});
+        observers->Add(metrics);
+    }
+    front_options.observer = observers;
 
     // Past a file-size limit a write must fail (and be answered 503), not kill the server.
     signal(SIGXFSZ, SIG_IGN);
@@ -176,8 +251,14 @@ int main(int argc, char** argv) {
     dorvik::server::http::Front front(service, front_options, content);
     front.StopOnSignals();
     std::string bound;
+    dorvik::server::http::Operations operations;
+    std::string metrics_bound;
     try {
         bound = front.Listen();
+        if (metrics) {
+            metrics_bound = operations.ListenMetrics(metrics_host, metrics_port,
+                                                     [metrics] { return metrics->Render(); });
+        }
     } catch (const std::exception& e) {
         return Fail(e.what(), 1);
     }
@@ -192,9 +273,35 @@ int main(int argc, char** argv) {
                         ": " + e.what(),
                     1);
     }
+    // SIGHUP: the access log opens its file again (after a rotation). The title content needs
+    // no signal: the servers re-read it from the store when an admin command changes it.
+    operations.OnHangup([access_log] {
+        std::string error;
+        if (access_log && !access_log->Reopen(error)) {
+            std::cerr << "dorvik-server: " << error << " (still writing the old file)" << std::endl;
+        } else {
+            std::cerr << "dorvik-server: SIGHUP: access log reopened" << std::endl;
+        }
+    });
+    operations.Start();
+    unsigned threads = front_options.threads != 0
+                           ? front_options.threads
+                           : std::max(1u, std::thread::hardware_concurrency());
+    std::cerr << "dorvik-server: " << DORVIK_VERSION << " started: store "
+              << dorvik::server::admin::RedactedUrl(options.db_url)
+              << (options.redis_url.empty()
+                      ? std::string()
+                      : ", ranks " + dorvik::server::admin::RedactedUrl(options.redis_url))
+              << ", title " << service.TitleId() << ", " << threads << " thread(s), on http://"
+              << bound
+              << (metrics_bound.empty() ? std::string()
+                                        : ", metrics on http://" + metrics_bound + "/metrics")
+              << std::endl;
     std::cout << "listening on http://" << bound << std::endl;
     front.Run();
+    operations.Stop();
     service.service.reset();  // closes the store cleanly
-    std::cerr << "dorvik-server: stopped" << std::endl;
+    std::cerr << "dorvik-server: stopped after serving " << served->count.load() << " request(s)"
+              << std::endl;
     return 0;
 }

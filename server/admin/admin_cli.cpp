@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "server/admin/backup.h"
 #include "server/core/admin.h"
 #include "server/core/redis_ranks.h"
 #include "server/http/front.h"
@@ -339,7 +340,8 @@ const char* AdminUsage() {
            "  leaderboard STAT [--top N]\n"
            "  content set KEY FILE\n"
            "  import FILE | export FILE   (the whole title content as JSON; '-' is stdout)\n"
-           "  --redis URL rebuild-leaderboards   (every board in Redis again from the store)\n";
+           "  --redis URL rebuild-leaderboards   (every board in Redis again from the store)\n"
+           "  backup --to FILE | restore --from FILE   (SQLite; restore into a stopped store)\n";
 }
 
 int RunAdmin(const std::vector<std::string>& args, const std::string& title_json, std::ostream& out,
@@ -356,6 +358,9 @@ int RunAdmin(const std::vector<std::string>& args, const std::string& title_json
         return 0;
     }
     if (command.words[0] == "rebuild-leaderboards") return RebuildLeaderboards(command, out, err);
+    if (IsBackupVerb(command.words[0])) {
+        return RunBackupVerb(command.db_url, command.words, out, err);
+    }
     Options options;
     options.db_url = command.db_url;
     options.title_json_path = title_json;

@@ -18,9 +18,9 @@
 #include <unordered_set>
 
 #include "server/core/admin_impl.h"
+#include "server/core/backends.h"
 #include "server/core/functions.h"
 #include "server/core/rank_index.h"
-#include "server/core/redis_ranks.h"
 #include "server/core/store.h"
 #include "server/core/throttle.h"
 #include "server/core/util.h"
@@ -239,14 +239,12 @@ public:
         if (shared) name_cache_ms_ = 0;
         remote_ = shared != nullptr || !options_.redis_url.empty();
         if (!options_.redis_url.empty()) {
-            try {
-                redis_ = std::make_shared<RedisPool>(ParseRedisUrl(options_.redis_url));
-            } catch (const RedisError& e) {
-                throw StoreError(e.what());
-            }
-            shared_throttle_ = std::make_unique<RedisThrottle>(redis_);
-            return MakeRedisRanks(redis_, shared ? std::move(shared) : MakeMemoryRanks(),
-                                  [this](const std::string& line) { Log(line); });
+            auto make = FindSharedRanks();
+            if (!make) throw StoreError("this program has no shared ranks (dorvik-server does)");
+            auto made = make(options_.redis_url, shared ? std::move(shared) : MakeMemoryRanks(),
+                             [this](const std::string& line) { Log(line); });
+            shared_hit_ = std::move(made.hit);
+            return std::move(made.ranks);
         }
         return shared ? std::move(shared) : MakeMemoryRanks();
     }
@@ -324,9 +322,8 @@ private:
     }
 
     void CheckThrottle(const std::string& key, const TitleConfig::Limit& limit, int64_t now) {
-        int retry = shared_throttle_
-                        ? shared_throttle_->Hit(key, limit.requests, limit.seconds, now)
-                        : throttle_.Hit(key, limit.requests, limit.seconds, now);
+        int retry = shared_hit_ ? shared_hit_(key, limit.requests, limit.seconds, now)
+                                : throttle_.Hit(key, limit.requests, limit.seconds, now);
         if (retry > 0)
             throw ApiError{429,
                            1199,
@@ -972,8 +969,7 @@ private:
     int64_t name_cache_ms_ = kNameCacheMs;
     bool all_names_ = false;  // names_ holds every display name (see LoadNames)
     bool remote_ = false;
-    std::shared_ptr<RedisPool> redis_;
-    std::unique_ptr<RedisThrottle> shared_throttle_;
+    RemoteRanks::Hit shared_hit_;  // throttling counters shared with other servers, if any
     std::unique_ptr<Store> store_;
     std::unique_ptr<RankIndex> ranks_;
     AdminImpl admin_;

@@ -28,7 +28,7 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "server/core/pg_store.h"
+#include "server/core/backends.h"
 #include "server/core/service.h"
 
 namespace dorvik::server {
@@ -1171,8 +1171,9 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path, SqliteTuning tun
 std::unique_ptr<Store> OpenStore(const std::string& db_url) {
     std::string path = db_url;
     if (path.rfind("sqlite:", 0) == 0) path = path.substr(7);
+    if (auto open = FindStoreOpener(db_url)) return open(db_url);
     if (path.rfind("postgresql:", 0) == 0 || path.rfind("postgres:", 0) == 0)
-        return OpenPgStore(db_url);
+        throw StoreError("this program opens no PostgreSQL store (dorvik-server does)");
     if (path.empty()) throw StoreError("no store path given");
     return OpenSqliteStore(path);
 }

@@ -344,6 +344,10 @@ struct Session : std::enable_shared_from_this<Session> {
     bool close_after_write = false;
     bool linger = false;
     std::shared_ptr<std::array<char, 65536>> sink;
+    // The request being answered, for the observer.
+    Clock::time_point started;
+    std::string method, target;
+    std::size_t bytes_in = 0;
 
     Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
         : front(f),
@@ -356,6 +360,7 @@ struct Session : std::enable_shared_from_this<Session> {
         auto endpoint = stream.socket().remote_endpoint(ec);
         if (!ec) peer = endpoint.address().to_string();
         stream.socket().set_option(tcp::no_delay(true), ec);
+        if (front->options.observer) front->options.observer->Connection(1);
     }
 
     void Start() {
@@ -367,6 +372,7 @@ struct Session : std::enable_shared_from_this<Session> {
     }
 
     ~Session() {
+        if (front->options.observer) front->options.observer->Connection(-1);
         std::lock_guard lock(front->sessions_mutex);
         front->sessions.erase(this);
         if (front->stopping && !front->destroying && front->sessions.empty()) {
@@ -447,6 +453,10 @@ struct Session : std::enable_shared_from_this<Session> {
 
     void OnRead(beast::error_code ec) {
         reading = false;
+        started = Clock::now();
+        method.clear();
+        target.clear();
+        bytes_in = 0;
         if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
             ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
             ec == asio::error::bad_descriptor) {
@@ -486,6 +496,11 @@ struct Session : std::enable_shared_from_this<Session> {
         request.ticket = std::string(ticket);
         request.remote = RemoteOf(req);
         request.body = std::move(req.body());
+        if (front->options.observer) {
+            method = request.method;
+            target = request.target;
+            bytes_in = request.body.size();
+        }
         bool wants_keep_alive = req.keep_alive();
         unsigned version = req.version();
         bool head = req.method() == bhttp::verb::head;
@@ -508,8 +523,10 @@ struct Session : std::enable_shared_from_this<Session> {
             Route(front->service, front->content, request, front->options.max_json_depth);
         if (deferred.mark() == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
         front->service.WhenDurable(
-            deferred.mark(),
-            [later = std::move(later), held = std::move(answer)](bool durable) mutable {
+            deferred.mark(), [later = std::move(later), held = std::move(answer), started = started,
+                              committed = Clock::now()](bool durable) mutable {
+                if (auto& observer = later.self->front->options.observer)
+                    observer->Write(committed - started, Clock::now() - committed);
                 if (!durable)
                     held =
                         ErrorResponse(503, "ServiceUnavailable", 1123, "The store is unavailable");
@@ -575,6 +592,10 @@ struct Session : std::enable_shared_from_this<Session> {
         }
         res->keep_alive(keep_alive);
         std::size_t size = answer.body.size();
+        if (auto& observer = front->options.observer) {
+            observer->Request({peer, method, target, answer.status, answer.body,
+                               Clock::now() - started, bytes_in, head ? 0 : size});
+        }
         if (!head) res->body() = std::move(answer.body);
         res->content_length(size);
         if (head) res->body().clear();

@@ -16,6 +16,7 @@
 
 #include "server/core/admin.h"
 #include "server/core/service.h"
+#include "server/http/observer.h"
 
 namespace dorvik::server::http {
 
@@ -31,6 +32,8 @@ struct FrontOptions {
     // When the peer is this address (a TLS-terminating reverse proxy), the caller's address is
     // the last hop of X-Forwarded-For. Empty: the peer's address is always the caller's.
     std::string trusted_proxy;
+    // Told of connections and answered requests (metrics, access log); may be null.
+    std::shared_ptr<FrontObserver> observer;
 };
 
 // Finds a stored content file for GET /content/{KEY}; an empty content type is guessed from the

@@ -39,7 +39,7 @@ const CLI::Validator kSeed(
 std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     Options o;
     CLI::App app{"Dorvik: a one-button space flyer. Tap (click, Space or Up) to fly."};
-    app.set_version_flag("--version", "Dorvik 1.0.0");
+    app.set_version_flag("--version", "Dorvik " DORVIK_VERSION);
     app.add_flag("--headless", o.headless,
                  "Run without a window or audio device, on a virtual clock");
     app.add_option("--data-dir", o.data_dir,
