@@ -54,7 +54,7 @@ for k in achievement_meet_the_universe achievement_10_points_achieved; do
 done
 [ "$(unlocked "$work/data/achievements.json" | wc -l)" -eq $(( best / 10 > 10 ? 11 : best / 10 + 1 )) ] \
   || fail "achievements.json holds $(unlocked "$work/data/achievements.json" | wc -l) unlocked, best score $best"
-grep -q '"ev":"url","address":"https://play.google.com/store/apps/details?id=games.dorvik"' "$work/run.jsonl" \
+grep -q '"ev":"url","address":"appstream://games.dorvik.Dorvik"' "$work/run.jsonl" \
   || fail "the review question's Yes did not open the store page"
 ads "$work/run.jsonl" | grep -qx "banner:loaded" || fail "no banner"
 ads "$work/run.jsonl" | grep -q "interstitial:shown" && fail "an interstitial after a record run"
