@@ -110,14 +110,14 @@ BEGIN
   INSERT INTO tickets(hash, player_id, expires) VALUES(ticket, player, expires);
 END $$;
 )sql",
-    // 3: a login keeps only the player's newest tickets (7 and the new one: kTicketsPerPlayer)
+    // 3: a login keeps only the player's newest tickets (15 and the new one: kTicketsPerPlayer)
     // and names those it dropped, hex and comma-separated, so the server forgets them too. The
     // login's arguments stay, so a server of the previous release still calls it.
     R"sql(
-CREATE FUNCTION dorvik_drop_tickets(p TEXT, now BIGINT) RETURNS TEXT LANGUAGE sql AS $$
+CREATE OR REPLACE FUNCTION dorvik_drop_tickets(p TEXT, now BIGINT) RETURNS TEXT LANGUAGE sql AS $$
   WITH gone AS (DELETE FROM tickets t WHERE t.player_id = p AND (t.expires <= now OR t.hash NOT
     IN (SELECT k.hash FROM tickets k WHERE k.player_id = p AND k.expires > now
-        ORDER BY k.expires DESC LIMIT 7)) RETURNING t.hash)
+        ORDER BY k.expires DESC LIMIT 15)) RETURNING t.hash)
   SELECT COALESCE(string_agg(encode(hash, 'hex'), ','), '') FROM gone
 $$;
 DROP FUNCTION dorvik_login(TEXT, TEXT, BIGINT, BYTEA, BIGINT);
@@ -136,7 +136,7 @@ BEGIN
 END $$;
 )sql",
 };
-static_assert(kTicketsPerPlayer == 8, "migration 3 keeps 7 tickets and the new one");
+static_assert(kTicketsPerPlayer == 16, "migration 3 keeps 15 tickets and the new one");
 static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
 
 constexpr int64_t kMigrationLock = 0x444F52564B;  // one advisory lock id for migrations

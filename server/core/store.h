@@ -44,7 +44,7 @@ struct LoginResult {
 // Live tickets a player keeps (about one per device they play on): a login drops the player's
 // expired ones and all but the newest few, so that logins, which clients make as often as they
 // like, leave no row behind for a day each.
-inline constexpr int kTicketsPerPlayer = 8;
+inline constexpr int kTicketsPerPlayer = 16;
 
 struct UserDataRow {
     std::string key;

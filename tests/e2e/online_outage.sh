@@ -48,9 +48,10 @@ start_server online "$db"
 
 # 1. Signed in, the privacy consent, a clean quit.
 cat > "$work/first.script" <<'SCRIPT'
-1 tap Menu_Main/btn_ranking
-2 tap Popup_Privacy/root/btn_ok
-3 tap Menu_Ranking/btn_main
+1 tap buttonOk
+1.5 tap Menu_Main/btn_ranking
+2.5 tap Popup_Privacy/root/btn_ok
+3.5 tap Menu_Ranking/btn_main
 4 quit
 SCRIPT
 run first "$server_url"

@@ -147,6 +147,7 @@ TEST_F(PgStore, AStoreOfTheFirstSchemaIsMigratedWithItsData) {
         ASSERT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
         PGresult* r = PQexec(db,
                              "DROP FUNCTION dorvik_update_statistic; DROP FUNCTION dorvik_login; "
+                             "DROP FUNCTION dorvik_drop_tickets; "
                              "UPDATE schema_version SET version = 1");
         EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(db);
         PQclear(r);
