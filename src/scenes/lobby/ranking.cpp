@@ -27,7 +27,7 @@ constexpr float kRankX = -255, kNameX = -45, kScoreX = 205;
 constexpr float kTitleIconX = -170, kTitleX = 62;
 constexpr int kTitleW = 376;
 constexpr int kRankW = 90, kNameW = 290, kScoreW = 190;
-constexpr float kMenuW = 700;  // the list's plate and a margin on each side
+constexpr float kMenuW = 700;                      // the list's plate and a margin on each side
 constexpr float kFailedTextY = 60, kRetryY = -90;  // from the list's centre
 
 // Names are the players' own text: one line, never markup.
