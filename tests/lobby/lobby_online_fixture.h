@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -41,17 +42,23 @@ public:
     SwitchedTransport(std::unique_ptr<backend::client::Transport> inner, std::shared_ptr<Switch> s)
         : inner_(std::move(inner)), switch_(std::move(s)) {}
     backend::client::WireResponse Send(const backend::client::WireRequest& r) override {
-        {
-            std::unique_lock lock(switch_->mutex);
-            switch_->released.wait_for(lock, std::chrono::seconds(5),
-                                       [&] { return !switch_->hung; });
-        }
+        Wait();
         if (switch_->down) return {0, "connection refused", 0};
         return inner_->Send(r);
+    }
+    // Content (the promoted apps' icons) comes through the same switch as the calls.
+    std::optional<std::string> Fetch(const std::string& address) override {
+        Wait();
+        if (switch_->down) return std::nullopt;
+        return inner_->Fetch(address);
     }
     std::string Kind() const override { return "switched"; }
 
 private:
+    void Wait() {
+        std::unique_lock lock(switch_->mutex);
+        switch_->released.wait_for(lock, std::chrono::seconds(5), [&] { return !switch_->hung; });
+    }
     std::unique_ptr<backend::client::Transport> inner_;
     std::shared_ptr<Switch> switch_;
 };

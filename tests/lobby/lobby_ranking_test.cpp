@@ -140,13 +140,22 @@ TEST_F(RankingTest, SignedOutRankingSignsInAgainAndAFailureLeavesTheSignInInTheS
 
 TEST_F(RankingTest, SignedOutRankingWithTheServiceBackOpensTheRankingAfterASignIn) {
     StoreRecord([](UserData& r) { r.is_privacy = true; });
-    StartOnline();
+    // A service slow to answer, so the sign-in is seen under way (a lockstep answer would
+    // come before the tap's frames are over).
+    UseLooseClient();
+    StartLobby();
+    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::Instance()->IsLogin(); }));
+    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::GetClient()->Pending() == 0; }));
+    Frames(5);
+    CloseNotice();
     PlayFabBase::Instance()->SetIsLogin(false);
+    net->Hang(true);
     TapRanking();
     EXPECT_TRUE(LoadingUI::isActive);  // the login runs behind the spinner
-    Frames(10);
+    EXPECT_EQ(lobby->currentMenu, M::Menu_Main);
+    net->Hang(false);
+    ASSERT_TRUE(FramesUntil([this] { return lobby->currentMenu == M::Menu_Ranking; }));
     EXPECT_TRUE(PlayFabBase::Instance()->IsLogin());
-    EXPECT_EQ(lobby->currentMenu, M::Menu_Ranking);
     EXPECT_FALSE(LoadingUI::isActive);
 }
 

@@ -63,7 +63,11 @@ TEST_F(HitTest, ClippedPartsAndOtherLayersAreNotTouchable) {
 
 TEST_F(HitTest, AColliderWithoutWidgetRanksByTheWidgetsBelowIt) {
     GameObject* front = Box("front_button", 0, 0, 200, 100);
-    Widget("face", 0, 0, 7, front);  // the visible part is a child
+    // The visible part is a child drawing without a collider of its own (one with a collider
+    // takes its touches itself: see the entry and its button below).
+    auto* face = GameObject::Create("face", front)->AddComponent<ui::Sprite>();
+    face->SetDimensions(200, 100);
+    face->depth = 7;
     Widget("back", 0, 0, 3);
     Frames(1);
     EXPECT_EQ(At(0, 0), front);

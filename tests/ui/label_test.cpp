@@ -182,8 +182,9 @@ TEST_F(LabelTest, OneLineLabelsShrinkAlittleThenEndInAnEllipsis) {
         EXPECT_EQ(l->shownText(), c.shown) << c.text;
         EXPECT_LE(l->printedSize().x, c.width + 0.5f) << c.text;
     }
-    // The same name in an ordinary label wraps onto a second line.
-    EXPECT_EQ(MakeLabel("Comet Kim the Great!", 290, 60, 36)->lineCount(), 2);
+    // The same name in an ordinary label with room for two lines wraps onto the second (in a
+    // box one line high it shrinks to fit instead).
+    EXPECT_EQ(MakeLabel("Comet Kim the Great!", 290, 120, 36)->lineCount(), 2);
 }
 
 TEST_F(LabelTest, TextRendersOncePerContentAndNeverWithoutARenderer) {

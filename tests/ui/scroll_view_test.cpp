@@ -264,7 +264,10 @@ namespace {
 // The mouse wheel: over the list (its collider) it scrolls, anywhere else it does nothing; a
 // list under a parent shrunk to fit a narrow window scrolls and recycles the same way.
 TEST_F(ListViewTest, TheWheelOverAListScrollsItInsideItsBounds) {
-    sv->gameObject()->AddComponent<engine::BoxCollider2D>()->size = {300, 200};
+    // The list's touch area stays put while its content moves, as the lobby's lists have it:
+    // a plate behind the rows that passes its touches on to the view.
+    GameObject* plate = Box("plate", 0, 0, 300, 200);
+    plate->AddComponent<ui::DragScrollView>()->scrollView = sv;
     list->Init();
     Frames(1);
     auto wheel_at = [this](float x, float y, float steps) {
