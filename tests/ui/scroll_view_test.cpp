@@ -300,11 +300,13 @@ TEST_F(ListViewTest, AListShrunkToANarrowWindowFitsItAndStillScrollsRowByRow) {
     menu->AddComponent<ui::FitWidth>()->width = 700;
     sv->gameObject()->SetParent(menu);
     sv->gameObject()->AddComponent<engine::BoxCollider2D>()->size = {300, 200};
+    // Filled before its first frame, as the lobby's lists are: an empty view would spring its
+    // origin to the clip's top edge meanwhile.
+    list->Init();
     Frames(1);
     const float scale = ui::Camera::ViewSize().x / 700;
     EXPECT_NEAR(menu->localScale().x, scale, 1e-4f);
-    list->Init();
-    Frames(1);
+    EXPECT_NEAR(sv->gameObject()->localPosition().y, 0, 1e-3f);
     // Moved by 120 world units, the rows travel 120 / scale of their own: two and a bit.
     sv->MoveRelative({0, 120, 0});
     Frames(1);
