@@ -14,12 +14,12 @@
 
 #include "server/admin/admin_cli.h"
 #include "server/core/admin.h"
-#include "server/core/redis_client.h"
 #include "server/core/service.h"
 #include "server/http/access_log.h"
 #include "server/http/front.h"
 #include "server/http/metrics.h"
 #include "server/http/operations.h"
+#include "server/remote/redis_client.h"
 #include "server/remote/remote_backends.h"
 
 namespace {
@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
     options.title_id = kDefaultTitleId;
     options.title_json_path = DefaultTitleJson(argv[0]);
     options.log = [](const std::string& line) { std::cerr << "dorvik-server: " << line << "\n"; };
+    // The front sends a write's answer after the shared sync that covers it.
+    options.hold_write_answers = true;
     dorvik::server::http::FrontOptions front_options;
     std::string metrics_listen;
     std::string access_log_path;

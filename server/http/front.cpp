@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,8 @@
 
 #include "server/core/store.h"
 #include "server/core/util.h"
+#include "wire/envelope.h"
+#include "wire/text.h"
 
 namespace dorvik::server::http {
 
@@ -35,17 +38,6 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-// Call names are identifiers; anything else cannot be a call and never reaches the service.
-bool ValidCallName(std::string_view name) {
-    if (name.empty() || name.size() > 64) return false;
-    for (char c : name) {
-        bool ok =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) return false;
-    }
-    return true;
-}
 
 // Threads for calls that wait on another process (a remote store), started as they are needed
 // (one per call waiting at once, up to a bound); idle ones wait for the next.
@@ -143,28 +135,6 @@ std::string_view PathOf(std::string_view target) {
 
 }  // namespace
 
-bool ValidContentKey(std::string_view key) {
-    if (key.empty() || key.size() > 256) return false;
-    std::size_t segment_start = 0;
-    for (std::size_t i = 0; i <= key.size(); ++i) {
-        if (i == key.size() || key[i] == '/') {
-            std::string_view segment = key.substr(segment_start, i - segment_start);
-            if (segment.empty() || segment == "." || segment == "..") return false;
-            segment_start = i + 1;
-            continue;
-        }
-        char c = key[i];
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '.' || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-bool JsonDepthWithin(std::string_view text, int limit) {
-    return server::JsonDepthWithin(text, limit);
-}
-
 std::string ContentTypeOf(std::string_view key) {
     auto dot = key.rfind('.');
     auto slash = key.rfind('/');
@@ -185,16 +155,11 @@ std::string ContentTypeOf(std::string_view key) {
     return "application/octet-stream";
 }
 
-HttpResponse ErrorResponse(int status, const std::string& error, int error_code,
-                           const std::string& message) {
-    nlohmann::json body = {{"code", status},
-                           {"status", StatusName(status)},
-                           {"error", error},
-                           {"errorCode", error_code},
-                           {"errorMessage", message}};
+HttpResponse ErrorResponse(wire::Error error, const std::string& message, int status) {
+    wire::Response answer = wire::ErrorAnswer({error, message, nullptr, 0, status});
     HttpResponse response;
-    response.status = status;
-    response.body = body.dump();
+    response.status = answer.status;
+    response.body = std::move(answer.body);
     return response;
 }
 
@@ -204,7 +169,7 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
     try {
         if (path == "/healthz") {
             if (request.method != "GET" && request.method != "HEAD") {
-                return ErrorResponse(405, "InvalidRequest", 1071, "Use GET for /healthz");
+                return ErrorResponse(wire::Error::InvalidRequest, "Use GET for /healthz", 405);
             }
             bool healthy = service.Healthy();
             HttpResponse response;
@@ -217,12 +182,12 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
         constexpr std::string_view kContent = "/content/";
         if (path.substr(0, kContent.size()) == kContent) {
             if (request.method != "GET" && request.method != "HEAD") {
-                return ErrorResponse(405, "InvalidRequest", 1071, "Use GET for content");
+                return ErrorResponse(wire::Error::InvalidRequest, "Use GET for content", 405);
             }
             std::string key(path.substr(kContent.size()));
             std::optional<Content> found;
-            if (ValidContentKey(key) && content) found = content(key);
-            if (!found) return ErrorResponse(404, "ContentNotFound", 1131, "No such content");
+            if (wire::ValidContentKey(key) && content) found = content(key);
+            if (!found) return ErrorResponse(wire::Error::ContentNotFound, "No such content");
             HttpResponse response;
             response.body = std::move(found->data);
             response.content_type =
@@ -232,28 +197,25 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
         }
         constexpr std::string_view kClient = "/Client/";
         if (path.substr(0, kClient.size()) != kClient ||
-            !ValidCallName(path.substr(kClient.size()))) {
-            return ErrorResponse(404, "InvalidAPIEndpoint", 1131, "No such API endpoint");
+            !wire::ValidCallName(path.substr(kClient.size()))) {
+            return ErrorResponse(wire::Error::InvalidAPIEndpoint, "No such API endpoint");
         }
         if (request.method != "POST") {
-            return ErrorResponse(405, "InvalidRequest", 1071, "Calls are POST requests");
+            return ErrorResponse(wire::Error::InvalidRequest, "Calls are POST requests", 405);
         }
-        if (!JsonDepthWithin(request.body, max_json_depth)) {
+        if (!wire::JsonDepthWithin(request.call.body, max_json_depth)) {
             return ErrorResponse(
-                400, "InvalidParams", 1000,
+                wire::Error::InvalidParams,
                 "The request nests deeper than " + std::to_string(max_json_depth) + " levels");
         }
-        Request call;
+        Request call = request.call;
         call.call = std::string(path.substr(kClient.size()));
-        call.body = request.body;
-        call.ticket = request.ticket;
-        call.content_type = request.content_type;
-        call.remote = request.remote;
         Response answer = service.Handle(call);
         HttpResponse response;
         response.status = answer.status;
         response.body = std::move(answer.body);
         response.retry_after_seconds = answer.retry_after_seconds;
+        response.durable_mark = answer.durable_mark;
         return response;
     } catch (const std::exception& e) {
         // Only the path is logged: bodies and tickets carry player data and secrets.
@@ -263,7 +225,7 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
                 c = '?';
         }
         std::cerr << "dorvik-server: " << shown << " failed: " << e.what() << std::endl;
-        return ErrorResponse(500, "InternalServerError", 1123, "Internal server error");
+        return ErrorResponse(wire::Error::ServiceUnavailable, "Internal server error", 500);
     }
 }
 
@@ -465,41 +427,37 @@ struct Session : std::enable_shared_from_this<Session> {
         if (ec == bhttp::error::body_limit) {
             // Refused from its Content-Length or as soon as the limit is crossed: the rest of
             // the body is never read.
-            return WriteError(413, "InvalidRequest", 1071,
-                              "The request body is larger than " +
-                                  std::to_string(front->options.body_limit) + " bytes");
+            return WriteError(413, "The request body is larger than " +
+                                       std::to_string(front->options.body_limit) + " bytes");
         }
         if (ec == bhttp::error::header_limit) {
-            return WriteError(431, "InvalidRequest", 1071,
-                              "The request headers and trailers are larger than " +
-                                  std::to_string(front->options.header_limit) + " bytes");
+            return WriteError(431, "The request headers and trailers are larger than " +
+                                       std::to_string(front->options.header_limit) + " bytes");
         }
         if (ec == bhttp::error::buffer_overflow) {
             // A chunk line or trailers longer than the read buffer, so never complete in it.
-            return WriteError(431, "InvalidRequest", 1071,
-                              "A chunk line or the trailers are too large");
+            return WriteError(431, "A chunk line or the trailers are too large");
         }
         if (ec == bhttp::error::bad_chunk_extension && long_extension) {
-            return WriteError(400, "InvalidRequest", 1071,
-                              "A chunk extension is longer than " +
-                                  std::to_string(kMaxChunkExtension) + " bytes");
+            return WriteError(400, "A chunk extension is longer than " +
+                                       std::to_string(kMaxChunkExtension) + " bytes");
         }
-        if (ec) return WriteError(400, "InvalidRequest", 1071, "Malformed HTTP request");
+        if (ec) return WriteError(400, "Malformed HTTP request");
 
         auto& req = parser->get();
         HttpRequest request;
         request.method = std::string(req.method_string());
         request.target = std::string(req.target());
-        request.content_type = std::string(req[bhttp::field::content_type]);
+        request.call.content_type = std::string(req[bhttp::field::content_type]);
         auto ticket = req["X-Authorization"];
         if (ticket.empty()) ticket = req["X-Authentication"];
-        request.ticket = std::string(ticket);
-        request.remote = RemoteOf(req);
-        request.body = std::move(req.body());
+        request.call.ticket = std::string(ticket);
+        request.call.remote = RemoteOf(req);
+        request.call.body = std::move(req.body());
         if (front->options.observer) {
             method = request.method;
             target = request.target;
-            bytes_in = request.body.size();
+            bytes_in = request.call.body.size();
         }
         bool wants_keep_alive = req.keep_alive();
         unsigned version = req.version();
@@ -512,26 +470,36 @@ struct Session : std::enable_shared_from_this<Session> {
             front->blocking.Submit(
                 [later = std::move(later), request = std::move(request)]() mutable {
                     auto& f = *later.self->front;
-                    later(Route(f.service, f.content, request, f.options.max_json_depth));
+                    HttpResponse answer =
+                        Route(f.service, f.content, request, f.options.max_json_depth);
+                    // A local store beside remote ranks: this thread may sleep in its sync.
+                    if (answer.durable_mark != 0) {
+                        std::promise<bool> durable;
+                        f.service.WhenDurable(answer.durable_mark,
+                                              [&](bool ok) { durable.set_value(ok); });
+                        if (!durable.get_future().get())
+                            answer = ErrorResponse(wire::Error::ServiceUnavailable,
+                                                   "The store is unavailable");
+                    }
+                    later(std::move(answer));
                 });
             return;
         }
         // A local store: the call runs here; a write it makes is committed at once and its
         // answer waits for the sync that makes it durable, which many writes share.
-        DeferredSync deferred;
         HttpResponse answer =
             Route(front->service, front->content, request, front->options.max_json_depth);
-        if (deferred.mark() == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
-        front->service.WhenDurable(
-            deferred.mark(), [later = std::move(later), held = std::move(answer), started = started,
-                              committed = Clock::now()](bool durable) mutable {
-                if (auto& observer = later.self->front->options.observer)
-                    observer->Write(committed - started, Clock::now() - committed);
-                if (!durable)
-                    held =
-                        ErrorResponse(503, "ServiceUnavailable", 1123, "The store is unavailable");
-                later(std::move(held));
-            });
+        const std::uint64_t mark = answer.durable_mark;
+        if (mark == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
+        front->service.WhenDurable(mark, [later = std::move(later), held = std::move(answer),
+                                          started = started,
+                                          committed = Clock::now()](bool durable) mutable {
+            if (auto& observer = later.self->front->options.observer)
+                observer->Write(committed - started, Clock::now() - committed);
+            if (!durable)
+                held = ErrorResponse(wire::Error::ServiceUnavailable, "The store is unavailable");
+            later(std::move(held));
+        });
     }
 
     // An answer made on another thread, posted back to the connection's loop. The work guard
@@ -571,9 +539,9 @@ struct Session : std::enable_shared_from_this<Session> {
         return std::string(forwarded);
     }
 
-    void WriteError(int status, const std::string& error, int code, const std::string& message) {
+    void WriteError(int status, const std::string& message) {
         linger = true;
-        Write(ErrorResponse(status, error, code, message), false, 11, false);
+        Write(ErrorResponse(wire::Error::InvalidRequest, message, status), false, 11, false);
     }
 
     void Write(HttpResponse answer, bool keep_alive, unsigned version, bool head) {

@@ -39,10 +39,9 @@ public:
             seen.push_back(request);
         }
         if (request.call == "Slow") std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        // A write whose durability comes later, as a local store's does.
-        if (request.call == "Write" && dorvik::server::DeferredSync::Current())
-            dorvik::server::DeferredSync::Current()->Note(7);
         Response response;
+        // A write whose durability comes later, as a local store's does.
+        if (request.call == "Write") response.durable_mark = 7;
         if (request.call == "Throttled") {
             response.status = 429;
             response.retry_after_seconds = 7;
@@ -98,6 +97,7 @@ std::string Nest(int depth) {
 }
 
 TEST(FrontRoute, AnswersEachPathAndRefusesWhatIsNotACall) {
+    constexpr int kContentNotFound = static_cast<int>(dorvik::wire::Error::ContentNotFound);
     struct Case {
         const char* method;
         std::string target;
@@ -118,15 +118,16 @@ TEST(FrontRoute, AnswersEachPathAndRefusesWhatIsNotACall) {
         {"POST", "/Client/GetTime", "{\"a\":" + Nest(64) + "}", 400, 1000, false},
         {"POST", "/Client/GetTime", "{\"a\":\"" + std::string(100, '[') + "\"}", 200, 0, true},
         {"GET", "/content/icons/app.png", "", 200, 0, false},
-        {"GET", "/content/icons/none.png", "", 404, 1131, false},
-        {"GET", "/content/../icons/app.png", "", 404, 1131, false},
-        {"GET", "/content/icons//app.png", "", 404, 1131, false},
+        // A missing content file is not a missing call: its own code, not 1131's.
+        {"GET", "/content/icons/none.png", "", 404, kContentNotFound, false},
+        {"GET", "/content/../icons/app.png", "", 404, kContentNotFound, false},
+        {"GET", "/content/icons//app.png", "", 404, kContentNotFound, false},
         {"POST", "/content/icons/app.png", "", 405, 1071, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.target.substr(0, 60));
         EchoService service;
-        HttpRequest request{c.method, c.target, c.body, "application/json", "T", "127.0.0.1"};
+        HttpRequest request{c.method, c.target, {"", c.body, "T", "application/json", "127.0.0.1"}};
         HttpResponse response = Route(service, FakeContent, request, 64);
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(service.Calls(), c.reaches_service ? 1u : 0u);
@@ -142,7 +143,7 @@ TEST(FrontRoute, AnswersEachPathAndRefusesWhatIsNotACall) {
 
 TEST(FrontRoute, HealthFollowsTheStoreAndContentKeepsItsType) {
     EchoService service;
-    HttpRequest health{"GET", "/healthz", "", "", "", ""};
+    HttpRequest health{"GET", "/healthz", {}};
     auto ok = Route(service, FakeContent, health, 64);
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(nlohmann::json::parse(ok.body),
@@ -150,7 +151,7 @@ TEST(FrontRoute, HealthFollowsTheStoreAndContentKeepsItsType) {
     service.healthy = false;
     EXPECT_EQ(Route(service, FakeContent, health, 64).status, 503);
 
-    HttpRequest icon{"GET", "/content/icons/app.png", "", "", "", ""};
+    HttpRequest icon{"GET", "/content/icons/app.png", {}};
     auto served = Route(service, FakeContent, icon, 64);
     EXPECT_EQ(served.body, "PNGDATA");
     EXPECT_EQ(served.content_type, "image/png");
@@ -162,10 +163,14 @@ TEST(FrontRoute, AServiceExceptionIsAnInternalError) {
     struct Throwing : EchoService {
         Response Handle(const Request&) override { throw std::runtime_error("disk on fire"); }
     } service;
-    HttpRequest request{"POST", "/Client/GetTime", "{}", "application/json", "", ""};
+    HttpRequest request{"POST", "/Client/GetTime", {"", "{}", "", "application/json", ""}};
     auto response = Route(service, FakeContent, request, 64);
     EXPECT_EQ(response.status, 500);
-    EXPECT_EQ(nlohmann::json::parse(response.body)["errorCode"], 1123);
+    // The code and its name as the service itself answers a failure: one meaning for 1123.
+    auto body = nlohmann::json::parse(response.body);
+    EXPECT_EQ(body["errorCode"], 1123);
+    EXPECT_EQ(body["error"], "ServiceUnavailable");
+    EXPECT_EQ(body["status"], "InternalServerError");
 }
 
 // A front on a free port with its workers running, stopped at the end of the test.
