@@ -21,6 +21,7 @@
 #include "server/http/operations.h"
 #include "server/remote/redis_client.h"
 #include "server/remote/remote_backends.h"
+#include "wire/text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ using dorvik::server::Response;
 using dorvik::server::Service;
 
 // The title the game logs in to unless told otherwise.
-constexpr const char* kDefaultTitleId = "D0RV1K";
+constexpr const char* kDefaultTitleId = dorvik::wire::kGameTitleId;
 
 const char* kUsage =
     "usage: dorvik-server [--listen HOST:PORT] [--db URL] [--title-id ID] [options]\n"
