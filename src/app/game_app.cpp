@@ -126,6 +126,7 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
 
     // Scenes are known before anything starts, so a misspelt start scene is a usage error.
     scenes::RegisterAll();
+    scenes::ConnectLayers();
     if (!opt.start_scene.empty() && !engine::SceneManager::Has(opt.start_scene)) {
         std::fprintf(stderr, "--start-scene: no scene named '%s'; known: %s\n",
                      opt.start_scene.c_str(),

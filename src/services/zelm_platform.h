@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "services/game_service_provider.h"
 
 class Zelm_Platform : public engine::Component {

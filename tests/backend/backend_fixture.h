@@ -26,7 +26,7 @@
 #include "engine/time.h"
 #include "engine/trace.h"
 #include "engine/world.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "platform/headless/headless_platform.h"
 #include "server/core/admin.h"
 #include "server/core/service.h"

@@ -33,7 +33,11 @@ namespace {
 // Records what the record asks of the backend.
 class FakeBackend : public PlayFabBase {
 public:
-    FakeBackend() { instance = this; }
+    // Live at once, as Awake makes a wrapper: the live one and the record's cloud.
+    FakeBackend() {
+        instance = this;
+        RecordCloud::SetCurrent(this);
+    }
     struct Call {
         std::string request;
         PlayFabUserData data;

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "backend/title_news_item.h"
 #include "data/global_option.h"
 #include "data/localization.h"
 #include "engine/engine_fixture.h"
 #include "engine/object.h"
 #include "engine/trace.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "framework/notice_popup.h"
 #include "framework/playfab_title_news.h"
+#include "framework/title_news_item.h"
 #include "framework/zelm_defines.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "engine/object.h"
+#include "events/event_manager.h"
 #include "flight/popup_game_result.h"
-#include "framework/event_manager.h"
 #include "framework/framework_fixture.h"
 #include "services/local_game_service.h"
 #include "services/services_fakes.h"
