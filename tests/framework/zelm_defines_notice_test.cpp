@@ -16,6 +16,7 @@
 #include "framework/playfab_title_news.h"
 #include "framework/title_news_item.h"
 #include "framework/zelm_defines.h"
+#include "support/trace_reader.h"
 
 namespace {
 
@@ -52,12 +53,8 @@ protected:
     std::vector<std::string> OpenedURLs() {
         engine::Trace::Close();
         std::vector<std::string> urls;
-        std::ifstream in(dir_ / "trace.jsonl");
-        for (std::string line; std::getline(in, line);) {
-            auto ev = nlohmann::json::parse(line, nullptr, false);
-            if (ev.is_object() && ev.value("ev", "") == "url")
-                urls.push_back(ev.value("address", ""));
-        }
+        for (const auto& ev : test_support::ReadTrace(dir_ / "trace.jsonl", "url"))
+            urls.push_back(ev.value("address", ""));
         return urls;
     }
     GlobalOption* option_ = nullptr;
