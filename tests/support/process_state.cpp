@@ -75,6 +75,7 @@ void ResetProcessState(uint64_t seed) {
     ServerData::ResetForTests();
     LobbyManager::lastMenu = LobbyManager::MENU_LIST::Menu_Main;
     scenes::Launch().start_scene.clear();
+    // The hooks between the layers, as the program sets them at start.
     scenes::ConnectLayers();
 }
 
