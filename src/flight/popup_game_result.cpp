@@ -17,7 +17,14 @@
 namespace {
 constexpr float kInterstitialInterval = 120;  // seconds between full-screen adverts
 constexpr int kAchievementStep = 10;
-constexpr int kAchievementTop = 100;
+// One every kAchievementStep points, in order.
+using Kind = Zelm_Platform::ACHIEVEMENT_KIND;
+constexpr Kind kPointKinds[] = {
+    Kind::achievement_10_points_achieved, Kind::achievement_20_points_achieved,
+    Kind::achievement_30_points_achieved, Kind::achievement_40_points_achieved,
+    Kind::achievement_50_points_achieved, Kind::achievement_60_points_achieved,
+    Kind::achievement_70_points_achieved, Kind::achievement_80_points_achieved,
+    Kind::achievement_90_points_achieved, Kind::achievement_100_points_achieved};
 const char* const kTopScore = ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::TopScore);
 constexpr int kTopPageStart = 1, kTopPageSize = 100;
 
@@ -93,16 +100,18 @@ void PopupGameResult::Settle() {
                       static_cast<int64_t>(user->coin));
     // Reported at every game over, also when already unlocked: the service keeps the first.
     if (Zelm_Platform* platform = Zelm_Platform::Instance())
-        for (const std::string& kind : AchievementsFor(user->best_score))
-            platform->SuccessAchievements(kind);
+        for (Kind kind : AchievementsFor(user->best_score)) platform->SuccessAchievements(kind);
 }
 
-std::vector<std::string> PopupGameResult::AchievementsFor(int best_score) {
-    std::vector<std::string> ids{"achievement_meet_the_universe"};
-    for (int points = kAchievementStep; points <= kAchievementTop && best_score >= points;
-         points += kAchievementStep)
-        ids.push_back(fmt::format("achievement_{}_points_achieved", points));
-    return ids;
+std::vector<Zelm_Platform::ACHIEVEMENT_KIND> PopupGameResult::AchievementsFor(int best_score) {
+    std::vector<Kind> kinds{Kind::achievement_meet_the_universe};
+    int points = kAchievementStep;
+    for (Kind kind : kPointKinds) {
+        if (best_score < points) break;
+        kinds.push_back(kind);
+        points += kAchievementStep;
+    }
+    return kinds;
 }
 
 void PopupGameResult::OnRankAnswer(int rank) {

@@ -161,14 +161,15 @@ TEST_F(GamePopupsTest, RankShowsOnlyAPositiveRankWhileTheResultIsUp) {
 }
 
 TEST_F(GamePopupsTest, AchievementsFollowTheBestScore) {
+    using Kind = Zelm_Platform::ACHIEVEMENT_KIND;
     EXPECT_EQ(PopupGameResult::AchievementsFor(9),
-              (std::vector<std::string>{"achievement_meet_the_universe"}));
-    EXPECT_EQ(
-        PopupGameResult::AchievementsFor(25),
-        (std::vector<std::string>{"achievement_meet_the_universe", "achievement_10_points_achieved",
-                                  "achievement_20_points_achieved"}));
+              (std::vector<Kind>{Kind::achievement_meet_the_universe}));
+    EXPECT_EQ(PopupGameResult::AchievementsFor(25),
+              (std::vector<Kind>{Kind::achievement_meet_the_universe,
+                                 Kind::achievement_10_points_achieved,
+                                 Kind::achievement_20_points_achieved}));
     EXPECT_EQ(PopupGameResult::AchievementsFor(500).size(), 11u);
-    EXPECT_EQ(PopupGameResult::AchievementsFor(500).back(), "achievement_100_points_achieved");
+    EXPECT_EQ(PopupGameResult::AchievementsFor(500).back(), Kind::achievement_100_points_achieved);
 
     // Every one is reported to the game service at game over.
     engine::GameObject::Create("Zelm_Platform")->AddComponent<Zelm_Platform>();
@@ -176,7 +177,9 @@ TEST_F(GamePopupsTest, AchievementsFollowTheBestScore) {
     OpenResult();
     std::vector<std::string> sent;
     for (auto& e : Events("achievement")) sent.push_back(e["kind"]);
-    EXPECT_EQ(sent, PopupGameResult::AchievementsFor(12));
+    std::vector<std::string> earned;
+    for (Kind kind : PopupGameResult::AchievementsFor(12)) earned.push_back(EnumValueName(kind));
+    EXPECT_EQ(sent, earned);
 }
 
 TEST_F(GamePopupsTest, PauseStopsTimeWhileOpenAndItsButtonsAskTheController) {
