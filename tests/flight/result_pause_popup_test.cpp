@@ -23,6 +23,7 @@
 #include "server/core/admin.h"
 #include "server/core/service.h"
 #include "services/zelm_platform.h"
+#include "support/embedded_service.h"
 #include "ui/button.h"
 #include "ui/camera.h"
 #include "ui/label.h"
@@ -224,13 +225,7 @@ protected:
     void SetUp() override {
         GamePopupsTest::SetUp();
         PlayFabCenter::ResetForTests();
-        dorvik::server::Options o;
-        o.db_url = "sqlite:" + (dir_ / "backend.sqlite").string();
-        o.title_id = dorvik::server::kGameTitleId;
-        o.title_json_path = std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
-        o.throttle = false;
-        o.log = [](const std::string&) {};
-        service = std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
+        service = test_support::OpenEmbeddedService(dir_);
         PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
             backend::client::MakeServiceTransport(service), true));
         auto& world = engine::World::Get();
@@ -253,20 +248,7 @@ protected:
         GamePopupsTest::TearDown();
     }
     // Someone else on the board with that best score.
-    void Rival(const std::string& id, int score) {
-        using nlohmann::json;
-        auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
-            dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
-            return json::parse(service->Handle(r).body);
-        };
-        json login = call(
-            "LoginWithCustomID",
-            {{"TitleId", dorvik::server::kGameTitleId}, {"CustomId", id}, {"CreateAccount", true}},
-            "");
-        call("UpdatePlayerStatistics",
-             {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", score}}}}},
-             login["data"]["SessionTicket"].get<std::string>());
-    }
+    void Rival(const std::string& id, int score) { test_support::AddRival(*service, id, score); }
     std::shared_ptr<dorvik::server::Service> service;
 };
 
