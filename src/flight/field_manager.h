@@ -11,8 +11,8 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "events/event_manager.h"
 #include "flight/char_body.h"
-#include "framework/event_manager.h"
 
 namespace engine {
 class GameObject;
