@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (tls_cert.empty() != tls_key.empty())
-        return Fail("--tls-cert and --tls-key go together", 2);
+    if (tls_cert.empty() != tls_key.empty()) return Fail("--tls-cert and --tls-key go together", 2);
     if (!tls_cert.empty()) {
         try {
             front_options.tls = std::make_shared<dorvik::server::http::TlsFiles>(tls_cert, tls_key);
@@ -311,7 +310,7 @@ int main(int argc, char** argv) {
         std::string error;
         if (access_log && !access_log->Reopen(error)) {
             std::cerr << "dorvik-server: " << error << " (still writing the old file)" << std::endl;
-        } else {
+        } else if (access_log) {
             std::cerr << "dorvik-server: SIGHUP: access log reopened" << std::endl;
         }
         if (!tls) return;

@@ -122,9 +122,9 @@ std::optional<HttpResponse> DecodeRequestBody(std::string_view content_encoding,
                 body = std::move(plain);
                 break;
             case Inflated::kTooLarge:
-                return Refusal(413, "RequestEntityTooLarge",
-                               "The request body inflates to more than " + std::to_string(limit) +
-                                   " bytes");
+                return Refusal(
+                    413, "RequestEntityTooLarge",
+                    "The request body inflates to more than " + std::to_string(limit) + " bytes");
             case Inflated::kCorrupt:
                 return Refusal(400, "BadRequest", "The request body is not valid gzip");
         }

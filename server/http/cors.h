@@ -23,8 +23,8 @@ public:
     bool VariesByOrigin() const { return !any_; }
 
     // The answer to a preflight (OPTIONS with Origin and Access-Control-Request-Method): 204
-    // with what may be sent (the allowed origin is added as to any answer), or 403 without CORS headers for an origin not allowed. Nothing
-    // for any other request.
+    // with what may be sent (the allowed origin is added as to any answer), or 403 without CORS
+    // headers for an origin not allowed. Nothing for any other request.
     std::optional<HttpResponse> Preflight(std::string_view method, std::string_view origin,
                                           std::string_view request_method) const;
 

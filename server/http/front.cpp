@@ -550,8 +550,8 @@ struct Session : std::enable_shared_from_this<Session> {
                 return Answer(std::move(*preflight), wants_keep_alive, version, head);
         }
         gzip_ok = AcceptsGzip(Field(req, bhttp::field::accept_encoding));
-        if (auto refused = DecodeRequestBody(Field(req, bhttp::field::content_encoding), request.body,
-                                             front->options.body_limit))
+        if (auto refused = DecodeRequestBody(Field(req, bhttp::field::content_encoding),
+                                             request.body, front->options.body_limit))
             return Answer(std::move(*refused), wants_keep_alive, version, head);
         Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
                     head};
@@ -629,8 +629,7 @@ struct Session : std::enable_shared_from_this<Session> {
         auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
             static_cast<bhttp::status>(answer.status), version);
         res->set(bhttp::field::server, "dorvik-server");
-        if (!answer.content_type.empty())
-            res->set(bhttp::field::content_type, answer.content_type);
+        if (!answer.content_type.empty()) res->set(bhttp::field::content_type, answer.content_type);
         for (auto& [name, value] : answer.headers) res->set(name, value);
         std::string vary;
         if (auto& cors = front->options.cors) {

@@ -12,12 +12,13 @@ namespace dorvik::server::http {
 inline HttpResponse Refusal(int status, std::string_view status_name, const std::string& message) {
     HttpResponse response;
     response.status = status;
-    response.body = nlohmann::json{{"code", status},
-                                   {"status", status_name},
-                                   {"error", "InvalidRequest"},
-                                   {"errorCode", 1071},
-                                   {"errorMessage", message}}
-                        .dump();
+    response.body = nlohmann::json{
+        {"code", status},
+        {"status", status_name},
+        {"error", "InvalidRequest"},
+        {"errorCode", 1071},
+        {"errorMessage",
+         message}}.dump();
     return response;
 }
 

@@ -45,8 +45,8 @@ std::shared_ptr<ssl::context> MakeServerContext(const std::string& cert_path,
     SSL_CTX* ctx = context->native_handle();
     ERR_clear_error();
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION |
-                                 SSL_OP_CIPHER_SERVER_PREFERENCE);
+    SSL_CTX_set_options(
+        ctx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
     // An encrypted key is refused rather than asked for on a terminal nobody watches.
     SSL_CTX_set_default_passwd_cb(ctx, [](char*, int, int, void*) { return 0; });
     if (SSL_CTX_use_certificate_chain_file(ctx, cert_path.c_str()) != 1) {

@@ -1,12 +1,11 @@
 #pragma once
 // TLS on the players' port: the certificate chain and private key, read at start and again on
 // SIGHUP. A connection keeps the context it was accepted with; new ones take the newest.
+#include <boost/system/error_code.hpp>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include <boost/system/error_code.hpp>
 
 namespace boost::asio::ssl {
 class context;

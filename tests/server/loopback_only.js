@@ -13,6 +13,7 @@ function loopback(host) {
     return false;
 }
 
+globalThis.__loopbackOnly = true;  // the test refuses to run without this guard
 let refusals = 0;
 process.on("exit", () => {
     if (refusals > 0) process.exitCode = 1;  // even where a caller swallowed the error

@@ -13,6 +13,10 @@ if (!sdkDir || !/^https:\/\/127\.0\.0\.1:\d+$/.test(serverUrl || "")) {
     console.error("sdk_conformance: SDK_DIR and a loopback https SERVER_URL are needed");
     process.exit(2);
 }
+if (!globalThis.__loopbackOnly) {
+    console.error("sdk_conformance: run it with --require loopback_only.js");
+    process.exit(2);
+}
 const sdk = require(sdkDir);
 const { PlayFab, PlayFabClient } = sdk;
 // Before any call: the library's own host is never to be asked (the guard refuses it too).
@@ -265,7 +269,10 @@ async function main() {
     await err("UpdateUserTitleDisplayName", { DisplayName: "x" }, "InvalidParams", 1000);
     await err("UpdateUserTitleDisplayName", { DisplayName: "Friend" + run }, "NameNotAvailable", 1058);
     await err("UpdateUserData", { Data: Object.fromEntries([...Array(11).keys()].map((i) => ["k" + i, "v"])) }, "TooManyKeys", 1147);
-    await err("LoginWithCustomID", { TitleId: "NOSUCH", CustomId: "sdk-x-" + run, CreateAccount: true }, "InvalidTitleId", 1004);
+    // The library fills TitleId from its settings whatever the request says.
+    PlayFab.settings.titleId = "NOSUCH";
+    await err("LoginWithCustomID", { CustomId: "sdk-x-" + run, CreateAccount: true }, "InvalidTitleId", 1004);
+    PlayFab.settings.titleId = title;
     await err("NoSuchCall", null, "InvalidAPIEndpoint", 1131, () =>
         new Promise((resolve) =>
             PlayFab.MakeRequest(PlayFab.GetServerUrl() + "/Client/NoSuchCall", {}, "X-Authorization",

@@ -161,17 +161,17 @@ class TlsFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("openssl version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl";
-        dir = std::filesystem::temp_directory_path() /
-              ("dorvik-tls-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() / ("dorvik-tls-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Make(const std::string& name) {
         std::string key = (dir / (name + ".key")).string();
         std::string cert = (dir / (name + ".pem")).string();
-        std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
-                          "-days 1 -subj /CN=" +
-                          name + " -keyout " + key + " -out " + cert + " > /dev/null 2>&1";
+        std::string cmd =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
+            "-days 1 -subj /CN=" +
+            name + " -keyout " + key + " -out " + cert + " > /dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         return (dir / name).string();
     }
