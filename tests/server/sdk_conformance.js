@@ -259,7 +259,19 @@ async function main() {
     await ok("GetTime", {});
     await ok("RedeemCoupon", { CouponCode: "WELCOME500" });
     await ok("ExecuteCloudScript", { FunctionName: "helloWorld", FunctionParameter: {} });
-    await ok("GetContentDownloadUrl", { Key: process.env.CONTENT_KEY });
+    const download = await ok("GetContentDownloadUrl", { Key: process.env.CONTENT_KEY });
+    if (download && download.URL) {
+        // The address handed out is this server's own, over the same TLS.
+        const body = await new Promise((resolve) =>
+            require("https")
+                .get(download.URL, (res) => {
+                    let text = "";
+                    res.on("data", (d) => (text += d));
+                    res.on("end", () => resolve(res.statusCode + " " + text.trim()));
+                })
+                .on("error", (e) => resolve("error " + e.message)));
+        if (body !== "200 hello from the content store") fail("the download address " + download.URL + ": " + body);
+    }
     await ok("WriteTitleEvent", { EventName: "sdk_conformance", Body: { run } });
 
     // Errors, in the library's error shape.
