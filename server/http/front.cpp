@@ -365,6 +365,7 @@ struct Session : std::enable_shared_from_this<Session> {
     std::string cors_origin;
     bool gzip_ok = false;
     bool tls_closing = false;
+    bool handshaking = false;
 
     Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
         : front(f),
@@ -395,7 +396,9 @@ struct Session : std::enable_shared_from_this<Session> {
     // HTTP) closes this connection only; plain HTTP is told, in plain HTTP, to use https.
     void Handshake() {
         stream.expires_after(kHandshakeTimeout);
+        handshaking = true;
         stream.async_handshake([self = shared_from_this()](beast::error_code ec) {
+            self->handshaking = false;
             if (!ec) return self->Read();
             if (!IsPlainHttpOnTls(ec)) {
                 self->front->failure_log("a TLS handshake failed: " + HandshakeFailure(ec));
@@ -480,7 +483,8 @@ struct Session : std::enable_shared_from_this<Session> {
     // busy one after its answer.
     void Shutdown() {
         close_after_write = true;
-        if (reading && buffer.size() == 0 && !parser->got_some()) {
+        // A handshake still going has sent no request to answer.
+        if (handshaking || (reading && buffer.size() == 0 && !parser->got_some())) {
             beast::error_code ec;
             stream.socket().shutdown(tcp::socket::shutdown_both, ec);
             stream.socket().close(ec);

@@ -149,5 +149,22 @@ for _ in $(seq 100); do grep -q "TLS certificate reloaded" "$work/tls.err" && br
 grep -q "SIGHUP: TLS certificate reloaded" "$work/tls.err" || fail "no reload line: $(cat "$work/tls.err")"
 served_by second
 kill -0 "$server_pid" || fail "the server died"
+# A handshake left half done does not hold a stop up.
+python3 -c '
+import os, socket, time
+from urllib.parse import urlsplit
+u = urlsplit(os.environ["SERVER_URL"])
+s = socket.create_connection((u.hostname, u.port), timeout=10)
+s.sendall(b"\x16\x03\x01\x02\x00\x01")
+open(os.environ["WORK"] + "/half.ready", "w").close()
+time.sleep(30)' &
+half_pid=$!
+started_pids+=("$half_pid")
+for _ in $(seq 100); do [ -e "$work/half.ready" ] && break; sleep 0.05; done
+sleep 0.2
+t0=$(date +%s%N)
 stop_server
+took_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+[ "$took_ms" -lt 3000 ] || fail "the stop waited ${took_ms} ms for a half handshake"
+kill "$half_pid" 2> /dev/null
 echo "server_transport: ok"
