@@ -106,12 +106,15 @@ std::string Gzip(std::string_view in) {
 std::optional<HttpResponse> DecodeRequestBody(std::string_view content_encoding, std::string& body,
                                               std::size_t limit) {
     auto codings = ListOf(content_encoding);
-    // Codings are listed in the order they were applied: undo the last first.
+    // Codings are listed in the order they were applied: undo the last first. One gzip layer
+    // at most: no client sends more, and each would inflate up to the limit again.
+    int layers = 0;
     for (auto it = codings.rbegin(); it != codings.rend(); ++it) {
         if (IEquals(*it, "identity")) continue;
-        if (!IsGzipName(*it)) {
-            auto refusal = Refusal(415, "UnsupportedMediaType",
-                                   "The request body's Content-Encoding is not gzip or identity");
+        if (!IsGzipName(*it) || ++layers > 1) {
+            auto refusal =
+                Refusal(415, "UnsupportedMediaType",
+                        "The request body's Content-Encoding is not one gzip layer or identity");
             refusal.headers.emplace_back("Accept-Encoding", "gzip");
             return refusal;
         }

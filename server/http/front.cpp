@@ -149,6 +149,16 @@ std::string_view Field(const bhttp::request<bhttp::string_body>& req, bhttp::fie
     return {value.data(), value.size()};
 }
 
+// Every line of a list header, joined as one list: a client may split it over several lines.
+std::string FieldList(const bhttp::request<bhttp::string_body>& req, bhttp::field name) {
+    std::string joined;
+    for (auto [it, end] = req.equal_range(name); it != end; ++it) {
+        if (!joined.empty()) joined += ", ";
+        joined.append(it->value().data(), it->value().size());
+    }
+    return joined;
+}
+
 std::string_view PathOf(std::string_view target) {
     auto q = target.find('?');
     return q == std::string_view::npos ? target : target.substr(0, q);
@@ -553,8 +563,8 @@ struct Session : std::enable_shared_from_this<Session> {
                                     Field(req, bhttp::field::access_control_request_method)))
                 return Answer(std::move(*preflight), wants_keep_alive, version, head);
         }
-        gzip_ok = AcceptsGzip(Field(req, bhttp::field::accept_encoding));
-        if (auto refused = DecodeRequestBody(Field(req, bhttp::field::content_encoding),
+        gzip_ok = AcceptsGzip(FieldList(req, bhttp::field::accept_encoding));
+        if (auto refused = DecodeRequestBody(FieldList(req, bhttp::field::content_encoding),
                                              request.body, front->options.body_limit))
             return Answer(std::move(*refused), wants_keep_alive, version, head);
         Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,

@@ -490,6 +490,10 @@ TEST(FrontServe, GzipBodiesAndAnswers) {
         {"bomb", Gzip(std::string(2 * 1024 * 1024, ' ')), "Content-Encoding: gzip\r\n", 413, "",
          false},
         {"unknown coding", big, "Content-Encoding: br\r\n", 415, "", false},
+        {"codings over two lines", Gzip(Gzip(big)),
+         "Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n", 415, "", false},
+        {"gzip after identity on another line", Gzip(big),
+         "Content-Encoding: identity\r\nContent-Encoding: gzip\r\n", 200, big, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -60,6 +60,7 @@ TEST(TransportGzip, RequestBodiesAreDecodedWithinTheLimitOrRefused) {
         {"deflate", "deflate", packed, 415, ""},
         {"br", "br", packed, 415, ""},
         {"gzip under an unknown coding", "gzip, br", packed, 415, ""},
+        {"gzip twice", "gzip, gzip", Gzip(packed), 415, ""},
     };
     ASSERT_LT(bomb.size(), 16u * 1024);
     for (const auto& c : cases) {
