@@ -4,6 +4,7 @@
 "use strict";
 const net = require("net");
 const dns = require("dns");
+const dgram = require("dgram");
 
 function loopback(host) {
     if (host === undefined || host === null || host === "" || host === "localhost") return true;
@@ -42,6 +43,21 @@ net.Socket.prototype.connect = function (...args) {
     if (!loopback(host)) refuse("a connection to " + host);
     return connect.apply(this, args);
 };
+
+// The test has no use for UDP: none at all, so no datagram can leave either.
+dgram.createSocket = () => refuse("a UDP socket");
+
+for (const Resolver of [dns.Resolver, dns.promises && dns.promises.Resolver]) {
+    if (!Resolver) continue;
+    for (const name of ["resolve", "resolve4", "resolve6", "resolveAny", "reverse"]) {
+        const original = Resolver.prototype[name];
+        if (!original) continue;
+        Resolver.prototype[name] = function (host, ...rest) {
+            if (!loopback(host)) refuse("a look-up of " + host);
+            return original.call(this, host, ...rest);
+        };
+    }
+}
 
 for (const name of ["lookup", "resolve", "resolve4", "resolve6", "resolveAny"]) {
     const original = dns[name];

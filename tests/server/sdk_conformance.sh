@@ -20,6 +20,13 @@ rm -rf "$work" && mkdir -p "$work"
 pid=
 trap '[ -n "$pid" ] && kill -9 "$pid" 2> /dev/null' EXIT
 
+# The guard first: the library's default host is refused before a packet leaves.
+guard=$(node --require "$here/loopback_only.js" -e '
+const { PlayFab, PlayFabClient } = require(process.argv[1]);
+PlayFab.settings.titleId = "D0RV1K";
+try { PlayFabClient.LoginWithCustomID({ CustomId: "guard" }, () => {}); } catch (e) { console.log(e.code); }' "$sdk" 2>&1)
+[[ $guard == *ELOOPBACKONLY* ]] || fail "the loopback guard let the library's default host through: $guard"
+
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj "/CN=127.0.0.1" \
   -addext "subjectAltName=IP:127.0.0.1" -keyout "$work/key.pem" -out "$work/cert.pem" 2> /dev/null \
   || fail "openssl could not make the test certificate"
