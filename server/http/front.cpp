@@ -27,6 +27,10 @@
 
 #include "server/core/store.h"
 #include "server/core/util.h"
+#include "server/http/compression.h"
+#include "server/http/cors.h"
+#include "server/http/stream.h"
+#include "server/http/tls.h"
 #include "wire/envelope.h"
 #include "wire/text.h"
 
@@ -96,6 +100,9 @@ constexpr std::size_t kMaxChunkExtension = 256;
 // After the first failure to accept, the next tries wait this long, doubling up to the most.
 constexpr std::chrono::milliseconds kAcceptRetryFirst{10};
 constexpr std::chrono::milliseconds kAcceptRetryMost{250};
+// A TLS client has this long to finish its handshake, and a closing one to answer our close.
+constexpr std::chrono::seconds kHandshakeTimeout{10};
+constexpr std::chrono::seconds kTlsCloseTimeout{1};
 
 // A failure that can repeat as fast as the loop runs (every connection of a flood, every accept
 // at the descriptor limit) is logged at most once per interval, with how many were not.
@@ -127,6 +134,22 @@ private:
     bool logged_ = false;
     std::uint64_t quiet_ = 0;
 };
+
+// A header's value as the standard's view (this Beast has Boost's own).
+std::string_view Field(const bhttp::request<bhttp::string_body>& req, bhttp::field name) {
+    auto value = req[name];
+    return {value.data(), value.size()};
+}
+
+// Every line of a list header, joined as one list: a client may split it over several lines.
+std::string FieldList(const bhttp::request<bhttp::string_body>& req, bhttp::field name) {
+    std::string joined;
+    for (auto [it, end] = req.equal_range(name); it != end; ++it) {
+        if (!joined.empty()) joined += ", ";
+        joined.append(it->value().data(), it->value().size());
+    }
+    return joined;
+}
 
 std::string_view PathOf(std::string_view target) {
     auto q = target.find('?');
@@ -295,7 +318,7 @@ struct Front::Impl {
 struct Session : std::enable_shared_from_this<Session> {
     Front::Impl* front;
     asio::io_context& loop;
-    beast::tcp_stream stream;
+    ConnectionStream stream;
     beast::flat_buffer buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser;
     std::size_t header_bytes = 0;
@@ -310,6 +333,11 @@ struct Session : std::enable_shared_from_this<Session> {
     Clock::time_point started;
     std::string method, target;
     std::size_t bytes_in = 0;
+    // How the request being answered wants its answer: the CORS origin, gzip.
+    std::string cors_origin;
+    bool gzip_ok = false;
+    bool tls_closing = false;
+    bool handshaking = false;
 
     Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
         : front(f),
@@ -322,6 +350,7 @@ struct Session : std::enable_shared_from_this<Session> {
         auto endpoint = stream.socket().remote_endpoint(ec);
         if (!ec) peer = endpoint.address().to_string();
         stream.socket().set_option(tcp::no_delay(true), ec);
+        if (front->options.tls) stream.UseTls(front->options.tls->Current());
         if (front->options.observer) front->options.observer->Connection(1);
     }
 
@@ -330,7 +359,27 @@ struct Session : std::enable_shared_from_this<Session> {
             std::lock_guard lock(front->sessions_mutex);
             front->sessions.insert(this);
         }
-        asio::dispatch(stream.get_executor(), [self = shared_from_this()] { self->Read(); });
+        asio::dispatch(stream.get_executor(), [self = shared_from_this()] {
+            self->stream.tls() ? self->Handshake() : self->Read();
+        });
+    }
+
+    // A failed handshake (a scanner, a client that does not trust the certificate, plain
+    // HTTP) closes this connection only; plain HTTP is told, in plain HTTP, to use https.
+    void Handshake() {
+        stream.expires_after(kHandshakeTimeout);
+        handshaking = true;
+        stream.async_handshake([self = shared_from_this()](beast::error_code ec) {
+            self->handshaking = false;
+            if (!ec) return self->Read();
+            if (!IsPlainHttpOnTls(ec)) {
+                self->front->failure_log("a TLS handshake failed: " + HandshakeFailure(ec));
+                return self->CloseSocket();
+            }
+            auto answer = PlainHttpOnTlsAnswer();
+            asio::async_write(self->stream.tcp(), asio::buffer(answer.data(), answer.size()),
+                              [self](beast::error_code, std::size_t) { self->CloseSocket(); });
+        });
     }
 
     ~Session() {
@@ -406,7 +455,8 @@ struct Session : std::enable_shared_from_this<Session> {
     // busy one after its answer.
     void Shutdown() {
         close_after_write = true;
-        if (reading && buffer.size() == 0 && !parser->got_some()) {
+        // A handshake still going has sent no request to answer.
+        if (handshaking || (reading && buffer.size() == 0 && !parser->got_some())) {
             beast::error_code ec;
             stream.socket().shutdown(tcp::socket::shutdown_both, ec);
             stream.socket().close(ec);
@@ -419,6 +469,8 @@ struct Session : std::enable_shared_from_this<Session> {
         method.clear();
         target.clear();
         bytes_in = 0;
+        cors_origin.clear();
+        gzip_ok = false;
         if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
             ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
             ec == asio::error::bad_descriptor) {
@@ -462,6 +514,17 @@ struct Session : std::enable_shared_from_this<Session> {
         bool wants_keep_alive = req.keep_alive();
         unsigned version = req.version();
         bool head = req.method() == bhttp::verb::head;
+        if (auto& cors = front->options.cors) {
+            cors_origin = cors->AllowOriginFor(Field(req, bhttp::field::origin));
+            if (auto preflight =
+                    cors->Preflight(request.method, Field(req, bhttp::field::origin),
+                                    Field(req, bhttp::field::access_control_request_method)))
+                return Answer(std::move(*preflight), wants_keep_alive, version, head);
+        }
+        gzip_ok = AcceptsGzip(FieldList(req, bhttp::field::accept_encoding));
+        if (auto refused = DecodeRequestBody(FieldList(req, bhttp::field::content_encoding),
+                                             request.body, front->options.body_limit))
+            return Answer(std::move(*refused), wants_keep_alive, version, head);
         Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
                     head};
         if (front->service.StoreIsRemote()) {
@@ -548,7 +611,25 @@ struct Session : std::enable_shared_from_this<Session> {
         auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
             static_cast<bhttp::status>(answer.status), version);
         res->set(bhttp::field::server, "dorvik-server");
-        res->set(bhttp::field::content_type, answer.content_type);
+        if (!answer.content_type.empty()) res->set(bhttp::field::content_type, answer.content_type);
+        for (auto& [name, value] : answer.headers) res->set(name, value);
+        std::string vary;
+        if (auto& cors = front->options.cors) {
+            if (!cors_origin.empty())
+                res->set(bhttp::field::access_control_allow_origin, cors_origin);
+            if (cors->VariesByOrigin()) vary = "Origin";
+        }
+        std::string packed;
+        bool gzip = false;
+        if (!head && WorthCompressing(answer.content_type, answer.body.size())) {
+            vary += vary.empty() ? "Accept-Encoding" : ", Accept-Encoding";
+            if (gzip_ok) {
+                packed = Gzip(answer.body);
+                gzip = packed.size() < answer.body.size();
+            }
+        }
+        if (gzip) res->set(bhttp::field::content_encoding, "gzip");
+        if (!vary.empty()) res->set(bhttp::field::vary, vary);
         if (answer.status == 429 && answer.retry_after_seconds > 0) {
             res->set(bhttp::field::retry_after, std::to_string(answer.retry_after_seconds));
         }
@@ -559,13 +640,13 @@ struct Session : std::enable_shared_from_this<Session> {
             res->set(bhttp::field::cache_control, "no-store");
         }
         res->keep_alive(keep_alive);
-        std::size_t size = answer.body.size();
+        std::size_t size = gzip ? packed.size() : answer.body.size();
         if (auto& observer = front->options.observer) {
             observer->Request({peer, method, target, answer.status, answer.body,
                                Clock::now() - started, bytes_in, head ? 0 : size});
         }
-        if (!head) res->body() = std::move(answer.body);
-        res->content_length(size);
+        if (!head) res->body() = gzip ? std::move(packed) : std::move(answer.body);
+        if (answer.status != 204) res->content_length(size);  // 204 has no body to size
         if (head) res->body().clear();
         stream.expires_after(std::chrono::seconds(30));
         bhttp::async_write(
@@ -595,7 +676,19 @@ struct Session : std::enable_shared_from_this<Session> {
         });
     }
 
+    // A TLS connection says it is closing (close_notify) first, briefly.
     void Close() {
+        if (stream.tls() && !tls_closing && stream.socket().is_open()) {
+            tls_closing = true;
+            stream.expires_after(kTlsCloseTimeout);
+            stream.async_shutdown(
+                [self = shared_from_this()](beast::error_code) { self->CloseSocket(); });
+            return;
+        }
+        CloseSocket();
+    }
+
+    void CloseSocket() {
         beast::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         stream.socket().close(ec);

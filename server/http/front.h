@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/core/admin.h"
 #include "server/core/service.h"
@@ -23,6 +25,9 @@
 #include "wire/message.h"
 
 namespace dorvik::server::http {
+
+class TlsFiles;
+class CorsPolicy;
 
 struct FrontOptions {
     std::string host = "127.0.0.1";
@@ -38,6 +43,10 @@ struct FrontOptions {
     std::string trusted_proxy;
     // Told of connections and answered requests (metrics, access log); may be null.
     std::shared_ptr<FrontObserver> observer;
+    // TLS on this port (the files and their reloads); null: plain HTTP.
+    std::shared_ptr<TlsFiles> tls;
+    // Origins whose pages may call from a browser; null: no CORS headers, no preflights.
+    std::shared_ptr<const CorsPolicy> cors;
 };
 
 // Finds a stored content file for GET /content/{KEY}; an empty content type is guessed from the
@@ -58,6 +67,7 @@ struct HttpResponse {
     int retry_after_seconds = 0;
     bool cache = false;              // content files may be cached by the client
     std::uint64_t durable_mark = 0;  // the service's: sent once WhenDurable says so
+    std::vector<std::pair<std::string, std::string>> headers;  // more header fields
 };
 
 // Routes one request; never throws.
