@@ -56,12 +56,16 @@ const char* StatusText(int status) {
             return "BadRequest";
         case 401:
             return "Unauthorized";
+        case 403:
+            return "Forbidden";
         case 404:
             return "NotFound";
         case 405:
             return "MethodNotAllowed";
         case 413:
             return "RequestEntityTooLarge";
+        case 415:
+            return "UnsupportedMediaType";
         case 429:
             return "TooManyRequests";
         case 431:

@@ -112,9 +112,8 @@ std::optional<HttpResponse> DecodeRequestBody(std::string_view content_encoding,
     for (auto it = codings.rbegin(); it != codings.rend(); ++it) {
         if (IEquals(*it, "identity")) continue;
         if (!IsGzipName(*it) || ++layers > 1) {
-            auto refusal =
-                Refusal(415, "UnsupportedMediaType",
-                        "The request body's Content-Encoding is not one gzip layer or identity");
+            auto refusal = Refusal(
+                415, "The request body's Content-Encoding is not one gzip layer or identity");
             refusal.headers.emplace_back("Accept-Encoding", "gzip");
             return refusal;
         }
@@ -125,11 +124,10 @@ std::optional<HttpResponse> DecodeRequestBody(std::string_view content_encoding,
                 body = std::move(plain);
                 break;
             case Inflated::kTooLarge:
-                return Refusal(
-                    413, "RequestEntityTooLarge",
-                    "The request body inflates to more than " + std::to_string(limit) + " bytes");
+                return Refusal(413, "The request body inflates to more than " +
+                                        std::to_string(limit) + " bytes");
             case Inflated::kCorrupt:
-                return Refusal(400, "BadRequest", "The request body is not valid gzip");
+                return Refusal(400, "The request body is not valid gzip");
         }
     }
     return std::nullopt;

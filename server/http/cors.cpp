@@ -65,7 +65,7 @@ std::optional<HttpResponse> CorsPolicy::Preflight(std::string_view method, std::
     if (method != "OPTIONS" || origin.empty() || request_method.empty()) return std::nullopt;
     std::string allowed = AllowOriginFor(origin);
     if (allowed.empty()) {
-        return Refusal(403, "Forbidden", "Calls from this origin are not allowed");
+        return Refusal(403, "Calls from this origin are not allowed");
     }
     HttpResponse response;
     response.status = 204;

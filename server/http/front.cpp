@@ -523,7 +523,7 @@ struct Session : std::enable_shared_from_this<Session> {
         }
         gzip_ok = AcceptsGzip(FieldList(req, bhttp::field::accept_encoding));
         if (auto refused = DecodeRequestBody(FieldList(req, bhttp::field::content_encoding),
-                                             request.body, front->options.body_limit))
+                                             request.call.body, front->options.body_limit))
             return Answer(std::move(*refused), wants_keep_alive, version, head);
         Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
                     head};
