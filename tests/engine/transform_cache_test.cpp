@@ -72,42 +72,14 @@ TEST_F(TransformCacheTest, KeptValuesFollowEveryKindOfChange) {
         std::vector<GameObject*> read_after;  // read before the next change
     };
     const std::vector<Step> steps = {
-        {"grandparent moves",
-         [&] {
-             a->SetLocalPosition({100, 50, 0});
-         },
-         {c}},
-        {"grandparent moves again, unread",
-         [&] {
-             a->SetLocalPosition({120, 50, 0});
-         },
-         {a}},
-        {"grandparent scales",
-         [&] {
-             a->SetLocalScale({2, -0.5f, 1});
-         },
-         {b}},
+        {"grandparent moves", [&] { a->SetLocalPosition(Vec3(100, 50, 0)); }, {c}},
+        {"grandparent moves again, unread", [&] { a->SetLocalPosition(Vec3(120, 50, 0)); }, {a}},
+        {"grandparent scales", [&] { a->SetLocalScale(Vec3(2, -0.5f, 1)); }, {b}},
         {"parent turns", [&] { b->SetLocalRotation(30); }, {c}},
-        {"child moves in world terms",
-         [&] {
-             c->SetPosition({7, 9, 0});
-         },
-         {}},
-        {"at zero",
-         [&] {
-             c->SetLocalPosition({0, 1, 0});
-         },
-         {c}},
-        {"zero becomes minus zero",
-         [&] {
-             c->SetLocalPosition({-0.0f, 1, 0});
-         },
-         {c}},
-        {"the same value again",
-         [&] {
-             c->SetLocalPosition({-0.0f, 1, 0});
-         },
-         {c}},
+        {"child moves in world terms", [&] { c->SetPosition(Vec3(7, 9, 0)); }, {}},
+        {"at zero", [&] { c->SetLocalPosition(Vec3(0, 1, 0)); }, {c}},
+        {"zero becomes minus zero", [&] { c->SetLocalPosition(Vec3(-0.0f, 1, 0)); }, {c}},
+        {"the same value again", [&] { c->SetLocalPosition(Vec3(-0.0f, 1, 0)); }, {c}},
         {"collider resized and shifted",
          [&] {
              col->size = {12, 48};
@@ -115,27 +87,15 @@ TEST_F(TransformCacheTest, KeptValuesFollowEveryKindOfChange) {
          },
          {c}},
         {"moved under another parent", [&] { c->SetParent(d); }, {a, b}},
-        {"new parent moves",
-         [&] {
-             d->SetLocalPosition({-40, 8, 2});
-         },
-         {}},
-        {"new parent scales",
-         [&] {
-             d->SetLocalScale({3, 3, 1});
-         },
-         {d}},
+        {"new parent moves", [&] { d->SetLocalPosition(Vec3(-40, 8, 2)); }, {}},
+        {"new parent scales", [&] { d->SetLocalScale(Vec3(3, 3, 1)); }, {d}},
         {"back, keeping its world place", [&] { c->SetParent(b, true); }, {c}},
         {"a body on the grandparent", [&] { a->AddComponent<engine::TriggerBody>(); }, {c}},
         {"the body goes",
          [&] { a->DestroyComponent(a->GetComponent<engine::TriggerBody>()); },
          {c}},
-        {"moved under a body",
-         [&] {
-             d->AddComponent<engine::TriggerBody>();
-             c->SetParent(d);
-         },
-         {}},
+        {"a body on the other root", [&] { d->AddComponent<engine::TriggerBody>(); }, {c}},
+        {"moved under that body", [&] { c->SetParent(d); }, {}},
     };
     for (const Step& s : steps) {
         s.change();
