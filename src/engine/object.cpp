@@ -232,7 +232,7 @@ Vec3 GameObject::ComputeLossyScale() const {
 namespace {
 uint64_t g_transform_seq = 0;  // never reset: a stamp is never handed out twice
 
-// Bitwise, so that -0 for 0 or a NaN for itself still counts as a change or none.
+// Bitwise: -0 in place of 0 is a change (it can show in results), the same NaN again is none.
 bool SameBits(float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
