@@ -156,6 +156,10 @@ void GameObject::SetParent(GameObject* parent, bool keep_world) {
     parent->children_.push_back(std::move(self));
     MarkTransformDirty();
     detail::NoteTreeChange();
+    if (may_hold_colliders_) {
+        may_hold_colliders_ = false;  // so the walk up sets the new parents too
+        NoteMayHoldColliders();
+    }
     detail::RefilterMoved(*this, old_parent);
     RefreshActiveInHierarchy();
     if (keep_world) SetPosition(world_pos);
@@ -289,9 +293,15 @@ void GameObject::SetPosition(Vec3 world) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
+void GameObject::NoteMayHoldColliders() {
+    for (GameObject* o = this; o && !o->may_hold_colliders_; o = o->parent_)
+        o->may_hold_colliders_ = true;
+}
+
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
+    if (ComponentCast<Collider2D>(raw)) NoteMayHoldColliders();
     components_.push_back(std::move(c));
     World::Get().Register(raw);
 }

@@ -118,6 +118,10 @@ public:
     template <typename T>
     void GetComponentsInChildren(std::vector<T*>& out, bool include_inactive = false) const {
         if (!include_inactive && !activeInHierarchy()) return;
+        // Touch look-ups gather every collider of the scene: parts that never held one (the
+        // backdrop, most texts and pictures) are passed over whole.
+        if constexpr (std::is_same_v<T, Collider2D>)
+            if (!may_hold_colliders_) return;
         for (auto& c : components_)
             if (!c->destroyed_)
                 if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
@@ -142,6 +146,7 @@ private:
     // only dirty objects below it, so marking stops at the first one already marked.
     void MarkTransformDirty();
     void RefreshWorldTransform() const;
+    void NoteMayHoldColliders();
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -158,6 +163,9 @@ private:
     mutable Vec3 world_position_{};
     mutable Vec3 lossy_scale_{1, 1, 1};
     mutable uint64_t transform_stamp_ = 0;
+    // Set once a collider is added to this object or below it, or brought in with a subtree
+    // that had one; never cleared, so false means none has ever been here.
+    bool may_hold_colliders_ = false;
     Lifetime lifetime_;
 };
 

@@ -111,6 +111,29 @@ TEST_F(TransformCacheTest, KeptValuesFollowEveryKindOfChange) {
     }
 }
 
+// The gathering of colliders passes over parts that never held one; a collider added deep in
+// such a part, or a part with one moved under another, is still found.
+TEST_F(TransformCacheTest, CollidersAreFoundWhereverTheyAreAddedOrMoved) {
+    GameObject* plain = GameObject::Create("plain");
+    GameObject* deep = GameObject::Create("deep", GameObject::Create("mid", plain));
+    GameObject* other = GameObject::Create("other");
+    const auto gathered = [&] {
+        std::vector<engine::Collider2D*> out;
+        world().SceneRoot().GetComponentsInChildren<engine::Collider2D>(out);
+        return out;
+    };
+    EXPECT_TRUE(gathered().empty());
+    auto* first = deep->AddComponent<engine::Collider2D>();
+    EXPECT_EQ(gathered(), (std::vector<engine::Collider2D*>{first}));
+    GameObject* carrier = GameObject::Create("carrier", other);
+    GameObject* moved = GameObject::Create("moved");
+    auto* second = GameObject::Create("holder", moved)->AddComponent<engine::Collider2D>();
+    moved->SetParent(carrier);
+    EXPECT_EQ(gathered(), (std::vector<engine::Collider2D*>{first, second}));
+    deep->SetParent(moved);  // the first now sits below the second's object, after it
+    EXPECT_EQ(gathered(), (std::vector<engine::Collider2D*>{second, first}));
+}
+
 class CourseTransformTest : public FlightTest {};
 
 // A real course flown by the autopilot: walls, coins and the backdrop handed out and taken
