@@ -2,7 +2,9 @@
 // drawing. Reports how many times faster than real time it ran (median of several runs) and
 // the peak memory of the process.
 //
-//   run_bench [--assets DIR] [--runs N] [--seconds S] [--seed N]
+//   run_bench [--assets DIR] [--runs N] [--seconds S] [--seed N] [--floors 0]
+//
+// --floors 0 flies the runs alone, for a profile of the game's own frame.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -38,11 +41,34 @@ namespace {
 // Heap allocations, counted so the steady state of a run can be shown to allocate nothing.
 std::atomic<long long> g_allocations{0};
 
+// Wall time, and the CPU time of this thread: on a busy machine the process is also stopped
+// for others, which the wall time counts and the CPU time does not.
+struct Span {
+    double wall = 0, cpu = 0;
+};
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+class Stopwatch {
+public:
+    Span Elapsed() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
+                ThreadCpuSeconds() - cpu_};
+    }
+
+private:
+    std::chrono::steady_clock::time_point wall_ = std::chrono::steady_clock::now();
+    double cpu_ = ThreadCpuSeconds();
+};
+
 struct Options {
     std::filesystem::path assets;
     int runs = 5;
     double seconds = 120;
     uint64_t seed = 1;
+    bool floors = true;
 };
 
 Options Parse(int argc, char** argv) {
@@ -58,6 +84,8 @@ Options Parse(int argc, char** argv) {
             o.seconds = std::max(1.0, std::atof(v.c_str()));
         else if (a == "--seed")
             o.seed = std::strtoull(v.c_str(), nullptr, 10);
+        else if (a == "--floors")
+            o.floors = v != "0";
         else
             std::fprintf(stderr, "run_bench: unknown option %s (ignored)\n", a.c_str());
     }
@@ -65,7 +93,7 @@ Options Parse(int argc, char** argv) {
 }
 
 struct Result {
-    double wall_seconds = 0;
+    Span time;
     int walls = 0;
     int score = 0;
     long long steady_allocs = 0;  // over the second half of the run
@@ -93,17 +121,17 @@ Result OneRun(const Options& o, const std::filesystem::path& data) {
     StartCourse(o, data);
     constexpr float kDt = 1.0f / 60.0f;
     const int frames = static_cast<int>(o.seconds / kDt);
-    const auto t0 = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     long long allocs_at_half = 0;
     for (int i = 0; i < frames; ++i) {
         if (i == frames / 2) allocs_at_half = g_allocations.load();
         engine::World::Get().Tick(kDt);
     }
-    const auto t1 = std::chrono::steady_clock::now();
+    const Span time = watch.Elapsed();
     const long long steady_allocs = g_allocations.load() - allocs_at_half;
 
     Result r;
-    r.wall_seconds = std::chrono::duration<double>(t1 - t0).count();
+    r.time = time;
     if (GameManager* gm = GameManager::Instance(); gm && gm->field_manater)
         r.walls = gm->field_manater->wave_count;
     r.score = GameConfig::score;
@@ -120,8 +148,8 @@ Result OneRun(const Options& o, const std::filesystem::path& data) {
 //   as a run (what is left is the engine's own frame: its lists, contacts, hooks);
 // - the physics floor: those colliders and the body alone, in a world with nothing else.
 struct Floors {
-    double engine_seconds = 0;
-    double physics_seconds = 0;
+    Span engine;
+    Span physics;
     size_t colliders = 0;
 };
 
@@ -160,9 +188,9 @@ Floors MeasureFloors(const Options& o, const std::filesystem::path& data, int fr
 
     Floors f;
     f.colliders = boxes.size();
-    auto t0 = std::chrono::steady_clock::now();
+    const Stopwatch engine_watch;
     for (int i = 0; i < frames; ++i) engine::World::Get().Tick(kDt);
-    f.engine_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    f.engine = engine_watch.Elapsed();
     engine::World::Reset();
     engine::Prefs::Close();
 
@@ -177,10 +205,9 @@ Floors MeasureFloors(const Options& o, const std::filesystem::path& data, int fr
         if (b.body) obj->AddComponent<engine::TriggerBody>();
     }
     engine::World::Get().Tick(kDt);
-    t0 = std::chrono::steady_clock::now();
+    const Stopwatch physics_watch;
     for (int i = 0; i < frames; ++i) engine::World::Get().Tick(kDt);
-    f.physics_seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    f.physics = physics_watch.Elapsed();
     engine::World::Reset();
     return f;
 }
@@ -197,24 +224,28 @@ int main(int argc, char** argv) {
     // Each round flies the run, then the two floors over as many frames, so every ratio
     // compares figures taken side by side; the medians are of those ratios.
     const int frames = static_cast<int>(o.seconds * 60.0);
-    std::vector<double> ratios, engine_ratios, physics_ratios;
+    std::vector<double> ratios, engine_ratios, physics_ratios, engine_cpu_ratios,
+        physics_cpu_ratios;
     Result last;
+    const auto of = [](double floor, double run) { return floor / std::max(run, 1e-9); };
     for (int i = 0; i < o.runs; ++i) {
         last = OneRun(o, data);
-        const double ratio = o.seconds / std::max(last.wall_seconds, 1e-9);
-        const Floors f = MeasureFloors(o, data, frames);
-        const double of_engine = f.engine_seconds / std::max(last.wall_seconds, 1e-9);
-        const double of_physics = f.physics_seconds / std::max(last.wall_seconds, 1e-9);
+        const double ratio = o.seconds / std::max(last.time.wall, 1e-9);
+        const Floors f = o.floors ? MeasureFloors(o, data, frames) : Floors{};
         ratios.push_back(ratio);
-        engine_ratios.push_back(of_engine);
-        physics_ratios.push_back(of_physics);
+        engine_ratios.push_back(of(f.engine.wall, last.time.wall));
+        physics_ratios.push_back(of(f.physics.wall, last.time.wall));
+        engine_cpu_ratios.push_back(of(f.engine.cpu, last.time.cpu));
+        physics_cpu_ratios.push_back(of(f.physics.cpu, last.time.cpu));
         std::printf(
             "run %d: %.1f s of game time in %.3f s: %.0fx real time (%d walls, score %d, %lld "
             "allocations in the second half, %.4f a frame); engine floor %.3f s, physics floor "
-            "%.3f s (%zu colliders): the run at %.3fx the engine floor, %.3fx the physics floor\n",
-            i + 1, o.seconds, last.wall_seconds, ratio, last.walls, last.score, last.steady_allocs,
-            last.steady_allocs_per_frame, f.engine_seconds, f.physics_seconds, f.colliders,
-            of_engine, of_physics);
+            "%.3f s (%zu colliders): the run at %.3fx the engine floor, %.3fx the physics floor "
+            "(CPU time: %.3fx, %.3fx)\n",
+            i + 1, o.seconds, last.time.wall, ratio, last.walls, last.score, last.steady_allocs,
+            last.steady_allocs_per_frame, f.engine.wall, f.physics.wall, f.colliders,
+            engine_ratios.back(), physics_ratios.back(), engine_cpu_ratios.back(),
+            physics_cpu_ratios.back());
     }
     std::filesystem::remove_all(data);
     auto median_of = [](std::vector<double> v) {
@@ -232,6 +263,10 @@ int main(int argc, char** argv) {
     std::printf(
         "median speed against the anchors: %.3fx the engine floor, %.3fx the physics floor\n",
         engine_median, median_of(physics_ratios));
+    std::printf(
+        "the same on CPU time (steadier on a busy machine): %.3fx the engine floor, %.3fx the "
+        "physics floor\n",
+        median_of(engine_cpu_ratios), median_of(physics_cpu_ratios));
     std::printf("target: >= 0.35x the engine floor, >= 4000x real time, <= 64 MB: %s\n",
                 engine_median >= 0.35 && median >= 4000 && peak_mb <= 64 ? "met" : "NOT met");
     // A pool still growing to its high-water mark shows here too; a longer run tells them apart.

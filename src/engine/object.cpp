@@ -1,6 +1,7 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -153,6 +154,12 @@ void GameObject::SetParent(GameObject* parent, bool keep_world) {
     GameObject* old_parent = parent_;
     parent_ = parent;
     parent->children_.push_back(std::move(self));
+    MarkTransformDirty();
+    detail::NoteTreeChange();
+    if (may_hold_colliders_) {
+        may_hold_colliders_ = false;  // so the walk up sets the new parents too
+        NoteMayHoldColliders();
+    }
     detail::RefilterMoved(*this, old_parent);
     RefreshActiveInHierarchy();
     if (keep_world) SetPosition(world_pos);
@@ -214,9 +221,60 @@ Vec3 GameObject::TransformPoint(Vec3 local) const {
     return p;
 }
 
-Vec3 GameObject::position() const {
+Vec3 GameObject::ComputePosition() const {
     if (!parent_) return local_position_;
     return parent_->TransformPoint(local_position_);
+}
+
+Vec3 GameObject::ComputeLossyScale() const {
+    Vec3 s{1, 1, 1};
+    for (const GameObject* o = this; o && o->parent_; o = o->parent_)
+        s = {s.x * o->local_scale_.x, s.y * o->local_scale_.y, s.z * o->local_scale_.z};
+    return s;
+}
+
+namespace {
+uint64_t g_transform_seq = 0;  // never reset: a stamp is never handed out twice
+
+// Bitwise: -0 in place of 0 is a change (it can show in results), the same NaN again is none.
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+bool SameBits(const Vec3& a, const Vec3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+}  // namespace
+
+void GameObject::RefreshWorldTransform() const {
+    if (parent_ && parent_->transform_dirty_) parent_->RefreshWorldTransform();
+    world_position_ = ComputePosition();
+    lossy_scale_ = ComputeLossyScale();
+    transform_stamp_ = ++g_transform_seq;
+    transform_dirty_ = false;
+}
+
+void GameObject::MarkTransformDirty() {
+    if (transform_dirty_) return;
+    transform_dirty_ = true;
+    for (auto& ch : children_) ch->MarkTransformDirty();
+}
+
+void GameObject::SetLocalPosition(Vec3 p) {
+    if (SameBits(p, local_position_)) return;
+    local_position_ = p;
+    MarkTransformDirty();
+}
+
+void GameObject::SetLocalScale(Vec3 s) {
+    if (SameBits(s, local_scale_)) return;
+    local_scale_ = s;
+    MarkTransformDirty();
+}
+
+void GameObject::SetLocalRotation(float degrees) {
+    if (SameBits(degrees, local_rotation_)) return;
+    local_rotation_ = degrees;
+    MarkTransformDirty();
 }
 
 Vec3 GameObject::InverseTransformPoint(Vec3 world) const {
@@ -232,19 +290,18 @@ Vec3 GameObject::InverseTransformPoint(Vec3 world) const {
 }
 
 void GameObject::SetPosition(Vec3 world) {
-    local_position_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
 }
 
-Vec3 GameObject::lossyScale() const {
-    Vec3 s{1, 1, 1};
-    for (const GameObject* o = this; o && o->parent_; o = o->parent_)
-        s = {s.x * o->local_scale_.x, s.y * o->local_scale_.y, s.z * o->local_scale_.z};
-    return s;
+void GameObject::NoteMayHoldColliders() {
+    for (GameObject* o = this; o && !o->may_hold_colliders_; o = o->parent_)
+        o->may_hold_colliders_ = true;
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
+    if (ComponentCast<Collider2D>(raw)) NoteMayHoldColliders();
     components_.push_back(std::move(c));
     World::Get().Register(raw);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Scene objects: a name, an active flag, a parent with ordered children, a 2D transform
 // with depth, a tag, and owned components. Destruction is deferred to the end of the frame.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,16 +59,35 @@ public:
 
     // Transform. Positions in world/layout units, y up; z is a draw depth hint.
     Vec3 localPosition() const { return local_position_; }
-    void SetLocalPosition(Vec3 p) { local_position_ = p; }
+    void SetLocalPosition(Vec3 p);
     Vec3 localScale() const { return local_scale_; }
-    void SetLocalScale(Vec3 s) { local_scale_ = s; }
+    void SetLocalScale(Vec3 s);
     float localRotation() const { return local_rotation_; }  // degrees about z
-    void SetLocalRotation(float degrees) { local_rotation_ = degrees; }
-    Vec3 position() const;  // world
+    void SetLocalRotation(float degrees);
+    // World position and scale are asked for many times a frame and change rarely, so they
+    // are kept from the last walk up the parents until this object or a parent moves. The
+    // kept values are the very results of that walk, bit for bit.
+    Vec3 position() const {  // world
+        if (transform_dirty_) RefreshWorldTransform();
+        return world_position_;
+    }
     void SetPosition(Vec3 world);
-    Vec3 lossyScale() const;
+    Vec3 lossyScale() const {
+        if (transform_dirty_) RefreshWorldTransform();
+        return lossy_scale_;
+    }
     Vec3 TransformPoint(Vec3 local) const;
     Vec3 InverseTransformPoint(Vec3 world) const;
+    // Changes whenever the kept world transform is worked out anew: whoever keeps values
+    // derived from it (a collider's bounds) can tell they still hold while it stays the same.
+    uint64_t TransformStamp() const {
+        if (transform_dirty_) RefreshWorldTransform();
+        return transform_stamp_;
+    }
+    // The world position and scale walked up the parents now, without the kept values: for
+    // checks that the kept ones are current.
+    Vec3 ComputePosition() const;
+    Vec3 ComputeLossyScale() const;
 
     // Components.
     template <typename T, typename... Args>
@@ -98,6 +118,10 @@ public:
     template <typename T>
     void GetComponentsInChildren(std::vector<T*>& out, bool include_inactive = false) const {
         if (!include_inactive && !activeInHierarchy()) return;
+        // Touch look-ups gather every collider of the scene: parts that never held one (the
+        // backdrop, most texts and pictures) are passed over whole.
+        if constexpr (std::is_same_v<T, Collider2D>)
+            if (!may_hold_colliders_) return;
         for (auto& c : components_)
             if (!c->destroyed_)
                 if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
@@ -118,6 +142,11 @@ private:
     void PropagateActive(bool now_active);
     // Brings the cached hierarchy state of this object and its subtree up to date.
     void RefreshActiveInHierarchy();
+    // A kept world transform is current only while every parent's is: a dirty object has
+    // only dirty objects below it, so marking stops at the first one already marked.
+    void MarkTransformDirty();
+    void RefreshWorldTransform() const;
+    void NoteMayHoldColliders();
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -130,6 +159,13 @@ private:
     Vec3 local_position_{};
     Vec3 local_scale_{1, 1, 1};
     float local_rotation_ = 0;
+    mutable bool transform_dirty_ = true;
+    mutable Vec3 world_position_{};
+    mutable Vec3 lossy_scale_{1, 1, 1};
+    mutable uint64_t transform_stamp_ = 0;
+    // Set once a collider is added to this object or below it, or brought in with a subtree
+    // that had one; never cleared, so false means none has ever been here.
+    bool may_hold_colliders_ = false;
     Lifetime lifetime_;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/physics.h"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/object.h"
@@ -7,12 +8,39 @@
 
 namespace engine {
 
+namespace {
+bool SameBits(const Vec2& a, const Vec2& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+}
+uint64_t g_tree_epoch = 1;  // never reset, and never 0, which a new collider holds
+}  // namespace
+
+void detail::NoteTreeChange() {
+    ++g_tree_epoch;
+}
+
+bool Collider2D::UnderBody() const {
+    if (body_epoch_ != g_tree_epoch) {
+        under_body_ = gameObject()->GetComponentInParent<TriggerBody>() != nullptr;
+        body_epoch_ = g_tree_epoch;
+    }
+    return under_body_;
+}
+
 Rect Collider2D::WorldBounds() const {
     const GameObject* o = gameObject();
+    const uint64_t stamp = o->TransformStamp();
+    if (stamp == bounds_stamp_ && SameBits(size, bounds_size_) && SameBits(offset, bounds_offset_))
+        return bounds_;
     Vec3 scale = o->lossyScale();
     Vec3 centre = o->TransformPoint({offset.x, offset.y, 0});
     float w = std::fabs(size.x * scale.x), h = std::fabs(size.y * scale.y);
-    return {centre.x - w / 2, centre.y - h / 2, w, h};
+    bounds_ = {centre.x - w / 2, centre.y - h / 2, w, h};
+    bounds_stamp_ = stamp;
+    bounds_size_ = size;
+    bounds_offset_ = offset;
+    return bounds_;
 }
 
 void Collider2D::OnEnable() {

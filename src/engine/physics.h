@@ -32,6 +32,9 @@ public:
     uint32_t layers = kCollisionDefault;  // the collision layers this collider is on
     uint32_t mask = kCollisionAll;        // the layers it makes contacts with
     Rect WorldBounds() const;
+    // Whether its object or a parent carries a TriggerBody; kept until the tree or its
+    // components next change.
+    bool UnderBody() const;
     // Whether the filter bits of the two allow a contact between them.
     bool Meets(const Collider2D& other) const {
         return (layers & other.mask) != 0 && (other.layers & mask) != 0;
@@ -40,6 +43,14 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     uint64_t contact_id = 0;  // creation order, for a stable contact order
+
+private:
+    // The last bounds worked out, kept while the object's transform, size and offset stay.
+    mutable uint64_t bounds_stamp_ = 0;
+    mutable Vec2 bounds_size_, bounds_offset_;
+    mutable Rect bounds_;
+    mutable uint64_t body_epoch_ = 0;
+    mutable bool under_body_ = false;
 };
 using BoxCollider2D = Collider2D;
 
@@ -62,6 +73,9 @@ void TakeSubtreeFilter(Collider2D& collider);
 // Engine use: `moved` has just left `old_parent`. When another filter governs its new place,
 // its colliders take that one (or the plain filter when none does).
 void RefilterMoved(GameObject& moved, const GameObject* old_parent);
+// Engine use: an object moved, or a component came or went, so what sits under a body may
+// have changed.
+void NoteTreeChange();
 }  // namespace detail
 
 // Marks an object whose colliders take part in contacts (like a rigid body would).

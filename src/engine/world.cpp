@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/debug_overlay.h"
 #include "engine/input.h"
@@ -109,6 +110,7 @@ void World::FlushBuildQueue() {
 }
 
 void World::Register(Component* c) {
+    detail::NoteTreeChange();
     if (!c->object_->lifetime_.Alive()) {
         // Added to an object already torn down: it never lives.
         c->torn_down_ = c->destroyed_ = true;
@@ -171,6 +173,7 @@ void World::MarkDestroyed(Component* c) {
     destroy_components_.push_back(c);
     // Flag after queueing: until the end of the frame it is skipped by every phase.
     c->destroyed_ = true;
+    detail::NoteTreeChange();
 }
 
 void World::AddCollider(Collider2D* c) {
@@ -318,8 +321,7 @@ void World::ComputeContacts() {
     // Bodies and bounds once per step, not once per pair: nothing moves while pairs are tested.
     shapes_.clear();
     for (Collider2D* c : colliders_)
-        shapes_.push_back({c, c->WorldBounds(), c->contact_id,
-                           c->gameObject()->GetComponentInParent<TriggerBody>() != nullptr});
+        shapes_.push_back({c, c->WorldBounds(), c->contact_id, c->UnderBody()});
     next_contacts_.clear();
     for (const Shape& a : shapes_) {
         if (!a.body) continue;
@@ -336,7 +338,7 @@ void World::ComputeContacts() {
                        {}};
             ct.a_watch = ct.a->Watch();
             ct.b_watch = ct.b->Watch();
-            next_contacts_.push_back(ct);
+            next_contacts_.push_back(std::move(ct));
         }
     }
     std::sort(next_contacts_.begin(), next_contacts_.end());
@@ -348,8 +350,10 @@ void World::ComputeContacts() {
     std::swap(contacts_, next_contacts_);
     auto& old_set = next_contacts_;
     size_t i = 0, j = 0;
+    // Pointing into the two sets, which stay as they are until the next step: copying the
+    // contacts would copy their watches too.
     struct Event {
-        Contact c;
+        const Contact* c;
         ContactPhase phase;
     };
     static std::vector<Event> events = [] {
@@ -360,18 +364,19 @@ void World::ComputeContacts() {
     events.clear();
     while (i < old_set.size() || j < contacts_.size()) {
         if (j >= contacts_.size() || (i < old_set.size() && old_set[i] < contacts_[j])) {
-            events.push_back({old_set[i++], ContactPhase::End});
+            events.push_back({&old_set[i++], ContactPhase::End});
         } else if (i >= old_set.size() || contacts_[j] < old_set[i]) {
-            events.push_back({contacts_[j++], ContactPhase::Begin});
+            events.push_back({&contacts_[j++], ContactPhase::Begin});
         } else {
-            events.push_back({contacts_[j++], ContactPhase::Stay});
+            events.push_back({&contacts_[j++], ContactPhase::Stay});
             ++i;
         }
     }
-    for (auto& e : events) {
-        if (!e.c.a_watch.Alive() || !e.c.b_watch.Alive()) continue;
-        SendContact(e.c.a, e.c.b, e.phase);
-        if (e.c.a_watch.Alive() && e.c.b_watch.Alive()) SendContact(e.c.b, e.c.a, e.phase);
+    for (const Event& e : events) {
+        const Contact& c = *e.c;
+        if (!c.a_watch.Alive() || !c.b_watch.Alive()) continue;
+        SendContact(c.a, c.b, e.phase);
+        if (c.a_watch.Alive() && c.b_watch.Alive()) SendContact(c.b, c.a, e.phase);
     }
 }
 
@@ -412,6 +417,7 @@ void World::TeardownFinish(Component* c) {
     StopCoroutines(c, {}, true);
     c->OnDestroy();
     c->destroyed_ = true;
+    detail::NoteTreeChange();
     c->lifetime_.Kill();
 }
 

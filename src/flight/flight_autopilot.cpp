@@ -16,7 +16,6 @@
 #include "flight/prison_item.h"
 #include "flight/wall_bot_item.h"
 #include "framework/pool_manager.h"
-#include "framework/pool_object.h"
 #include "ui/button.h"
 #include "ui/camera.h"
 #include "ui/widget.h"
@@ -47,19 +46,15 @@ const std::vector<FlightAutopilot::Gap>& FlightAutopilot::Gaps() const {
     std::vector<Gap>& gaps = gaps_;
     gaps.clear();
     if (!field_manager || !field_manager->pool_wall_bot) return gaps;
-    for (engine::GameObject* go : field_manager->pool_wall_bot->GetList()) {
-        auto* marker = go->GetComponent<PoolObject>();
-        if (!marker || !marker->isActive) continue;
+    for (engine::GameObject* go : field_manager->pool_wall_bot->ActiveCopies()) {
         auto* wall = go->GetComponent<wall_bot_item>();
         const float x = go->localPosition().x;
         const float bottom = go->localPosition().y +
                              (wall && wall->widget ? static_cast<float>(wall->widget->height) : 0);
         float top = bottom + FieldManager::kMinGap;  // the narrowest gap, if its top is not found
         if (field_manager->pool_wall_top) {
-            for (engine::GameObject* t : field_manager->pool_wall_top->GetList()) {
-                auto* m = t->GetComponent<PoolObject>();
-                if (m && m->isActive && t->localPosition().x == x) top = t->localPosition().y;
-            }
+            for (engine::GameObject* t : field_manager->pool_wall_top->ActiveCopies())
+                if (t->localPosition().x == x) top = t->localPosition().y;
         }
         gaps.push_back({x, bottom, top});
     }

@@ -4,7 +4,6 @@
 #include "engine/random.h"
 #include "flight/star_item.h"
 #include "framework/pool_manager.h"
-#include "framework/pool_object.h"
 #include "framework/zelm_defines.h"
 #include "ui/camera.h"
 #include "ui/widget.h"
@@ -148,11 +147,9 @@ void GameBG::MakeStar() {
 
 void GameBG::ReturnFirstBehind(PoolManager* pool, float limit_x) {
     if (!pool) return;
-    for (engine::GameObject* go : pool->GetList()) {
-        auto* marker = go->GetComponent<PoolObject>();
-        if (marker && marker->isActive && go->position().x < limit_x) {
-            pool->DeActive(go);
+    for (engine::GameObject* go : pool->ActiveCopies())
+        if (go->position().x < limit_x) {
+            pool->DeActive(go);  // changes the list: stop here
             return;
         }
-    }
 }

@@ -45,6 +45,7 @@ engine::GameObject* PoolManager::CreateObject() {
     copy->SetLocalScale(marker->scale);
     list.push_back(copy);
     watches_.push_back(copy->Watch());
+    Track(copy, marker->isActive);
     return copy;
 }
 
@@ -52,11 +53,13 @@ engine::GameObject* PoolManager::GetObject(bool isActive) {
     Prune();
     engine::GameObject* under = Parent();
     engine::GameObject* found = nullptr;
-    for (engine::GameObject* go : list) {
+    size_t next_active = 0;  // into active_index_, which runs in step with i
+    for (size_t i = 0; i < list.size(); ++i) {
+        engine::GameObject* go = list[i];
         // Every copy looked at moves under parent, in use or not, as callers expect.
         if (go->parent() != under) go->SetParent(under);
-        auto* marker = go->GetComponent<PoolObject>();
-        if (marker->isActive) continue;
+        while (next_active < active_index_.size() && active_index_[next_active] < i) ++next_active;
+        if (next_active < active_index_.size() && active_index_[next_active] == i) continue;
         if (!isOneTemplate && go->name() != templateObject.name) continue;
         found = go;
         break;
@@ -74,6 +77,7 @@ void PoolManager::Active(engine::GameObject* go, bool /*isActive*/) {
     if (go->parent() != under) go->SetParent(under);
     go->SetLocalScale(marker->scale);
     marker->isActive = true;
+    Track(go, true);
     go->SetActive(true);
 }
 
@@ -87,6 +91,7 @@ void PoolManager::DeActive(engine::GameObject* go) {
     go->SetActive(false);
     if (go->parent() != gameObject()) go->SetParent(gameObject());
     go->GetComponent<PoolObject>()->isActive = false;
+    Track(go, false);
 }
 
 void PoolManager::DeActive(int i) {
@@ -118,6 +123,40 @@ std::vector<engine::GameObject*> PoolManager::GetActiveList() {
     return active;
 }
 
+const std::vector<engine::GameObject*>& PoolManager::ActiveCopies() {
+    Prune();
+    return active_;
+}
+
+void PoolManager::Track(engine::GameObject* go, bool handed_out) {
+    const auto at = std::find(list.begin(), list.end(), go);
+    if (at == list.end()) return;
+    const auto index = static_cast<size_t>(at - list.begin());
+    const auto pos = std::lower_bound(active_index_.begin(), active_index_.end(), index);
+    const bool listed = pos != active_index_.end() && *pos == index;
+    if (handed_out == listed) return;
+    const auto offset = pos - active_index_.begin();
+    if (handed_out) {
+        active_index_.insert(pos, index);
+        active_.insert(active_.begin() + offset, go);
+    } else {
+        active_index_.erase(pos);
+        active_.erase(active_.begin() + offset);
+    }
+}
+
+void PoolManager::RebuildActive() {
+    active_.clear();
+    active_index_.clear();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto* marker = list[i]->GetComponent<PoolObject>();
+        if (marker && marker->isActive) {
+            active_.push_back(list[i]);
+            active_index_.push_back(i);
+        }
+    }
+}
+
 int PoolManager::GetCount(bool isActive) {
     Prune();
     if (!isActive) return static_cast<int>(list.size());
@@ -144,6 +183,8 @@ void PoolManager::Prune() {
         }
         ++keep;
     }
+    if (keep == list.size()) return;  // nothing dropped: active_ and its places still hold
     list.resize(keep);
     watches_.resize(keep);
+    RebuildActive();
 }

@@ -56,6 +56,10 @@ public:
         return list;
     }
     std::vector<engine::GameObject*> GetActiveList();
+    // The handed-out copies in the order of GetList, kept up to date by the hand-outs and
+    // take-backs, so a per-frame look at them neither scans the idle ones nor allocates.
+    // Valid until the pool next changes.
+    const std::vector<engine::GameObject*>& ActiveCopies();
     int GetCount(bool isActive);
 
 private:
@@ -67,7 +71,13 @@ private:
     // Only looks when something was destroyed since the last look.
     void Prune();
 
+    // Keeps active_ in step with a copy's flag (found anew: a callback may have pruned list).
+    void Track(engine::GameObject* go, bool handed_out);
+    void RebuildActive();
+
     std::vector<engine::GameObject*> list;
     std::vector<engine::LifetimeWatch> watches_;  // one per entry of list
+    std::vector<engine::GameObject*> active_;     // the handed-out entries of list, in order
+    std::vector<size_t> active_index_;            // their places in list, ascending
     uint64_t pruned_at_ = UINT64_MAX;             // destruction epoch of the last full check
 };

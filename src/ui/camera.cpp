@@ -27,6 +27,14 @@ Camera::DrawStats g_stats, g_building;
 // The portrait layout the game is designed for, used when nothing is drawn.
 constexpr float kHeadlessWidth = 720.0f, kHeadlessHeight = 1280.0f;
 
+// Stable like std::stable_sort, without the scratch buffer that allocates on every call (each
+// frame, each tap): the lists are a handful of cameras.
+template <typename Before>
+void SortCameras(std::vector<Camera*>& v, Before before) {
+    for (size_t i = 1; i < v.size(); ++i)
+        for (size_t j = i; j > 0 && before(v[j], v[j - 1]); --j) std::swap(v[j - 1], v[j]);
+}
+
 engine::Vec2 DevicePixels() {
     if (auto* dev = engine::World::Get().Renderer()) {
         int w = dev->PixelWidth(), h = dev->PixelHeight();
@@ -218,8 +226,7 @@ void Camera::OnDisable() {
 void Camera::DrawAll(engine::RenderDevice& device) {
     static std::vector<Camera*> order;
     order.assign(detail::Cameras().begin(), detail::Cameras().end());
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    SortCameras(order, [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     g_building = {};
     for (Camera* c : order) c->DrawView(device);
     device.SetClip(nullptr);
@@ -276,8 +283,7 @@ engine::GameObject* Camera::HitTest(engine::Vec2 pixels) {
     order.clear();
     for (Camera* c : detail::Cameras())
         if (c->eventReceiver) order.push_back(c);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth > b->depth; });
+    SortCameras(order, [](const Camera* a, const Camera* b) { return a->depth > b->depth; });
     colliders.clear();
     if (!order.empty()) {
         engine::World& world = engine::World::Get();

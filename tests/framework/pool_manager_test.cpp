@@ -152,4 +152,32 @@ TEST_F(PoolManagerTest, TakingAllBackSurvivesACopyDestroyedOnTheWay) {
     Frames(1);
 }
 
+// The handed-out list kept by the pool matches a scan of every copy's flag, in the pool's
+// order, through hand-outs, take-backs and a copy destroyed behind the pool's back.
+TEST_F(PoolManagerTest, HandedOutCopiesAreKeptInPoolOrder) {
+    auto* pool = MakePool(0, Template("Coin"));
+    const auto scanned = [&] {
+        std::vector<engine::GameObject*> out;
+        for (engine::GameObject* go : pool->GetList())
+            if (go->GetComponent<PoolObject>()->isActive) out.push_back(go);
+        return out;
+    };
+    std::vector<engine::GameObject*> copies;
+    for (int i = 0; i < 5; ++i) copies.push_back(pool->GetObject(true));
+    EXPECT_EQ(pool->ActiveCopies(), copies);
+    pool->DeActive(copies[1]);
+    pool->DeActive(copies[3]);
+    EXPECT_EQ(pool->ActiveCopies(), scanned());
+    EXPECT_EQ(pool->ActiveCopies().size(), 3u);
+    EXPECT_EQ(pool->GetObject(true), copies[1]);  // the first idle copy, back in its place
+    EXPECT_EQ(pool->ActiveCopies(), scanned());
+    engine::GameObject::Destroy(copies[0]);
+    Frames(1);
+    EXPECT_EQ(pool->ActiveCopies(), scanned());
+    EXPECT_EQ(pool->ActiveCopies(), (std::vector{copies[1], copies[2], copies[4]}));
+    EXPECT_EQ(pool->GetObject(true), copies[3]);
+    pool->DeActiveAll();
+    EXPECT_TRUE(pool->ActiveCopies().empty());
+}
+
 }  // namespace
