@@ -498,38 +498,38 @@ void Focus::Dispatch() {
         if (!held) ReleaseHeldPress();
     }
 
+    // A text field picked by the mouse or opened selected is where the keys are.
     ui::Input* typing = ui::Input::selection;
-    const bool typing_here =
-        typing && g.current.Alive() && typing->gameObject() == g.current.object;
-    // Keys claimed elsewhere: typing into a field the mouse picked, or a run's jump button.
-    const bool text_owns_keys = typing && !typing_here;
+    GameObject* field = typing ? typing->gameObject() : nullptr;
     bool jump_free = true;
     const bool maybe_jump = Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Up) ||
                             Input::GetPadDown(Pad::A) || (g.held && g.held_move == Move::Up);
     if (maybe_jump) jump_free = !JumpKeysTaken();
 
     Move move{};
-    const bool moved = !text_owns_keys && DirectionPressed(move, jump_free);
+    const bool moved = DirectionPressed(move, jump_free);
     bool activate = false;
     Key act_key = Key::Unknown;
     Pad act_pad = Pad::Unknown;
-    if (!text_owns_keys && !typing_here && Input::GetKeyDown(Key::Enter)) act_key = Key::Enter;
-    if (!text_owns_keys && !typing_here && jump_free && Input::GetKeyDown(Key::Space))
-        act_key = Key::Space;
+    if (!field && Input::GetKeyDown(Key::Enter)) act_key = Key::Enter;
+    if (!field && jump_free && Input::GetKeyDown(Key::Space)) act_key = Key::Space;
     if (jump_free && Input::GetPadDown(Pad::A)) act_pad = Pad::A;
     activate = act_key != Key::Unknown || act_pad != Pad::Unknown;
 
     if (!g.shown && !moved && !activate) return;
 
     std::vector<Stop> stops = CollectStops();
-    if (!g.shown) {
-        // The first key only shows where the focus is.
-        g.shown = true;
-        g.ring_placed = false;
-        Validate(stops);
-        return;
-    }
+    const bool reveal = !g.shown;
+    g.shown = true;
+    if (reveal) g.ring_placed = false;
+    if (const Stop* f = field ? Find(stops, field) : nullptr;
+        f && (!g.current.Alive() || g.current.object != field))
+        Select(*f);
     Validate(stops);
+    if (reveal) {
+        Glide(dt);
+        return;  // the first key only shows where the focus is
+    }
     if (moved) Go(stops, move);
     Glide(dt);
     if (activate && g.current.Alive() && !g.press.down) {
