@@ -8,6 +8,7 @@
 #include "engine/input.h"
 #include "engine/object.h"
 #include "engine/physics.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/trace.h"
 #include "engine/world.h"
@@ -481,6 +482,19 @@ std::string ObjectPath(const GameObject* o) {
 }
 
 void Focus::Dispatch() {
+    static const bool hooked = [] {
+        // A new scene (a run, a retry) starts with the ring hidden until a key asks for it,
+        // so a run's first jump does not show it.
+        engine::SceneManager::AddUnloadHook([] {
+            g.current = {};
+            g.saved.clear();
+            g.shown = false;
+            g.held = false;
+            g.press = {};
+        });
+        return true;
+    }();
+    (void)hooked;
     using engine::Input;
     using engine::Key;
     using engine::Pad;
