@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "flight/flight_fixture.h"
@@ -72,6 +73,10 @@ struct Screen {
     std::function<void(FocusLobbyTest&)> open;
     int min_stops;
 };
+
+void PrintTo(const Screen& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class FocusWalkLobby : public FocusLobbyTest, public ::testing::WithParamInterface<Screen> {};
 
