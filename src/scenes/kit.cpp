@@ -210,6 +210,12 @@ void AddFocusRing(GameObject* parent) {
     ui::Focus::SetRing(box, round);
 }
 
+void FocusFirst(GameObject* control) {
+    auto* f = control->GetComponent<ui::Focusable>();
+    if (!f) f = control->AddComponent<ui::Focusable>();
+    f->first = true;
+}
+
 // ---- Popups -----------------------------------------------------------------------------
 
 PopupFrame AddPopupFrame(GameObject* popup_root, const std::string& name, const PopupStyle& style) {

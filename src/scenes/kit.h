@@ -134,6 +134,8 @@ ui::Button* AddScreenButton(engine::GameObject* parent, const std::string& name,
 // The keyboard and controller focus ring (one per game, kept across scenes): its looks as
 // inactive sprites under parent, handed to ui::Focus, which draws them over everything.
 void AddFocusRing(engine::GameObject* parent);
+// Where the keys' focus starts on its screen or popup (else on the biggest control).
+void FocusFirst(engine::GameObject* control);
 
 // ---- Popups -----------------------------------------------------------------------------
 

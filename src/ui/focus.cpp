@@ -390,7 +390,7 @@ void Go(const std::vector<Stop>& stops, Focus::Move move) {
 }
 
 // The direction asked for this frame, if any, and whether it is held on from before.
-bool DirectionPressed(Focus::Move& move, bool jump_keys_free) {
+bool DirectionPressed(Focus::Move& move) {
     using engine::Input;
     using engine::Key;
     using engine::Pad;
@@ -408,8 +408,7 @@ bool DirectionPressed(Focus::Move& move, bool jump_keys_free) {
         {shift ? Focus::Move::Previous : Focus::Move::Next, Key::Tab, Pad::Unknown},
     };
     for (const Binding& b : bindings) {
-        const bool key_ok = b.key != Key::Up || jump_keys_free;
-        if ((key_ok && Input::GetKeyDown(b.key)) || Input::GetPadDown(b.pad)) {
+        if (Input::GetKeyDown(b.key) || Input::GetPadDown(b.pad)) {
             g.held = true;
             g.held_move = b.move;
             g.held_for = 0;
@@ -515,19 +514,27 @@ void Focus::Dispatch() {
     // A text field picked by the mouse or opened selected is where the keys are.
     ui::Input* typing = ui::Input::selection;
     GameObject* field = typing ? typing->gameObject() : nullptr;
-    bool jump_free = true;
-    const bool maybe_jump = Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Up) ||
-                            Input::GetPadDown(Pad::A) || (g.held && g.held_move == Move::Up);
-    if (maybe_jump) jump_free = !JumpKeysTaken();
+    bool any_key = false;
+    for (Key k : {Key::Up, Key::Down, Key::Left, Key::Right, Key::Tab, Key::Enter, Key::Space})
+        any_key = any_key || Input::GetKeyDown(k);
+    for (Pad b : {Pad::A, Pad::Up, Pad::Down, Pad::Left, Pad::Right})
+        any_key = any_key || Input::GetPadDown(b);
+    if (!g.shown && !any_key) return;
+    // In a run (the jump button takes touches) the keys jump and pause: no ring, no focus.
+    if (JumpKeysTaken()) {
+        g.shown = false;
+        g.held = false;
+        return;
+    }
 
     Move move{};
-    const bool moved = DirectionPressed(move, jump_free);
+    const bool moved = DirectionPressed(move);
     bool activate = false;
     Key act_key = Key::Unknown;
     Pad act_pad = Pad::Unknown;
     if (!field && Input::GetKeyDown(Key::Enter)) act_key = Key::Enter;
-    if (!field && jump_free && Input::GetKeyDown(Key::Space)) act_key = Key::Space;
-    if (jump_free && Input::GetPadDown(Pad::A)) act_pad = Pad::A;
+    if (!field && Input::GetKeyDown(Key::Space)) act_key = Key::Space;
+    if (Input::GetPadDown(Pad::A)) act_pad = Pad::A;
     activate = act_key != Key::Unknown || act_pad != Pad::Unknown;
 
     if (!g.shown && !moved && !activate) return;

@@ -16,8 +16,9 @@
 //   | Enter, Space, pad A                | a press at the stop's middle through the hit    |
 //   |                                    | test; the release when the key comes up         |
 // A focused text input takes the typing (and Enter, Space and Backspace are its own). While
-// a touch reaches an object whose Focusable owns the jump keys, Space, Up and pad A are left
-// to the game. Focus moves are traced as "focus" with the object's path.
+// a touch reaches an object whose Focusable owns the jump keys (a run's jump button), the
+// keys are the game's: no ring, no focus. A new scene starts with the ring hidden. Focus
+// moves are traced as "focus" with the object's path.
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ class Sprite;
 class Focusable : public engine::Component {
 public:
     bool skip = false;          // never focused (a full-screen button)
-    bool ownsJumpKeys = false;  // while a touch reaches it, Space, Up and pad A are the game's
+    bool ownsJumpKeys = false;  // while a touch reaches it, the keys are the game's
     bool first = false;         // where the focus starts on its screen
 
     void OnEnable() override;
