@@ -313,6 +313,35 @@ TEST_F(FocusGameTest, JumpKeysStayTheGamesAndPauseKeysPauseAndResume) {
     for (const std::string& f : walk.faults) ADD_FAILURE() << "pause: " << f;
 }
 
+TEST_F(FocusGameTest, TheStartHintShowsTheKeyOrButtonOfTheLastDeviceUsed) {
+    LoadGame();
+    Frames(30);
+    auto shown = [](const char* name) {
+        engine::GameObject* o = engine::GameObject::Find(name, true);
+        return o && o->activeInHierarchy();
+    };
+    ASSERT_TRUE(shown("guide_ui"));
+    struct Step {
+        std::function<void()> use;
+        bool keys, pad;
+    } steps[] = {
+        {[this] { Key(engine::Key::Left); }, true, false},
+        {[this] { Pad(engine::Pad::Down); }, false, true},
+        {[] {
+             engine::Input::Pointer({engine::PointerEvent::Type::Move, {10, 10}});
+         },
+         false, true},  // a mouse that only moves does not count
+        {[this] { Key(engine::Key::Tab); }, true, false},
+    };
+    for (auto& s : steps) {
+        s.use();
+        Frames(2);
+        EXPECT_EQ(shown("hint_keys"), s.keys);
+        EXPECT_EQ(shown("hint_pad"), s.pad);
+    }
+    EXPECT_TRUE(shown("guide_ui")) << "a key that is not a jump key started the run";
+}
+
 TEST_F(FocusGameTest, TheResultPopupIsWalkedByKeys) {
     LoadGame();
     Frames(30);
