@@ -394,7 +394,8 @@ bool DirectionPressed(Focus::Move& move) {
     using engine::Input;
     using engine::Key;
     using engine::Pad;
-    const bool shift = Input::GetKey(Key::Shift);
+    // Shift pressed and let go within one frame (a slow frame) still counts for its Tab.
+    const bool shift = Input::GetKey(Key::Shift) || Input::GetKeyDown(Key::Shift);
     struct Binding {
         Focus::Move move;
         Key key;

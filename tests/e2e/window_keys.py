@@ -54,7 +54,16 @@ def drive():
 
     def key(name, moves=True):
         before = focus_count()
-        xdo("key", name)  # a real key press (XTEST) to the window that has the focus
+        # A real key press (XTEST) to the window that has the focus; a chord as a hand does
+        # it: the modifier held down first, let go last.
+        *mods, last = name.split("+")
+        for m in mods:
+            xdo("keydown", m)
+            time.sleep(0.05)
+        xdo("key", last)
+        for m in reversed(mods):
+            time.sleep(0.05)
+            xdo("keyup", m)
         if moves:
             end = time.monotonic() + 10
             while focus_count() == before and time.monotonic() < end:
@@ -82,7 +91,8 @@ def drive():
         first = last_focus()
         second = key("Tab")
         assert second != first
-        assert key("shift+Tab") == first, "Shift+Tab did not go back"
+        back = key("shift+Tab")
+        assert back == first, f"Shift+Tab went from {second} to {back}, not back to {first}"
         # To the settings (top right, before everything in reading order) and open them.
         for _ in range(8):
             if last_focus().endswith("Menu_Main/btn_option"):
