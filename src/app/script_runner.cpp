@@ -86,6 +86,8 @@ void ScriptRunner::Step(double now) {
     if (finger_.down && finger_.lift_next) Lift();
     for (int k : keys_release_next_) engine::Input::ReleaseKey(static_cast<engine::Key>(k));
     keys_release_next_.clear();
+    for (int b : pads_release_next_) engine::Input::ReleasePad(static_cast<engine::Pad>(b));
+    pads_release_next_.clear();
 
     if (finger_.down && finger_.dragging) {
         const double p = std::min(1.0, (now - finger_.start) / kDragSeconds);
@@ -129,11 +131,16 @@ void ScriptRunner::Run(const engine::ScriptAction& a, double now) {
         engine::Input::PressKey(engine::Key::Escape);
         keys_release_next_.push_back(static_cast<int>(engine::Key::Escape));
     } else if (v == "key") {
-        engine::Key k = engine::KeyFromName(a.arg);
-        engine::Input::PressKey(k);
-        keys_release_next_.push_back(static_cast<int>(k));
-        if (k == engine::Key::F11 && engine::Application::GetPlatform())
-            engine::Application::GetPlatform()->ToggleFullscreen();
+        for (engine::Key k : engine::KeyChord(a.arg)) {
+            engine::Input::PressKey(k);
+            keys_release_next_.push_back(static_cast<int>(k));
+            if (k == engine::Key::F11 && engine::Application::GetPlatform())
+                engine::Application::GetPlatform()->ToggleFullscreen();
+        }
+    } else if (v == "pad") {
+        engine::Pad b = engine::PadFromName(a.arg);
+        engine::Input::PressPad(b);
+        pads_release_next_.push_back(static_cast<int>(b));
     } else if (v == "type") {
         engine::Input::AddText(a.arg);
     } else if (v == "pause-app" || v == "resume-app") {

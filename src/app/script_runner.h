@@ -49,6 +49,7 @@ private:
     std::vector<engine::ScriptAction> actions_;
     size_t next_ = 0;
     std::vector<int> keys_release_next_;
+    std::vector<int> pads_release_next_;
     Finger finger_;
     std::vector<std::string> errors_;
 };

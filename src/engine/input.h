@@ -1,6 +1,7 @@
 #pragma once
-// Platform input as the game sees it: the back key, keys pressed this frame, the pointer
-// in layout-independent window coordinates, and typed text.
+// Platform input as the game sees it: the back key, keys and controller buttons pressed this
+// frame, the pointer in layout-independent window coordinates, typed text, and which of the
+// three the player used last (the hints' glyphs and the focus ring follow it).
 #include <string>
 #include <vector>
 
@@ -8,10 +9,32 @@
 
 namespace engine {
 
-enum class Key { Escape, Space, Up, Enter, Backspace, F11, Left, Right, Down, Tab, Unknown };
+enum class Key {
+    Escape,
+    Space,
+    Up,
+    Enter,
+    Backspace,
+    F11,
+    Left,
+    Right,
+    Down,
+    Tab,
+    Shift,
+    P,
+    Unknown
+};
+
+// Controller buttons by position (the platform maps every pad to this layout); the left stick
+// arrives as the D-pad.
+enum class Pad { A, B, X, Y, Back, Start, Up, Down, Left, Right, Unknown };
+
+enum class Device { None, Pointer, Keyboard, Pad };
 
 const char* KeyName(Key key);
 Key KeyFromName(const std::string& name);  // "Escape", "Space", ... ; Unknown otherwise
+const char* PadName(Pad button);
+Pad PadFromName(const std::string& name);  // "A", "B", "Start", "Up", ... ; Unknown otherwise
 
 struct PointerEvent {
     enum class Type { Down, Up, Move } type;
@@ -20,9 +43,15 @@ struct PointerEvent {
 
 class Input {
 public:
-    static bool GetKeyDown(Key key);  // pressed this frame
-    static bool GetKey(Key key);      // held
-    static bool BackPressed() { return GetKeyDown(Key::Escape); }
+    static bool GetKeyDown(Key key);     // pressed this frame
+    static bool GetKey(Key key);         // held
+    static bool GetPadDown(Pad button);  // pressed this frame
+    static bool GetPad(Pad button);      // held
+    // Escape, or B on a controller.
+    static bool BackPressed() { return GetKeyDown(Key::Escape) || GetPadDown(Pad::B); }
+    // P, or Start on a controller.
+    static bool PausePressed() { return GetKeyDown(Key::P) || GetPadDown(Pad::Start); }
+    static Device LastDevice();
     static const std::string& TextTyped();  // UTF-8 typed this frame
     static bool BackspaceTyped() { return GetKeyDown(Key::Backspace); }
     static Vec2 PointerWindowPos();
@@ -34,6 +63,8 @@ public:
     static void BeginFrame();
     static void PressKey(Key key);
     static void ReleaseKey(Key key);
+    static void PressPad(Pad button);
+    static void ReleasePad(Pad button);
     static void AddText(const std::string& utf8);
     static void Pointer(PointerEvent ev);
     static void Wheel(float steps);

@@ -28,10 +28,28 @@ bool ParseNumber(const std::string& s, double& out) {
 }
 }  // namespace
 
+std::vector<Key> KeyChord(const std::string& names) {
+    std::vector<Key> keys;
+    size_t from = 0;
+    while (from <= names.size()) {
+        size_t plus = names.find('+', from);
+        if (plus == std::string::npos) plus = names.size();
+        keys.push_back(KeyFromName(names.substr(from, plus - from)));
+        from = plus + 1;
+    }
+    return keys;
+}
+
+bool KeyChordValid(const std::string& names) {
+    for (Key k : KeyChord(names))
+        if (k == Key::Unknown) return false;
+    return true;
+}
+
 ScriptParse ParseScript(const std::string& text) {
     static const std::set<std::string> kNoArg = {"back", "pause-app", "resume-app", "quit"};
-    static const std::set<std::string> kArg = {"tap",  "press",     "release",   "key",
-                                               "type", "autopilot", "screenshot"};
+    static const std::set<std::string> kArg = {"tap", "press", "release",   "key",
+                                               "pad", "type",  "autopilot", "screenshot"};
     ScriptParse result;
     std::istringstream in(text);
     std::string raw;
@@ -66,11 +84,16 @@ ScriptParse ParseScript(const std::string& text) {
             a.arg = rest;
             if (verb == "autopilot" && rest != "on" && rest != "off")
                 return fail("autopilot takes 'on' or 'off'");
-            if (verb == "key" && KeyFromName(rest) == Key::Unknown)
+            if (verb == "key" && !KeyChordValid(rest))
                 return fail(
                     fmt::format("unknown key '{}' (Escape, Space, Up, Down, Left, Right, Enter, "
-                                "Backspace, Tab, F11)",
+                                "Backspace, Tab, Shift, P, F11; held together: Shift+Tab)",
                                 rest));
+            if (verb == "pad" && PadFromName(rest) == Pad::Unknown)
+                return fail(fmt::format(
+                    "unknown controller button '{}' (A, B, X, Y, Back, Start, Up, Down, Left, "
+                    "Right)",
+                    rest));
         } else if (verb == "buttons") {
             if (!rest.empty() && rest != "watch" && rest.rfind("watch ", 0) != 0)
                 return fail("buttons takes nothing, 'watch' or 'watch FOLDER'");

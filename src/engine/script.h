@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
+
 namespace engine {
 
 struct ScriptAction {
     double time = 0;
-    std::string verb;  // tap press release drag back key type pause-app resume-app autopilot
-                       // screenshot buttons quit
-    std::string arg;   // object, key name, text, on|off, file, watch
+    std::string verb;  // tap press release drag back key pad type pause-app resume-app
+                       // autopilot screenshot buttons quit
+    std::string arg;   // object, key name(s), controller button, text, on|off, file, watch
     float dx = 0, dy = 0;
     int line = 0;
 };
@@ -22,5 +24,9 @@ struct ScriptParse {
 };
 
 ScriptParse ParseScript(const std::string& text);
+
+// The keys of "Shift+Tab" (held together), in order; a bad name gives Key::Unknown.
+std::vector<Key> KeyChord(const std::string& names);
+bool KeyChordValid(const std::string& names);
 
 }  // namespace engine

@@ -289,15 +289,17 @@ void GameManager::OnForceExit() {
 }
 
 void GameManager::CheckBackKey() {
-    if (!engine::Input::BackPressed()) return;
+    // The pause keys (P, Start) only pause and resume; the back key also leaves a result.
+    const bool back = engine::Input::BackPressed();
+    if (!back && !engine::Input::PausePressed()) return;
     if (Zelm_Scene* loader = Zelm_Scene::Instance(); loader && !loader->isLoaded) return;
     if (LoadingUI::isActive || ZelmDefines::isEffect || NoticePopup::IsActive()) return;
     PopupBase* result = FindPopup(NameOf(POPUP_LIST::Popup_GameResult));
     if (result && result->isActive()) {
-        OnForceExit();
+        if (back) OnForceExit();
     } else if (OpenPopupList.empty()) {
         ClickPause(btn_pause);
-    } else {
+    } else if (back || OpenPopupList.back() == FindPopup(NameOf(POPUP_LIST::Popup_Pause))) {
         CloseLastPopup();
     }
 }
@@ -306,12 +308,14 @@ void GameManager::CheckJumpKeys() {
     if (!btn_jump) return;
     using engine::Input;
     using engine::Key;
-    if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Up)) {
+    using engine::Pad;
+    if (Input::GetKeyDown(Key::Space) || Input::GetKeyDown(Key::Up) || Input::GetPadDown(Pad::A)) {
         if (JumpKeyReachesButton()) {
             engine::Pointer::Press(btn_jump->gameObject());
             jump_key_down = true;
         }
-    } else if (jump_key_down && !Input::GetKey(Key::Space) && !Input::GetKey(Key::Up)) {
+    } else if (jump_key_down && !Input::GetKey(Key::Space) && !Input::GetKey(Key::Up) &&
+               !Input::GetPad(Pad::A)) {
         jump_key_down = false;
         engine::Pointer::Release(btn_jump->gameObject());
     }

@@ -27,7 +27,8 @@ void PopupChangeName::Start() {
     BindClick(this, btn_change, [this] { Change(); });
     EventManager::AddListener(R::UpdateDisplayNameSuccess, this, &PopupChangeName::OnSuccess);
     EventManager::AddListener(R::UpdateDisplayNameFail, this, &PopupChangeName::OnServerFail);
-    if (input_name) input_name->onSubmit.push_back([] {});
+    // Enter in the field asks for the name as the button does.
+    if (input_name) input_name->onSubmit.push_back([this] { Change(); });
 }
 
 void PopupChangeName::OpenPopup() {

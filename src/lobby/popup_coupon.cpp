@@ -29,6 +29,7 @@ void PopupCoupon::Start() {
         ClosePopup();
     });
     BindClick(this, btn_ok, [this] { OnOk(); });
+    if (input_name) input_name->onSubmit.push_back([this] { OnOk(); });  // Enter in the field
     EventManager::AddListener(R::RedeemCouponSuccess, this, &PopupCoupon::OnSuccess);
     EventManager::AddListener(R::RedeemCouponFail, this, &PopupCoupon::OnFail);
 }

@@ -13,6 +13,7 @@
 #include "framework/zelm_defines.h"
 #include "ui/button.h"
 #include "ui/camera.h"
+#include "ui/focus.h"
 #include "ui/panel.h"
 #include "ui/sprite.h"
 
@@ -193,7 +194,26 @@ ui::Button* AddScreenButton(GameObject* parent, const std::string& name, float s
     AddCollider(go, size, size);
     auto* b = go->AddComponent<ui::Button>();
     b->pressedScale = 1;
+    // It covers the view, so focusing it would say nothing; Space and Up press it instead.
+    auto* f = go->AddComponent<ui::Focusable>();
+    f->skip = true;
+    f->ownsJumpKeys = true;
     return b;
+}
+
+void AddFocusRing(GameObject* parent) {
+    GameObject* go = AddNode(parent, "FocusRing");
+    ui::Sprite* box = AddSliced(go, "ring_box", "focus_ring", 100, 100, 0);
+    ui::Sprite* round = AddSprite(go, "ring_round", "focus_ring_round", 0);
+    for (ui::Sprite* s : {box, round}) s->color = palette::kFocus;
+    go->SetActive(false);
+    ui::Focus::SetRing(box, round);
+}
+
+void FocusFirst(GameObject* control) {
+    auto* f = control->GetComponent<ui::Focusable>();
+    if (!f) f = control->AddComponent<ui::Focusable>();
+    f->first = true;
 }
 
 // ---- Popups -----------------------------------------------------------------------------

@@ -44,6 +44,7 @@ inline constexpr Color kWarmTrail = Color::RGBA(255, 170, 90, 160);  // the afro
 inline constexpr Color kLoaderBack = Color::RGBA(6, 8, 24);          // between two scenes
 inline constexpr Color kBusyBack = Color::RGBA(20, 24, 56, 220);     // the busy indicator
 inline constexpr Color kClear = Color::RGBA(0, 0, 0, 0);
+inline constexpr Color kFocus = Color::RGBA(0xff, 0xe0, 0x6a);  // the focus ring
 }  // namespace palette
 
 // ---- Collision layers -------------------------------------------------------------------
@@ -129,6 +130,12 @@ ui::Button* AddIconButton(engine::GameObject* parent, const std::string& name,
 // A full-view button with no look of its own (the jump button), drawn under everything.
 ui::Button* AddScreenButton(engine::GameObject* parent, const std::string& name, float size,
                             int depth);
+
+// The keyboard and controller focus ring (one per game, kept across scenes): its looks as
+// inactive sprites under parent, handed to ui::Focus, which draws them over everything.
+void AddFocusRing(engine::GameObject* parent);
+// Where the keys' focus starts on its screen or popup (else on the biggest control).
+void FocusFirst(engine::GameObject* control);
 
 // ---- Popups -----------------------------------------------------------------------------
 

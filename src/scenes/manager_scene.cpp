@@ -151,6 +151,7 @@ void BuildManager() {
     BuildNotice(root);
     BuildLoading(root);
     BuildFader(root, overlay);
+    AddFocusRing(root);
     GameObject::Create("GlobalOption", root)->AddComponent<GlobalOption>();
     BuildServices(root, overlay);
     backend::AddToManagerScene(root);

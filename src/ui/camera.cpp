@@ -12,6 +12,7 @@
 #include "engine/world.h"
 #include "ui/debug_overlay_painter.h"
 #include "ui/draw_context.h"
+#include "ui/focus.h"
 #include "ui/input.h"
 #include "ui/panel.h"
 #include "ui/ui_registry.h"
@@ -230,6 +231,7 @@ void Camera::DrawAll(engine::RenderDevice& device) {
     g_building = {};
     for (Camera* c : order) c->DrawView(device);
     device.SetClip(nullptr);
+    Focus::DrawRing(device);
     g_stats = g_building;
 }
 
@@ -363,6 +365,7 @@ void Camera::Touch(const engine::PointerEvent& ev) {
 
 void Camera::DispatchInput() {
     for (const engine::PointerEvent& ev : engine::Input::PointerEvents()) Touch(ev);
+    Focus::Dispatch();
 }
 
 void SetLayerRecursively(engine::GameObject* object, int layer) {

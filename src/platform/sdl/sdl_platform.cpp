@@ -8,11 +8,13 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "platform/null_audio.h"
+#include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/sdl_render_device.h"
 
 namespace platform {
 
 SdlPlatform::~SdlPlatform() {
+    pads_.reset();
     device_.reset();
     audio_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -79,6 +81,11 @@ engine::Key MapKey(SDL_Keycode k) {
             return engine::Key::F11;
         case SDLK_TAB:
             return engine::Key::Tab;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return engine::Key::Shift;
+        case SDLK_p:
+            return engine::Key::P;
         default:
             return engine::Key::Unknown;
     }
@@ -89,7 +96,13 @@ bool SdlPlatform::PollEvents() {
     SDL_Event e;
     bool open = true;
     float ratio = PixelRatio();
+    // Controllers start once the first frame is up: looking for them costs start-up time.
+    if (++polls_ == 2) {
+        pads_ = std::make_unique<SdlPads>();
+        pads_->Start();
+    }
     while (SDL_PollEvent(&e)) {
+        if (pads_ && pads_->Handle(e)) continue;
         switch (e.type) {
             case SDL_QUIT:
                 open = false;

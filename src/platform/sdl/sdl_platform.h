@@ -5,6 +5,7 @@
 
 #include "engine/platform.h"
 #include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/sdl_pads.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -47,6 +48,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderDevice> device_;
     std::unique_ptr<engine::AudioDevice> audio_;
+    std::unique_ptr<SdlPads> pads_;
+    int polls_ = 0;
     FramePacer pacer_{FramePacer::Clock{[this] { return Now(); }, SleepMs, YieldCpu}};
     bool vsync_ = false;      // presenting waits for the display
     int refresh_hz_ = 0;      // the display's refresh rate; 0 when it does not say

@@ -9,6 +9,7 @@
 #include "scenes/game/game_screens.h"
 #include "ui/button.h"
 #include "ui/camera.h"
+#include "ui/device_hint.h"
 #include "ui/sprite.h"
 
 namespace scenes::game {
@@ -20,6 +21,24 @@ constexpr float kJumpArea = 4000;  // wider and higher than any view
 constexpr int kDepthJump = -1000, kDepthHud = 10;
 constexpr float kScoreTop = 150, kBestTop = 250, kCoinInset = 60, kPauseInset = 70;
 constexpr int kPauseHit = 88;
+// The start hint's key cap (keyboard) and button (controller), under the tapping finger.
+constexpr int kHintKeyW = 180, kHintH = 60, kHintPad = 72;
+constexpr float kHintY = -165;
+
+// Under the tap icon: the key or button that flies, for whoever plays by keys or controller.
+void AddDeviceHint(GameObject* guide) {
+    auto* hint = guide->AddComponent<ui::DeviceHint>();
+    ui::Sprite* key =
+        AddSliced(guide, "hint_keys", "panel_light", kHintKeyW, kHintH, 21, {60, kHintY, 0});
+    key->color = palette::kPill;
+    AddText(key->gameObject(), "lb_key", "Game_Hint_Space", {.size = 30, .depth = 22}, {0, 2, 0},
+            kHintKeyW - 24);
+    ui::Sprite* pad = AddSprite(guide, "hint_pad", "button_round_normal", 21, {60, kHintY, 0});
+    pad->SetDimensions(kHintPad, kHintPad);
+    AddLabel(pad->gameObject(), "lb_pad", "A", {.size = 34, .depth = 22}, {0, 3, 0}, kHintPad);
+    hint->keys = key->gameObject();
+    hint->pad = pad->gameObject();
+}
 
 }  // namespace
 
@@ -69,6 +88,7 @@ void BuildHud(GameObject* ui_root, ui::Camera* cam, GameManager* gm) {
     auto* guide = guide_go->AddComponent<GuideUI>();
     guide->spr_char = AddSprite(guide_go, "spr_char", "char_0_fly_2", 20);
     AddSprite(guide_go, "icon_tap", "icon_tap", 21, {60, -80, 0});
+    AddDeviceHint(guide_go);
     guide_go->SetActive(false);
     gm->guide_ui = guide;
 }

@@ -26,6 +26,7 @@ void BuildPausePopup(engine::GameObject* popup_root) {
                                      {kPauseButtonSpread, kPauseButtonY, 0});
     p->btn_out = AddPopupButton(f.root, "btn_out", "button", "icon_home",
                                 {-kPauseButtonSpread, kPauseButtonY, 0});
+    FocusFirst(p->btn_continue->gameObject());  // a key player resumes, not leaves, by default
 
     // Time is stopped while paused, so the pop runs on real time.
     auto* tween = f.root->AddComponent<ui::TweenScale>();

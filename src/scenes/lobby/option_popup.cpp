@@ -50,6 +50,7 @@ void BuildOptionPopup(GameObject* popup_root) {
 
     p->btn_music = AddSwitch(r, "btn_music", "icon_music", "Base_Music", {-kColumn, kSwitchY1, 0},
                              p->lb_music, "lb_music");
+    FocusFirst(p->btn_music);
     p->btn_sound = AddSwitch(r, "btn_sound", "icon_sound", "Base_SFX", {kColumn, kSwitchY1, 0},
                              p->lb_sound, "lb_sound");
     p->btn_vibrate = AddSwitch(r, "btn_vibrate", "icon_vibration", "Base_Vibration",
