@@ -71,16 +71,13 @@ void FieldManager::Mirror() {
     prison_kind = CharBody::KindFromInt(plan_.CageKind());
 }
 
-void FieldManager::SetPause(bool pause) {
-    if (!pause && is_pause && plan_.NextWallX() == 0) {
-        if (pos_left && pos_right)
-            width = pos_right->localPosition().x - pos_left->localPosition().x;
-        if (const RunTape::Replay* replay = RunTape::ReplayRun()) width = replay->view_width;
-        start_width_ = width;
-        plan_.Start(CameraX(), width);
-        Mirror();
-    }
-    is_pause = pause;
+void FieldManager::StartCourse() {
+    if (CourseStarted()) return;
+    if (const RunTape::Replay* replay = RunTape::ReplayRun()) width = replay->view_width;
+    start_width_ = width;
+    plan_.Start(CameraX(), width);
+    Mirror();
+    if (RunTape* tape = RunTape::Instance()) tape->OnCourseStart();
 }
 
 void FieldManager::Start() {
@@ -90,8 +87,12 @@ void FieldManager::Start() {
 void FieldManager::LateUpdate() {
     // The edges follow the window, so walls keep coming in from beyond the view's edge.
     if (pos_left && pos_right) width = pos_right->localPosition().x - pos_left->localPosition().x;
-    if (RunTape::ReplayRun()) width = start_width_;  // the recorded view, whatever this window is
+    if (RunTape::ReplayRun()) {
+        width = start_width_;  // the recorded view, whatever this window is
+        if (!CourseStarted()) return;  // the tape starts it at the recorded step
+    }
     if (is_pause) return;
+    StartCourse();
     MakeWall();
 }
 

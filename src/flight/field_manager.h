@@ -57,9 +57,11 @@ public:
     bool is_prison = false;
     CharBody::KIND prison_kind = CharBody::KIND::char_9;
 
-    // Unpausing for the first time starts the run: the first wall stands one view width
-    // ahead of the camera as it is now.
-    void SetPause(bool pause);
+    void SetPause(bool pause) { is_pause = pause; }
+    // The first wall stands one view width ahead of the camera as it is now. The first frame
+    // after unpausing calls it; a replay calls it at the recorded step.
+    void StartCourse();
+    bool CourseStarted() const { return plan_.NextWallX() != 0; }
     // The run's seed and who may sit in the cage, as the run began (for its record).
     uint64_t RunSeed() const { return run_seed_; }
     const flight::CageSetup& Cage() const { return cage_; }

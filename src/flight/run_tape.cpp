@@ -68,9 +68,8 @@ const std::string& RunTape::GameVersion() {
 }
 
 void RunTape::SetReplay(const flight::RunRecord& r, ReplayEnd on_end) {
-    Settings().replay = Replay{r.run_seed,   {r.cage_possible, r.cage_candidates},
-                               r.view_width, r.character,
-                               r.events,     r.claim};
+    Settings().replay = Replay{r.run_seed, {r.cage_possible, r.cage_candidates}, r.view_width,
+                               r.character, r.events,  r.course_delay, r.claim};
     Settings().on_end = std::move(on_end);
 }
 
@@ -110,6 +109,7 @@ void RunTape::OnJump(bool pressed) {
         // A second press in the same step (a key and a touch at once) changes nothing.
         if (last_press_ == steps_) return;
         last_press_ = steps_;
+        if (first_press_ < 0) first_press_ = steps_;
         ++held_;
         started_ = true;
         events_.push_back({steps_, false});
@@ -117,6 +117,10 @@ void RunTape::OnJump(bool pressed) {
         --held_;
         events_.push_back({steps_, true});
     }
+}
+
+void RunTape::OnCourseStart() {
+    if (course_start_ < 0) course_start_ = steps_;
 }
 
 void RunTape::OnGameOver() {
@@ -131,11 +135,15 @@ void RunTape::FixedUpdate() {
         for (; fed_ < replay->events.size() && replay->events[fed_].step <= steps_; ++fed_) {
             if (replay->events[fed_].step < steps_) continue;  // a step this run never had
             engine::GameObject* button = jump->gameObject();
-            if (replay->events[fed_].release)
+            if (replay->events[fed_].release) {
                 engine::Pointer::Release(button);
-            else
-                engine::Pointer::Press(button);
+            } else {
+                engine::Pointer::Press(button);  // noted by OnJump, as a player's press is
+            }
         }
+        // The first wall, where the recorded run's first frame of flight placed it.
+        if (field && first_press_ >= 0 && steps_ - first_press_ >= replay->course_delay)
+            field->StartCourse();
     }
     ++steps_;
 }
@@ -159,6 +167,7 @@ void RunTape::Finish() {
         r.cage_candidates = field->Cage().candidates;
     }
     r.events = events_;
+    r.course_delay = course_start_ >= first_press_ && first_press_ >= 0 ? course_start_ - first_press_ : 0;
     const engine::Vec3 at = character ? character->gameObject()->localPosition() : engine::Vec3{};
     r.claim = {GameConfig::score, GameConfig::coin, GameConfig::rescue, steps_,
                flight::EndCheck(steps_, at.x, at.y)};

@@ -34,6 +34,7 @@ public:
         float view_width = 720;
         int character = 0;
         std::vector<flight::JumpEvent> events;
+        int64_t course_delay = 0;
         flight::RunOutcome claim;
     };
     // Told when a played-back run ends: what it scored and whether that is what it claims.
@@ -63,6 +64,7 @@ public:
 
     void OnJump(bool pressed);  // from the controller, for every press and release
     void OnGameOver();          // from the controller, once per run
+    void OnCourseStart();       // from the course, when it places its first wall
     int64_t Steps() const { return steps_; }
     // The record of the run just ended (empty before the end).
     const std::vector<uint8_t>& Record() const { return bytes_; }
@@ -78,6 +80,8 @@ private:
 
     int64_t steps_ = 0;
     int64_t last_press_ = -1;
+    int64_t first_press_ = -1;
+    int64_t course_start_ = -1;
     int held_ = 0;
     bool started_ = false, over_ = false, finished_ = false;
     size_t fed_ = 0;  // replay events pressed so far

@@ -64,7 +64,7 @@ public:
                                   fmt::format("two presses in step {}", step));
                 last_press = step;
                 ++held;
-                Press();
+                Press(step);
             }
             if (over_) {
                 if (next < events.size())
@@ -86,16 +86,23 @@ public:
     }
 
 private:
-    void Press() {
+    void Press(int64_t step) {
         if (!started_) {
             started_ = true;
+            first_press_ = step;
             StartRun(flyer_);
-            plan_.Start(camera_x_, record_.view_width);
             Jump(flyer_, record_.fixed_step);
-            MakeWall();  // the first wall comes in the frame the run starts
+            if (record_.course_delay == 0) StartCourse();
             return;
         }
         Jump(flyer_, record_.fixed_step);
+    }
+
+    // The first wall stands one view width ahead of the camera of the frame that placed it.
+    void StartCourse() {
+        course_started_ = true;
+        plan_.Start(camera_x_, record_.view_width);
+        MakeWall();
     }
 
     void Step(int64_t step) {
@@ -103,7 +110,10 @@ private:
         StepFlyer(flyer_, place_, record_.fixed_step);
         camera_x_ = FollowCamera(camera_x_, place_.x);
         Contacts(step);
-        if (started_) MakeWall();
+        if (course_started_)
+            MakeWall();
+        else if (started_ && step - first_press_ >= record_.course_delay)
+            StartCourse();
     }
 
     void MakeWall() {
@@ -194,6 +204,8 @@ private:
     float camera_x_ = kCameraLead;
     std::vector<Thing> things_;
     bool started_ = false;
+    bool course_started_ = false;
+    int64_t first_press_ = 0;
     bool playing_ = true;  // the scene's run flag: on from the demo until the ground
     bool over_ = false;
     int64_t end_step_ = 0;

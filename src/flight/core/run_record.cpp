@@ -128,6 +128,7 @@ std::vector<uint8_t> EncodeRun(const RunRecord& r) {
     w.out.push_back(r.cage_possible ? 1 : 0);
     w.Varint(r.cage_candidates.size());
     for (int k : r.cage_candidates) w.Varint(static_cast<uint64_t>(k));
+    w.Varint(static_cast<uint64_t>(r.course_delay));
     w.Varint(r.events.size());
     int64_t last = 0;
     for (const JumpEvent& e : r.events) {
@@ -205,6 +206,9 @@ DecodedRun DecodeRun(std::span<const uint8_t> bytes) {
         seen |= 1u << *k;
         r.cage_candidates.push_back(static_cast<int>(*k));
     }
+    const auto delay = in.Varint();
+    if (!delay || *delay > static_cast<uint64_t>(kMaxCourseDelay)) return field("course delay");
+    r.course_delay = static_cast<int64_t>(*delay);
     const auto nevents = in.Varint();
     // Each event takes at least a byte, so the count cannot outgrow the record.
     if (!nevents || *nevents > in.bytes.size() - in.pos) return field("events");

@@ -7,6 +7,7 @@
 // Wire form, little-endian, varints are LEB128:
 //   "DRUN" | varint format | varint n, n bytes game version | varint run seed | varint character
 //   | f32 fixed step | f32 view width | u8 cage possible | varint n, n varint cage candidates
+//   | varint course delay (steps from the first press to the frame that placed the first wall)
 //   | varint n, n varint events (steps since the last event << 1 | 1 for a release)
 //   | varint score | varint coins | varint rescues | varint end step | u32 end check | u32 CRC-32
 // The reader is for records from anywhere: it checks size, every field and the checksum, and
@@ -43,6 +44,7 @@ struct RunRecord {
     float view_width = 720;
     bool cage_possible = false;
     std::vector<int> cage_candidates;
+    int64_t course_delay = 0;
     std::vector<JumpEvent> events;
     RunOutcome claim;
 };
@@ -62,6 +64,7 @@ std::string_view RefusalName(Refusal r);
 
 constexpr size_t kMaxRecordBytes = 64 * 1024;
 constexpr int kCharacterKinds = 20;
+constexpr int64_t kMaxCourseDelay = 64;  // a frame holds at most 16 steps
 
 std::vector<uint8_t> EncodeRun(const RunRecord& record);
 
