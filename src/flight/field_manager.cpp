@@ -88,7 +88,7 @@ void FieldManager::LateUpdate() {
     // The edges follow the window, so walls keep coming in from beyond the view's edge.
     if (pos_left && pos_right) width = pos_right->localPosition().x - pos_left->localPosition().x;
     if (RunTape::ReplayRun()) {
-        width = start_width_;  // the recorded view, whatever this window is
+        width = start_width_;          // the recorded view, whatever this window is
         if (!CourseStarted()) return;  // the tape starts it at the recorded step
     }
     if (is_pause) return;

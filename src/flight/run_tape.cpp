@@ -68,8 +68,10 @@ const std::string& RunTape::GameVersion() {
 }
 
 void RunTape::SetReplay(const flight::RunRecord& r, ReplayEnd on_end) {
-    Settings().replay = Replay{r.run_seed, {r.cage_possible, r.cage_candidates}, r.view_width,
-                               r.character, r.events,  r.course_delay, r.claim};
+    Settings().replay = Replay{r.run_seed,   {r.cage_possible, r.cage_candidates},
+                               r.view_width, r.character,
+                               r.events,     r.course_delay,
+                               r.claim};
     Settings().on_end = std::move(on_end);
 }
 
@@ -167,7 +169,8 @@ void RunTape::Finish() {
         r.cage_candidates = field->Cage().candidates;
     }
     r.events = events_;
-    r.course_delay = course_start_ >= first_press_ && first_press_ >= 0 ? course_start_ - first_press_ : 0;
+    r.course_delay =
+        course_start_ >= first_press_ && first_press_ >= 0 ? course_start_ - first_press_ : 0;
     const engine::Vec3 at = character ? character->gameObject()->localPosition() : engine::Vec3{};
     r.claim = {GameConfig::score, GameConfig::coin, GameConfig::rescue, steps_,
                flight::EndCheck(steps_, at.x, at.y)};

@@ -158,13 +158,20 @@ TEST(ReFly, RefusesImpossibleInputAndUnknownRules) {
 class RunRecordTest : public FlightTest {
 protected:
     // An autopilot run of the game scene that lets go after `frames` and falls; its record.
-    std::vector<uint8_t> FlyRecorded(uint64_t seed, int frames, float dt) {
+    // With first_tap, a tap between frames starts the run, as a script's tap does: it comes
+    // before the frame's physics steps, and the first wall only after them.
+    std::vector<uint8_t> FlyRecorded(uint64_t seed, int frames, float dt, bool first_tap) {
         engine::World::Reset();
         engine::Time::Reset();
         UserData::ResetForTests();
         engine::Random::SetSeed(seed);
-        engine::Automation::SetAutopilot(true);
+        engine::Automation::SetAutopilot(!first_tap);
         LoadGame();
+        if (first_tap) {
+            Frames(30, dt);
+            TapJump();
+            engine::Automation::SetAutopilot(true);
+        }
         for (int i = 0; i < frames && GameConfig::is_play; ++i) Frames(1, dt);
         engine::Automation::SetAutopilot(false);
         for (int i = 0; i < 2000 && RunTape::Instance()->Record().empty(); ++i) Frames(1, dt);
@@ -173,21 +180,23 @@ protected:
 };
 
 TEST_F(RunRecordTest, GameRunsFlyAgainToTheSameEnd) {
-    // Seeds, how long the autopilot flies and the frame time (40, 60 and 144 frames a second):
-    // short and long runs, cages freed and missed.
+    // Seeds, how long the autopilot flies, the frame time (40, 60 and 144 frames a second) and
+    // who starts the run: short and long runs, cages freed and missed.
     struct Case {
         uint64_t seed;
         int frames;
         float dt;
+        bool first_tap;
     };
     std::vector<Case> cases;
     const float rates[] = {1.0f / 40, 1.0f / 60, 1.0f / 144};
     for (uint64_t seed = 1; seed <= 20; ++seed)
-        cases.push_back({seed * 7919, 200 + static_cast<int>(seed % 5) * 700, rates[seed % 3]});
+        cases.push_back(
+            {seed * 7919, 200 + static_cast<int>(seed % 5) * 700, rates[seed % 3], seed % 4 == 0});
     std::vector<size_t> sizes;
-    int rescued = 0, changed = 0;
+    int rescued = 0, delayed = 0;
     for (const Case& c : cases) {
-        const std::vector<uint8_t> bytes = FlyRecorded(c.seed, c.frames, c.dt);
+        const std::vector<uint8_t> bytes = FlyRecorded(c.seed, c.frames, c.dt, c.first_tap);
         ASSERT_FALSE(bytes.empty()) << "seed " << c.seed << ": the run did not end";
         sizes.push_back(bytes.size());
         const flight::ReFlyResult again = flight::Verify(bytes);
@@ -196,6 +205,7 @@ TEST_F(RunRecordTest, GameRunsFlyAgainToTheSameEnd) {
         EXPECT_EQ(again.outcome.coins, GameConfig::coin) << "seed " << c.seed;
         EXPECT_EQ(again.outcome.rescues, GameConfig::rescue) << "seed " << c.seed;
         rescued += GameConfig::rescue;
+        delayed += flight::DecodeRun(bytes).record.course_delay > 0;
 
         // The middle press a step later (its release with it when it would come first).
         flight::RunRecord moved = flight::DecodeRun(bytes).record;
@@ -209,7 +219,6 @@ TEST_F(RunRecordTest, GameRunsFlyAgainToTheSameEnd) {
         }
         const flight::ReFlyResult shifted = flight::Verify(flight::EncodeRun(moved));
         EXPECT_FALSE(shifted.ok()) << "seed " << c.seed << ": a moved press still ends as claimed";
-        changed += !shifted.ok();
 
         // Two presses in one step never come from the game.
         flight::RunRecord doubled = flight::DecodeRun(bytes).record;
@@ -218,6 +227,7 @@ TEST_F(RunRecordTest, GameRunsFlyAgainToTheSameEnd) {
                   flight::Refusal::ImpossibleInput);
     }
     EXPECT_GT(rescued, 0) << "no run freed a cage; the table misses the cage's rules";
+    EXPECT_GT(delayed, 0) << "no run placed its first wall after the first tap's steps";
     std::sort(sizes.begin(), sizes.end());
     std::printf("record bytes over %zu runs: min %zu, median %zu, max %zu\n", sizes.size(),
                 sizes.front(), sizes[sizes.size() / 2], sizes.back());
