@@ -21,3 +21,12 @@ target_compile_options(dorvik_flight_core PRIVATE -ffp-contract=off -fno-fast-ma
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86|i.86|AMD64")
   target_compile_options(dorvik_flight_core PRIVATE -mfpmath=sse -msse2)
 endif()
+
+# The service's run checker made of the core: linked by the programs that host a service
+# (dorvik-server, and the game for its embedded one), which register it at start. The server's
+# own folders never include the game's.
+if(TARGET dorvik_server_core)
+  add_library(dorvik_flight_run_check STATIC ${DORVIK_FLIGHT_CORE_DIR}/run_check_glue.cpp)
+  target_include_directories(dorvik_flight_run_check PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(dorvik_flight_run_check PUBLIC dorvik_flight_core dorvik_server_core)
+endif()
