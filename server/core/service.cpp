@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -21,6 +22,7 @@
 #include "server/core/backends.h"
 #include "server/core/functions.h"
 #include "server/core/rank_index.h"
+#include "server/core/run_check.h"
 #include "server/core/store.h"
 #include "server/core/throttle.h"
 #include "server/core/util.h"
@@ -40,6 +42,9 @@ constexpr int kMaxPage = 100;
 constexpr int64_t kRevisionPollMs = 2000;
 constexpr int64_t kNameCacheMs = 30000;
 constexpr const char* kDefaultContentBase = "http://127.0.0.1:8080";
+constexpr const char* kSubmitRun = "submitRun";  // the server function of verified runs
+constexpr const char* kBestRunKey = "BestRun";   // public user data: the best run's record
+constexpr size_t kMaxRunRecordBase64 = (65536 + 2) / 3 * 4;
 
 struct ApiError {
     int status;
@@ -535,6 +540,11 @@ private:
                 // makes none the title does not have.
                 if (!title->config.aggregations.count(name))
                     throw Invalid("StatisticName", "is not a statistic of this title");
+                // A verified board holds only runs the service flew again.
+                if (title->config.IsVerified(name))
+                    throw Invalid("StatisticName",
+                                  "is a verified statistic: send the run's record through "
+                                  "ExecuteCloudScript submitRun");
                 if (!sp.Get("Value")) throw Invalid("Value", "is required");
                 value = sp.Int("Value", 0, INT32_MIN, INT32_MAX);
             } catch (ApiError& e) {
@@ -781,10 +791,62 @@ private:
         return {{"GrantedItems", granted}};
     }
 
+    // A run's record, flown again before its score counts: posted only when the run ends where
+    // the record says; the answer says accepted or why not. The record of a new best is kept
+    // as the player's public "BestRun", so others can watch it.
+    json SubmitRun(const json* arg, const std::string& player) {
+        auto refuse = [](const std::string& reason, const std::string& message) {
+            return json{{"Accepted", false}, {"Reason", reason}, {"Message", message}};
+        };
+        const json* record =
+            arg && arg->is_object() && arg->contains("Record") ? &(*arg)["Record"] : nullptr;
+        if (!record || !record->is_string())
+            return refuse("Damaged", "FunctionParameter.Record must be the run record in base64");
+        const std::string& text = record->get_ref<const std::string&>();
+        if (text.size() > kMaxRunRecordBase64)
+            return refuse("TooLarge", "a run record has at most 65536 bytes");
+        const auto bytes = Base64Decode(text);
+        if (!bytes) return refuse("Damaged", "FunctionParameter.Record is not base64");
+        std::string statistic = "TopScore";
+        if (arg->contains("StatisticName")) {
+            const json& s = (*arg)["StatisticName"];
+            if (!s.is_string()) return refuse("UnknownStatistic", "StatisticName must be a text");
+            statistic = s.get<std::string>();
+        }
+        auto title = Title();
+        if (!title->config.aggregations.count(statistic))
+            return refuse("UnknownStatistic", "not a statistic of this title");
+        if (title->banned.count(player))
+            throw ApiError{400, 1002, "AccountBanned", "The account is banned"};
+        const RunVerdict v =
+            CheckRun(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
+        if (!v.accepted) return refuse(v.reason, v.message);
+        bool best = false;
+        auto id = ParsePlayerId(player);
+        for (auto& r : store_->UpdateStatistics(
+                 player, {{statistic, v.score, title->config.AggregationOf(statistic)}}, NowMs()))
+            if (r.changed) {
+                best = true;
+                if (id) ranks_->Set(r.name, *id, r.value, r.seq);
+            }
+        if (best) {
+            UserDataWrite w;
+            w.set[kBestRunKey] = text;
+            w.permission = Permission::Public;
+            store_->UpdateUserData(player, w, NowMs());
+        }
+        return {{"Accepted", true},     {"Score", v.score},           {"Coins", v.coins},
+                {"Rescues", v.rescues}, {"StatisticName", statistic}, {"Best", best}};
+    }
+
     json ExecuteCloudScript(const Params& p, const std::string& player) {
         std::string name = p.NonEmpty("FunctionName", 256);
         const json* arg = p.Get("FunctionParameter");
         json out = {{"FunctionName", name}, {"Revision", 1}, {"Logs", json::array()}};
+        if (name == kSubmitRun) {
+            out["FunctionResult"] = SubmitRun(arg, player);
+            return out;
+        }
         FunctionContext ctx{player, NowMs(), *store_};
         auto result = RunFunction(name, arg ? *arg : json(), ctx);
         if (result.error) {

@@ -26,6 +26,7 @@
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "flight/core/refly.h"
+#include "flight/core/run_check_glue.h"
 #include "flight/run_tape.h"
 #include "framework/effect_manager.h"
 #include "framework/zelm_defines.h"
@@ -194,6 +195,9 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     engine::LogToFile((data_dir / "dorvik.log").string());
     engine::Application::SetDataDir(data_dir);
     RunTape::SetFolders(data_dir, opt.record_runs);
+#if DORVIK_EMBEDDED_SERVICE
+    flight::RegisterServiceRunChecker();  // the embedded service flies runs as the server does
+#endif
     RunTape::SetGameVersion(DORVIK_VERSION);
     switch (engine::Prefs::Open(data_dir / "prefs.json").outcome) {
         case engine::Prefs::OpenOutcome::Read:

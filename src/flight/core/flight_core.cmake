@@ -27,6 +27,16 @@ endif()
 # own folders never include the game's.
 if(TARGET dorvik_server_core)
   add_library(dorvik_flight_run_check STATIC ${DORVIK_FLIGHT_CORE_DIR}/run_check_glue.cpp)
-  target_include_directories(dorvik_flight_run_check PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  # Its users see its one header, not the game's folders.
+  set(run_check_view ${CMAKE_BINARY_DIR}/layers/dorvik_flight_run_check)
+  file(MAKE_DIRECTORY ${run_check_view}/flight/core)
+  file(REMOVE ${run_check_view}/flight/core/run_check_glue.h)
+  file(CREATE_LINK ${DORVIK_FLIGHT_CORE_DIR}/run_check_glue.h
+       ${run_check_view}/flight/core/run_check_glue.h SYMBOLIC)
+  target_include_directories(dorvik_flight_run_check PRIVATE ${CMAKE_SOURCE_DIR}/src
+                             INTERFACE ${run_check_view})
   target_link_libraries(dorvik_flight_run_check PUBLIC dorvik_flight_core dorvik_server_core)
+  if(TARGET dorvik-server)
+    target_link_libraries(dorvik-server PRIVATE dorvik_flight_run_check)
+  endif()
 endif()
