@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "backend/play_fab_base.h"
+#include "data/user_data.h"
 #include "engine/durable_file.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -186,6 +188,12 @@ void RunTape::Finish() {
         return;
     }
     Keep(bytes_, r.claim.score);
+    // A new best goes to the service as the run itself; the service flies it again before the
+    // best-score board takes it.
+    const UserData& user = *UserData::Instance();
+    if (GameConfig::IsBestScore() && user.is_privacy && !user.is_ban)
+        if (PlayFabBase* backend = PlayFabBase::Instance())
+            backend->RequestCloudScript("submitRun", {{"Record", flight::RunToBase64(bytes_)}});
 }
 
 void RunTape::Keep(const std::vector<uint8_t>& bytes, int32_t score) {
