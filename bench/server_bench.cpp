@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "server/core/admin.h"
-#include "server/core/redis_client.h"
+#include "server/remote/redis_client.h"
 
 extern char** environ;
 

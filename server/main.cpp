@@ -15,13 +15,16 @@
 #include "flight/core/run_check_glue.h"
 #include "server/admin/admin_cli.h"
 #include "server/core/admin.h"
-#include "server/core/redis_client.h"
 #include "server/core/service.h"
 #include "server/http/access_log.h"
+#include "server/http/cors.h"
 #include "server/http/front.h"
 #include "server/http/metrics.h"
 #include "server/http/operations.h"
+#include "server/http/tls.h"
+#include "server/remote/redis_client.h"
 #include "server/remote/remote_backends.h"
+#include "wire/text.h"
 
 namespace {
 
@@ -31,7 +34,7 @@ using dorvik::server::Response;
 using dorvik::server::Service;
 
 // The title the game logs in to unless told otherwise.
-constexpr const char* kDefaultTitleId = "D0RV1K";
+constexpr const char* kDefaultTitleId = dorvik::wire::kGameTitleId;
 
 const char* kUsage =
     "usage: dorvik-server [--listen HOST:PORT] [--db URL] [--title-id ID] [options]\n"
@@ -52,6 +55,10 @@ const char* kUsage =
     "                        given, and never on the --listen address\n"
     "  --access-log FILE     one JSON line per request to FILE ('-': standard output);\n"
     "                        SIGHUP reopens it\n"
+    "  --tls-cert FILE --tls-key FILE  serve HTTPS (TLS 1.2 or later) with this PEM\n"
+    "                        certificate chain and key; SIGHUP reads them again\n"
+    "  --cors-origin ORIGIN  let pages of ORIGIN (https://HOST[:PORT], or *) call from a\n"
+    "                        browser; repeatable; off unless given\n"
     "  --version             print the version and exit\n";
 
 // The front is bound before the store is opened, so that content addresses can name the port
@@ -138,9 +145,13 @@ int main(int argc, char** argv) {
     options.title_id = kDefaultTitleId;
     options.title_json_path = DefaultTitleJson(argv[0]);
     options.log = [](const std::string& line) { std::cerr << "dorvik-server: " << line << "\n"; };
+    // The front sends a write's answer after the shared sync that covers it.
+    options.hold_write_answers = true;
     dorvik::server::http::FrontOptions front_options;
     std::string metrics_listen;
     std::string access_log_path;
+    std::string tls_cert, tls_key;
+    std::vector<std::string> cors_origins;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
@@ -168,7 +179,8 @@ int main(int argc, char** argv) {
         } else if (flag == "--listen" || flag == "--db" || flag == "--redis" ||
                    flag == "--title-id" || flag == "--title-json" || flag == "--public-url" ||
                    flag == "--threads" || flag == "--trusted-proxy" || flag == "--metrics-listen" ||
-                   flag == "--access-log") {
+                   flag == "--access-log" || flag == "--tls-cert" || flag == "--tls-key" ||
+                   flag == "--cors-origin") {
             if (!take() || value.empty()) return Fail(flag + " needs a value\n" + kUsage, 2);
             if (flag == "--listen") listen = value;
             if (flag == "--db") options.db_url = value;
@@ -179,6 +191,9 @@ int main(int argc, char** argv) {
             if (flag == "--trusted-proxy") front_options.trusted_proxy = value;
             if (flag == "--metrics-listen") metrics_listen = value;
             if (flag == "--access-log") access_log_path = value;
+            if (flag == "--tls-cert") tls_cert = value;
+            if (flag == "--tls-key") tls_key = value;
+            if (flag == "--cors-origin") cors_origins.push_back(value);
             if (flag == "--threads") {
                 unsigned n = 0;
                 auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -199,6 +214,23 @@ int main(int argc, char** argv) {
             return Fail(std::string("--redis: ") + e.what(), 2);
         }
     }
+
+    if (tls_cert.empty() != tls_key.empty()) return Fail("--tls-cert and --tls-key go together", 2);
+    if (!tls_cert.empty()) {
+        try {
+            front_options.tls = std::make_shared<dorvik::server::http::TlsFiles>(tls_cert, tls_key);
+        } catch (const std::exception& e) {
+            return Fail(e.what(), 2);
+        }
+    }
+    if (!cors_origins.empty()) {
+        try {
+            front_options.cors = std::make_shared<dorvik::server::http::CorsPolicy>(cors_origins);
+        } catch (const std::exception& e) {
+            return Fail(e.what(), 2);
+        }
+    }
+    const std::string scheme = front_options.tls ? "https://" : "http://";
 
     std::string host;
     std::uint16_t port = 0;
@@ -264,7 +296,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return Fail(e.what(), 1);
     }
-    options.content_base_url = public_url.empty() ? "http://" + bound : public_url;
+    options.content_base_url = public_url.empty() ? scheme + bound : public_url;
     while (!options.content_base_url.empty() && options.content_base_url.back() == '/') {
         options.content_base_url.pop_back();
     }
@@ -277,12 +309,21 @@ int main(int argc, char** argv) {
     }
     // SIGHUP: the access log opens its file again (after a rotation). The title content needs
     // no signal: the servers re-read it from the store when an admin command changes it.
-    operations.OnHangup([access_log] {
+    // SIGHUP: and the TLS files are read again (a renewed certificate); new connections take
+    // them, and a bad pair leaves the old one in use.
+    operations.OnHangup([access_log, tls = front_options.tls] {
         std::string error;
         if (access_log && !access_log->Reopen(error)) {
             std::cerr << "dorvik-server: " << error << " (still writing the old file)" << std::endl;
-        } else {
+        } else if (access_log) {
             std::cerr << "dorvik-server: SIGHUP: access log reopened" << std::endl;
+        }
+        if (!tls) return;
+        if (tls->Reload(error)) {
+            std::cerr << "dorvik-server: SIGHUP: TLS certificate reloaded" << std::endl;
+        } else {
+            std::cerr << "dorvik-server: SIGHUP: " << error << " (still using the old certificate)"
+                      << std::endl;
         }
     });
     operations.Start();
@@ -294,12 +335,12 @@ int main(int argc, char** argv) {
               << (options.redis_url.empty()
                       ? std::string()
                       : ", ranks " + dorvik::server::admin::RedactedUrl(options.redis_url))
-              << ", title " << service.TitleId() << ", " << threads << " thread(s), on http://"
+              << ", title " << service.TitleId() << ", " << threads << " thread(s), on " << scheme
               << bound
               << (metrics_bound.empty() ? std::string()
                                         : ", metrics on http://" + metrics_bound + "/metrics")
               << std::endl;
-    std::cout << "listening on http://" << bound << std::endl;
+    std::cout << "listening on " << scheme << bound << std::endl;
     front.Run();
     operations.Stop();
     service.service.reset();  // closes the store cleanly

@@ -15,8 +15,8 @@
 
 #include "server/admin/backup.h"
 #include "server/core/admin.h"
-#include "server/core/redis_ranks.h"
 #include "server/http/front.h"
+#include "server/remote/redis_ranks.h"
 
 namespace dorvik::server::admin {
 
@@ -257,7 +257,7 @@ int Execute(Admin& admin, const std::vector<std::string>& w, std::ostream& out) 
     if (verb == "content") {
         if (sub != "set") throw Usage("content takes set");
         Expect(w, 4, "content set KEY FILE");
-        if (!http::ValidContentKey(w[2])) {
+        if (!wire::ValidContentKey(w[2])) {
             throw Usage("content keys are letters, digits and ._-/ without empty parts: " + w[2]);
         }
         std::string data = ReadFile(w[3], 64 * 1024 * 1024);

@@ -5,6 +5,7 @@
 
 #include "server/core/admin_impl.h"
 #include "server/core/util.h"
+#include "wire/text.h"
 
 namespace dorvik::server {
 namespace {
@@ -337,7 +338,7 @@ std::string AdminImpl::ExportTitle() {
 }
 
 void AdminImpl::ImportTitle(const std::string& text) {
-    if (!JsonDepthWithin(text, kMaxImportDepth))
+    if (!wire::JsonDepthWithin(text, kMaxImportDepth))
         throw AdminError("the title content nests deeper than " + std::to_string(kMaxImportDepth) +
                          " levels");
     json doc = json::parse(text, nullptr, false);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/core/service.h"
+#include "wire/limits.h"
 
 namespace dorvik::server {
 
@@ -24,8 +25,8 @@ struct AdminError : std::runtime_error {
 };
 
 // A title-data value is at most 1 MB; an imported document nests no deeper than a request.
-inline constexpr std::size_t kMaxTitleDataBytes = 1024 * 1024;
-inline constexpr int kMaxImportDepth = 64;
+inline constexpr std::size_t kMaxTitleDataBytes = wire::kMaxTitleDataBytes;
+inline constexpr int kMaxImportDepth = wire::kMaxJsonDepth;
 
 struct NewsItem {
     std::string id;

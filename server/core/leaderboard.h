@@ -3,7 +3,8 @@
 // order in which a value was reached, player id). Entries live in sorted blocks of a few hundred;
 // a Fenwick tree over the block sizes turns a block index into a position, so a rank, an update
 // and the start of a page are O(log n) and a page of k rows costs O(k) more. A flat hash map
-// finds a player's entry. Not thread-safe: the service guards each board with a shared mutex.
+// finds a player's entry. Not thread-safe: the ranks in memory (rank_index.cpp) guard each
+// board with a shared mutex.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

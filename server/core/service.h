@@ -9,30 +9,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "server/core/store.h"
+#include "wire/message.h"
+#include "wire/text.h"
 
 namespace dorvik::server {
 
-// The game's title on a store made from assets/backend/title.json (a store or the options may
-// name another).
-inline constexpr const char* kGameTitleId = "D0RV1K";
+inline constexpr const char* kGameTitleId = wire::kGameTitleId;
 
-// One call as it arrives, already taken off the transport.
-struct Request {
-    std::string call;          // "LoginWithCustomID", "GetUserData", ...
-    std::string body;          // the JSON body as received (bounded by the front)
-    std::string ticket;        // X-Authorization (or X-Authentication); empty when absent
-    std::string content_type;  // "application/json" expected
-    std::string remote;        // the caller's address, for throttling; empty when embedded
-};
-
-// One answer: the HTTP status and the JSON body of the wire format.
-struct Response {
-    int status = 200;
-    std::string body;
-    int retry_after_seconds = 0;  // set with 429
-};
+// One call as it arrives, already taken off the transport, and its answer.
+using Request = wire::Request;
+using Response = wire::Response;
 
 // Where a service keeps its data: "sqlite:PATH" (here), "postgresql://..." (scale-out).
 struct Options {
@@ -48,6 +37,10 @@ struct Options {
     std::string content_base_url;
     // Where the core's diagnostics go (never a ticket, an id or a data value); stderr when unset.
     std::function<void(const std::string&)> log;
+    // The caller (the HTTP front) sends a writing call's answer only once
+    // WhenDurable(answer.durable_mark) says it is on disk, so a local store may return from a
+    // write as soon as it is committed. False: every write is durable when Handle returns.
+    bool hold_write_answers = false;
 };
 
 class Admin;
@@ -68,19 +61,15 @@ public:
 
     // True when a call may hold its thread on another process (a database or Redis over the
     // network): the HTTP front then answers every call off its event loops. False: calls only
-    // touch memory and a local file, and writes can defer their sync (see DeferredSync).
+    // touch memory and a local file (see server/core/call_threads.h).
     virtual bool StoreIsRemote() const { return false; }
-    // Calls done(ok) once every write committed up to `mark` (a DeferredSync's) is durable;
-    // ok is false when the sync failed and those writes must not be acknowledged. It may run
-    // at once on this thread or later on another.
+    // Calls done(ok) once every write committed up to `mark` (an answer's durable_mark) is
+    // durable; ok is false when the sync failed and those writes must not be acknowledged. It
+    // may run at once on this thread or later on another.
     virtual void WhenDurable(std::uint64_t mark, std::function<void(bool ok)> done) {
         (void)mark;
         done(true);
     }
-};
-
-struct StoreError : std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 }  // namespace dorvik::server

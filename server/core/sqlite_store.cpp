@@ -1,9 +1,8 @@
-// SQLite store. Writers are serialised by one mutex (SQLite allows one writer at a time anyway,
-// and waiting on a mutex beats spinning on SQLITE_BUSY) and share one WAL flush for all the
-// commits made while the previous flush ran; readers take the writer's connection when it is
-// free, else any free one, and read a consistent snapshot under WAL. Statements are prepared
-// once per connection and every value is a bound parameter. Checkpoints run on a thread of their
-// own, so a commit never waits for the WAL to be copied back into the database.
+// SQLite store: the domain SQL and the schema. Its parts are units of their own: connections
+// and statements (sqlite_sql.h), the writer and the readers' pool (sqlite_pool.h), the shared
+// WAL flush (sqlite_syncer.h) and the checkpoints (sqlite_checkpointer.h). Statements are
+// prepared once per connection and every value is a bound parameter; reads see a consistent
+// snapshot under WAL.
 #include "server/core/sqlite_store.h"
 
 #include <fcntl.h>
@@ -29,11 +28,15 @@
 #include <unordered_map>
 
 #include "server/core/backends.h"
-#include "server/core/service.h"
+#include "server/core/sqlite_checkpointer.h"
+#include "server/core/sqlite_pool.h"
+#include "server/core/sqlite_sql.h"
+#include "server/core/sqlite_syncer.h"
 
 namespace dorvik::server {
 namespace {
 
+using namespace sqlite;
 using nlohmann::json;
 
 // Each step brings the schema from version i to i + 1. Never edit a released step: add one.
@@ -86,124 +89,6 @@ INSERT INTO meta(key, value) SELECT 'stat_seq', COALESCE(MAX(seq), 0) FROM stati
 };
 static_assert(std::size(kMigrations) == kSqliteSchemaVersion);
 
-[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
-
-void Exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string message = err ? err : sqlite3_errmsg(db);
-        sqlite3_free(err);
-        throw StoreError("store: " + message);
-    }
-}
-
-int UserVersion(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK)
-        Fail(db, "store: cannot read the schema version");
-    int version = 0;
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) version = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW) Fail(db, "store: cannot read the schema version");
-    return version;
-}
-
-struct Conn {
-    sqlite3* db = nullptr;
-    std::unordered_map<const char*, sqlite3_stmt*> cache;
-    ~Conn() {
-        for (auto& [sql, st] : cache) sqlite3_finalize(st);
-        sqlite3_close_v2(db);
-    }
-};
-
-// A cached prepared statement, reset and cleared when it goes out of scope.
-class Stmt {
-public:
-    Stmt(Conn& c, const char* sql) : db_(c.db) {
-        auto it = c.cache.find(sql);
-        if (it == c.cache.end()) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
-                SQLITE_OK)
-                Fail(db_, "store: prepare");
-            it = c.cache.emplace(sql, st).first;
-        }
-        st_ = it->second;
-    }
-    ~Stmt() {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-    }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    Stmt& Bind(int i, const std::string& v) {
-        Check(sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Stmt& BindBlob(int i, const std::string& v) {
-        Check(sqlite3_bind_blob(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Stmt& Bind(int i, int64_t v) {
-        Check(sqlite3_bind_int64(st_, i, v));
-        return *this;
-    }
-    // True while there is a row.
-    bool Step() {
-        int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        Fail(db_, "store");
-    }
-    // Runs a statement that is expected to finish; returns false on a constraint violation.
-    bool Run() {
-        int rc = sqlite3_step(st_);
-        if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
-        if ((rc & 0xff) == SQLITE_CONSTRAINT) return false;
-        Fail(db_, "store");
-    }
-    int64_t Int(int col) { return sqlite3_column_int64(st_, col); }
-    std::string Text(int col) {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_blob(st_, col));
-        int n = sqlite3_column_bytes(st_, col);
-        return p ? std::string(p, static_cast<size_t>(n)) : std::string();
-    }
-    bool IsNull(int col) { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
-    // Ready for the next set of parameters.
-    void Reset() { sqlite3_reset(st_); }
-
-private:
-    void Check(int rc) {
-        if (rc != SQLITE_OK) Fail(db_, "store: bind");
-    }
-    sqlite3* db_;
-    sqlite3_stmt* st_;
-};
-
-// Runs a statement without parameters or rows (BEGIN, COMMIT, SAVEPOINT ...) from the
-// connection's cache, so the hot transaction steps are not parsed again each time.
-int Simple(Conn& c, const char* sql) {
-    auto it = c.cache.find(sql);
-    if (it == c.cache.end()) {
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-        if (rc != SQLITE_OK) return rc;
-        it = c.cache.emplace(sql, st).first;
-    }
-    int rc = sqlite3_step(it->second);
-    sqlite3_reset(it->second);
-    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
-}
-
-void SimpleOrThrow(Conn& c, const char* sql) {
-    if (Simple(c, sql) != SQLITE_OK) Fail(c.db, "store");
-}
-
 std::vector<std::string> ParseList(const std::string& text) {
     std::vector<std::string> out;
     json j = json::parse(text, nullptr, false);
@@ -219,31 +104,27 @@ std::string ListText(const std::vector<std::string>& list) {
 
 class SqliteStore final : public Store {
 public:
-    SqliteStore(std::string path, SqliteTuning tuning) : path_(std::move(path)), tuning_(tuning) {
-        writer_ = Connect();
-        Prepare(writer_->db);
-        // The one cache that stays warm (see Loan): room for the hot part of a large store.
-        Exec(writer_->db, "PRAGMA cache_size=-131072");
-        // The hook replaces SQLite's own checkpoint-on-commit: the commit only reports the
-        // WAL's size and the checkpointer copies it back in the background.
-        sqlite3_wal_hook(writer_->db, &SqliteStore::OnCommit, this);
-        checkpointer_ = std::thread([this] { CheckpointLoop(); });
-        syncer_ = std::thread([this] { SyncLoop(); });
+    // Each part in turn: the writer (with the schema brought up to date), the readers' pool,
+    // the sync thread, the checkpointer, and last the hook that feeds the checkpointer.
+    SqliteStore(std::string path, SqliteTuning tuning) : path_(std::move(path)) {
+        auto writer = ConnectSqlite(path_);
+        Prepare(writer->db);
+        // The one cache that stays warm (see sqlite_pool.h): room for the hot part of a large
+        // store.
+        Exec(writer->db, "PRAGMA cache_size=-131072");
+        sqlite3* db = writer->db;
+        pool_ = std::make_unique<Pool>(std::move(writer), [this] { return ConnectSqlite(path_); });
+        syncer_ = std::make_unique<Syncer>(db, [this] { SyncFailed(); });
+        checkpointer_ = std::make_unique<Checkpointer>(
+            tuning, [this] { return ConnectSqlite(path_); },
+            [this] { return pool_->LockWriter(); });
+        sqlite3_wal_hook(db, &Checkpointer::OnCommit, checkpointer_.get());
     }
+    // The other way round: no commit is made once the syncer has flushed the last ones.
     ~SqliteStore() override {
-        {
-            std::lock_guard lock(sync_mu_);
-            sync_stop_ = true;
-        }
-        sync_cv_.notify_all();
-        syncer_.join();
-        if (wal_fd_ >= 0) ::close(wal_fd_);
-        {
-            std::lock_guard lock(ckpt_mu_);
-            ckpt_stop_ = true;
-        }
-        ckpt_cv_.notify_all();
-        checkpointer_.join();
+        syncer_.reset();
+        checkpointer_.reset();
+        pool_.reset();
     }
 
     int SchemaVersion() override {
@@ -502,22 +383,7 @@ public:
                 }
                 StatRow row{u.name, u.value, 0, true};
                 if (old) {
-                    int64_t v = u.value;
-                    switch (u.aggregation) {
-                        case Aggregation::Last:
-                            break;
-                        case Aggregation::Max:
-                            v = std::max<int64_t>(old->value, u.value);
-                            break;
-                        case Aggregation::Min:
-                            v = std::min<int64_t>(old->value, u.value);
-                            break;
-                        case Aggregation::Sum:
-                            v = std::clamp<int64_t>(int64_t{old->value} + u.value, INT32_MIN,
-                                                    INT32_MAX);
-                            break;
-                    }
-                    row.value = static_cast<int32_t>(v);
+                    row.value = Aggregate(u.aggregation, old->value, u.value);
                     row.changed = row.value != old->value;
                     row.seq = old->seq;  // a value reached again keeps its place
                 }
@@ -790,35 +656,13 @@ public:
     }
 
 private:
-    // A reading connection on loan: the writer's own when it is free, else one from the pool.
-    // Any commit by another connection empties a connection's page cache at its next read
-    // (WAL's rule), so under steady writes the pool's caches stay cold and every page is read
-    // again; the writer's cache survives its own commits and stays warm.
-    class Loan {
-    public:
-        Loan(SqliteStore& s, std::unique_ptr<Conn> c) : s_(&s), c_(std::move(c)), conn_(c_.get()) {}
-        Loan(SqliteStore& s, std::unique_lock<std::mutex> writer)
-            : s_(&s), writer_(std::move(writer)), conn_(s.writer_.get()) {}
-        Loan(Loan&&) = default;
-        ~Loan() {
-            if (c_) s_->Give(std::move(c_));
-        }
-        Conn* operator->() { return conn_; }
-        Conn& operator*() { return *conn_; }
-
-    private:
-        SqliteStore* s_;
-        std::unique_ptr<Conn> c_;
-        std::unique_lock<std::mutex> writer_;
-        Conn* conn_;
-    };
-
     // Writes are serialised on the writer connection and each commits at once without a sync,
     // so the rows are visible to every later read. Durability comes after: the syncer thread
     // flushes the WAL once for every commit made since its last flush, and a write is
     // acknowledged only after the flush that covers it (the writer's synchronous=NORMAL keeps
     // the file consistent across checkpoints; the flush makes the commits themselves durable).
-    // A caller under a DeferredSync is told the mark to wait for; others wait here.
+    // A write returns here once durable, or once committed for an owner that waits for
+    // WhenDurable itself (WriteReturn::Committed).
     template <class F, class R = std::invoke_result_t<F&, Conn*>>
     R Write(F&& fn) {
         if constexpr (std::is_void_v<R>) {
@@ -833,13 +677,10 @@ private:
     void Commit(const std::function<void(Conn*)>& fn) {
         std::uint64_t mark = 0;
         {
-            auto lock = LockWriter();
+            auto lock = pool_->LockWriter();
             if (sync_broken_) throw StoreError("store: an earlier disk sync failed; restart");
-            writing_ = true;
-            struct Done {
-                ~Done() { writing_ = false; }
-            } done;
-            Conn& w = *writer_;
+            Pool::Writing writing;
+            Conn& w = pool_->writer();
             sqlite3* db = w.db;
             if (Simple(w, "BEGIN IMMEDIATE") != SQLITE_OK) Fail(db, "store: begin");
             try {
@@ -853,207 +694,28 @@ private:
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                 throw StoreError("store: commit: " + message);
             }
-            {
-                std::lock_guard sync_lock(sync_mu_);
-                mark = ++committed_;
-            }
-            sync_cv_.notify_one();
+            mark = syncer_->Committed();
         }
-        if (auto* deferred = DeferredSync::Current()) {
-            deferred->Note(mark);
-        } else {
-            WaitDurable(mark);
-        }
+        if (write_return_ == WriteReturn::Durable) syncer_->WaitDurable(mark);
     }
 
 public:
+    void SetWriteReturn(WriteReturn mode) override { write_return_ = mode; }
+    std::uint64_t CommitMark() override { return syncer_->Last(); }
     void WhenDurable(std::uint64_t mark, std::function<void(bool)> done) override {
-        {
-            std::lock_guard lock(sync_mu_);
-            if (mark > synced_) {
-                waiting_.emplace_back(mark, std::move(done));
-                return;
-            }
-        }
-        done(true);
+        syncer_->WhenDurable(mark, std::move(done));
     }
 
 private:
-    // The writer connection for a write (or the checkpointer's restart); reads that borrow it
-    // step aside while anyone waits here.
-    std::unique_lock<std::mutex> LockWriter() {
-        writers_waiting_.fetch_add(1, std::memory_order_acq_rel);
-        std::unique_lock lock(write_mu_);
-        writers_waiting_.fetch_sub(1, std::memory_order_acq_rel);
-        return lock;
-    }
-
-    void WaitDurable(std::uint64_t mark) {
-        std::promise<bool> durable;
-        auto outcome = durable.get_future();
-        WhenDurable(mark, [&](bool ok) { durable.set_value(ok); });
-        if (!outcome.get()) throw StoreError("store: the disk sync failed");
-    }
-
-    // Flushes the WAL for every commit made since the last flush, then tells the writes it
-    // covered. A failed flush fails those writes and every later one: after a failed fsync the
-    // kernel may have dropped the pages, so a later flush that succeeds proves nothing.
-    void SyncLoop() {
-        std::unique_lock lock(sync_mu_);
-        for (;;) {
-            sync_cv_.wait(lock, [&] { return sync_stop_ || committed_ > synced_; });
-            if (committed_ == synced_) break;  // stopping, and every commit is flushed
-            std::uint64_t target = committed_;
-            lock.unlock();
-            bool ok = FlushWal();
-            lock.lock();
-            synced_ = target;
-            std::vector<std::function<void(bool)>> ready;
-            for (auto it = waiting_.begin(); it != waiting_.end();) {
-                if (it->first <= target) {
-                    ready.push_back(std::move(it->second));
-                    it = waiting_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            lock.unlock();
-            if (!ok) {
-                {
-                    std::lock_guard write_lock(write_mu_);
-                    sync_broken_ = true;
-                }
-                Log("store: flushing " + path_ + "-wal failed; writes are refused until restart");
-            }
-            for (auto& done : ready) done(ok);
-            lock.lock();
+    void SyncFailed() {
+        {
+            auto lock = pool_->LockWriter();
+            sync_broken_ = true;
         }
-    }
-
-    bool FlushWal() {
-        if (wal_fd_ < 0) {
-            // The WAL exists once the first write has committed; its folder entry is made
-            // durable once, the file's contents by every flush.
-            const char* wal = sqlite3_filename_wal(sqlite3_db_filename(writer_->db, "main"));
-            if (!wal) return false;
-            wal_fd_ = ::open(wal, O_RDONLY | O_CLOEXEC);
-            if (wal_fd_ < 0) return false;
-            std::string folder = std::filesystem::path(wal).parent_path().string();
-            int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-            if (dir >= 0) {
-                ::fsync(dir);
-                ::close(dir);
-            }
-        }
-        return ::fdatasync(wal_fd_) == 0;
+        Log("store: flushing " + path_ + "-wal failed; writes are refused until restart");
     }
 
     static void Log(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
-
-    // ---- checkpoints ----
-
-    static int OnCommit(void* self, sqlite3*, const char*, int frames) {
-        auto* store = static_cast<SqliteStore*>(self);
-        // Frames in the WAL minus those already copied back are what a round would copy; the
-        // WAL's length alone decides when it is restarted.
-        const SqliteTuning& t = store->tuning_;
-        if (frames - store->ckpt_copied_.load(std::memory_order_relaxed) >= t.checkpoint_frames ||
-            frames >= t.restart_frames) {
-            {
-                std::lock_guard lock(store->ckpt_mu_);
-                store->ckpt_wanted_ = std::max(store->ckpt_wanted_, frames);
-            }
-            store->ckpt_cv_.notify_one();
-        }
-        return SQLITE_OK;
-    }
-
-    // Copies the WAL back into the database whenever it has grown by checkpoint_frames, beside
-    // the writers and readers (passive), so reads rarely look far into it. Under steady load new
-    // commits always outrun that copy, so the WAL would never start over and would grow without
-    // bound (a gigabyte a few seconds into a load test). So once it passes restart_frames the
-    // last frames are copied with this process's writes held back (the two syncs that takes
-    // stall writes for a few milliseconds, so it is rare) and the WAL is restarted as soon as
-    // the readers (short ones) have moved off it; from then on it is rewritten in place, without
-    // growing the file. Failures (a full disk) are left for the next round: the WAL still holds
-    // every committed write.
-    void CheckpointLoop() {
-        std::unique_ptr<Conn> conn;
-        std::unique_lock lock(ckpt_mu_);
-        while (!ckpt_stop_) {
-            ckpt_cv_.wait(lock, [&] { return ckpt_stop_ || ckpt_wanted_ > 0; });
-            if (ckpt_stop_) break;
-            int frames = ckpt_wanted_;
-            bool progressed = false;
-            lock.unlock();
-            try {
-                if (!conn) {
-                    conn = Connect();
-                    sqlite3_busy_handler(conn->db, &SqliteStore::ShortWait, nullptr);
-                }
-                int log = 0, copied = 0;
-                int before = ckpt_copied_.load(std::memory_order_relaxed);
-                sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
-                                          &copied);
-                progressed = copied > before;
-                if (frames >= tuning_.restart_frames) {
-                    // Once more first: frames committed during the first copy's syncs.
-                    sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log,
-                                              &copied);
-                    auto writes = LockWriter();
-                    if (sqlite3_wal_checkpoint_v2(conn->db, nullptr, SQLITE_CHECKPOINT_RESTART,
-                                                  &log, &copied) == SQLITE_OK) {
-                        copied = 0;  // the next commit writes from the WAL's start
-                        progressed = true;
-                    }
-                }
-                ckpt_copied_.store(copied, std::memory_order_relaxed);
-            } catch (const StoreError&) {
-                conn.reset();
-            }
-            lock.lock();
-            // Commits during this round asked for the round that just ran.
-            ckpt_wanted_ = 0;
-            // A round that could not move (a long reader, another process writing) pauses, so
-            // that commits asking again at once do not turn this into a busy loop.
-            if (!progressed) {
-                ckpt_cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return ckpt_stop_; });
-            }
-        }
-    }
-
-    // The checkpointer's wait for readers to leave the WAL: they take well under a
-    // millisecond, so it looks often and gives up after a few milliseconds (writes are held
-    // meanwhile); the next round tries again.
-    static int ShortWait(void*, int count) {
-        if (count >= 100) return 0;
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        return 1;
-    }
-
-    std::unique_ptr<Conn> Connect() {
-        auto c = std::make_unique<Conn>();
-        int rc = sqlite3_open_v2(path_.c_str(), &c->db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        if (rc != SQLITE_OK) Fail(c->db, "cannot open the store " + path_);
-        sqlite3_busy_timeout(c->db, 5000);
-        sqlite3_extended_result_codes(c->db, 1);
-        try {
-            Exec(c->db, "PRAGMA journal_mode=WAL");
-            // NORMAL syncs around checkpoints only; the commits themselves are made durable
-            // by the syncer's flush of the WAL before any write is acknowledged.
-            Exec(c->db, "PRAGMA synchronous=NORMAL");
-            // Another connection's commit empties this cache at the next read, and emptying
-            // walks the whole cache: a small one costs little to empty and holds what one
-            // query needs. The writer, whose cache survives, takes a large one.
-            Exec(c->db, "PRAGMA cache_size=-256");
-        } catch (const StoreError& e) {
-            throw StoreError("the store " + path_ + " is not a readable database (" + e.what() +
-                             ")");
-        }
-        return c;
-    }
 
     void Prepare(sqlite3* db) {
         int version = 0;
@@ -1086,29 +748,7 @@ private:
         MigrateSqlite(db, kSqliteSchemaVersion);
     }
 
-    std::unique_ptr<Conn> Grab() {
-        {
-            std::lock_guard lock(pool_mutex_);
-            if (!free_.empty()) {
-                auto c = std::move(free_.back());
-                free_.pop_back();
-                return c;
-            }
-        }
-        return Connect();
-    }
-    Loan Take() {
-        // Never ahead of a waiting write: reads in a tight loop would starve it.
-        if (!writing_ && writers_waiting_.load(std::memory_order_acquire) == 0) {
-            std::unique_lock writer(write_mu_, std::try_to_lock);
-            if (writer.owns_lock()) return Loan(*this, std::move(writer));
-        }
-        return Loan(*this, Grab());
-    }
-    void Give(std::unique_ptr<Conn> c) {
-        std::lock_guard lock(pool_mutex_);
-        if (free_.size() < 32) free_.push_back(std::move(c));
-    }
+    Pool::Loan Take() { return pool_->Read(); }
 
     void WriteCoupon(Conn& c, const std::string& code, const std::vector<std::string>& items) {
         Stmt s(c,
@@ -1119,31 +759,11 @@ private:
     }
 
     std::string path_;
-    std::mutex pool_mutex_;
-    std::vector<std::unique_ptr<Conn>> free_;
-    std::unique_ptr<Conn> writer_;  // used only under write_mu_
-    std::mutex write_mu_;
-    bool sync_broken_ = false;                         // under write_mu_
-    static inline thread_local bool writing_ = false;  // this thread holds write_mu_ in Write
-    std::atomic<int> writers_waiting_{0};
-
-    // Commits are numbered; synced_ is the last one known durable (or given up, see SyncLoop).
-    std::mutex sync_mu_;
-    std::condition_variable sync_cv_;
-    std::uint64_t committed_ = 0;
-    std::uint64_t synced_ = 0;
-    bool sync_stop_ = false;
-    std::vector<std::pair<std::uint64_t, std::function<void(bool)>>> waiting_;
-    int wal_fd_ = -1;  // the syncer's own descriptor of the WAL
-    std::thread syncer_;
-
-    SqliteTuning tuning_;
-    std::mutex ckpt_mu_;
-    std::condition_variable ckpt_cv_;
-    int ckpt_wanted_ = 0;  // frames in the WAL when a commit asked for a round
-    std::atomic<int> ckpt_copied_{0};
-    bool ckpt_stop_ = false;
-    std::thread checkpointer_;
+    std::unique_ptr<Pool> pool_;
+    std::unique_ptr<Syncer> syncer_;
+    std::unique_ptr<Checkpointer> checkpointer_;
+    bool sync_broken_ = false;  // under the writer's lock
+    std::atomic<WriteReturn> write_return_{WriteReturn::Durable};
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 // Storage behind the core: one narrow interface of domain operations, so that SQLite (here) and
-// PostgreSQL (scale-out) can each answer it in their own dialect. Every write operation is one
-// transaction and is durable when it returns; operations that must not race (a display name, a
-// coupon, a statistic's aggregation) are decided inside the store, never by a read then a write.
+// PostgreSQL (scale-out, server/remote) can each answer it in their own dialect. Every write
+// operation is one transaction; it is durable when it returns, unless its owner asked for
+// WriteReturn::Committed, where WhenDurable tells when the sync is done. Operations that must not
+// race (a display name, a coupon, a statistic's aggregation) are decided inside the store, never by
+// a read then a write.
 //
 // Times are milliseconds since the Unix epoch (UTC). Player ids are the 16-hex-digit texts.
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,34 @@ namespace dorvik::server {
 class RankIndex;
 
 enum class Permission { Private = 0, Public = 1 };
-enum class Aggregation { Last, Max, Min, Sum };
+// A store that cannot answer: unreachable, damaged, full, or a sync that failed.
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// How a statistic's new value meets the stored one. The numbers are those the PostgreSQL
+// store's database function takes.
+enum class Aggregation { Last = 0, Max = 1, Min = 2, Sum = 3 };
+
+// The one rule for a statistic's stored value after `value` is posted (Sum stays within 32
+// bits). Stores whose database computes it (PostgreSQL's function) must give the same.
+constexpr int32_t Aggregate(Aggregation aggregation, int32_t stored, int32_t value) {
+    switch (aggregation) {
+        case Aggregation::Max:
+            return stored > value ? stored : value;
+        case Aggregation::Min:
+            return stored < value ? stored : value;
+        case Aggregation::Sum: {
+            const int64_t sum = int64_t{stored} + value;
+            return sum > INT32_MAX   ? INT32_MAX
+                   : sum < INT32_MIN ? INT32_MIN
+                                     : static_cast<int32_t>(sum);
+        }
+        case Aggregation::Last:
+            break;
+    }
+    return value;
+}
 
 struct AccountRow {
     std::string id;
@@ -96,32 +126,11 @@ enum class LinkResult { Ok, ClaimedByOther };
 enum class FriendResult { Ok, Already, NotFriend };
 enum class RedeemResult { Ok, NotFound, Already };
 
-// While one lives on a thread, a store that can commit before it syncs returns from each write on
-// that thread as soon as the write is committed (every later read sees it) and notes here the
-// mark to hand to WhenDurable; without one, a write returns only once it is on disk. This lets
-// the HTTP front answer writes from its event loops, acknowledging them after one shared sync,
-// instead of parking a thread in every sync.
-class DeferredSync {
-public:
-    DeferredSync() : outer_(current_) { current_ = this; }
-    ~DeferredSync() { current_ = outer_; }
-    DeferredSync(const DeferredSync&) = delete;
-    DeferredSync& operator=(const DeferredSync&) = delete;
-
-    // 0 when nothing was written.
-    std::uint64_t mark() const { return mark_; }
-
-    // For stores: the scope of this thread, or nullptr.
-    static DeferredSync* Current() { return current_; }
-    void Note(std::uint64_t mark) {
-        if (mark > mark_) mark_ = mark;
-    }
-
-private:
-    static inline thread_local DeferredSync* current_ = nullptr;
-    DeferredSync* outer_;
-    std::uint64_t mark_ = 0;
-};
+// When a write returns. Durable: once it is on disk (the default). Committed: as soon as it is
+// committed (every later read sees it), for a caller that holds its acknowledgement until
+// WhenDurable says the sync is done, so that one shared sync serves many writers and no thread
+// sleeps in one.
+enum class WriteReturn { Durable, Committed };
 
 class Store {
 public:
@@ -213,8 +222,13 @@ public:
     virtual void WriteEvent(const std::string& event_id, const std::string& player_id,
                             const std::string& name, const std::string& body, int64_t now) = 0;
 
-    // Durability of writes committed under a DeferredSync: done(ok) once every write up to
-    // `mark` is on disk. A store whose writes are durable when they return calls it at once.
+    // A store whose writes are always durable when they return ignores this.
+    virtual void SetWriteReturn(WriteReturn mode) { (void)mode; }
+    // The mark of the newest commit: WhenDurable(CommitMark()) covers every write that has
+    // returned so far. 0 when there is nothing to wait for.
+    virtual std::uint64_t CommitMark() { return 0; }
+    // done(ok) once every write up to `mark` is on disk; ok is false when the sync failed. A
+    // store whose writes are durable when they return calls it at once.
     virtual void WhenDurable(std::uint64_t mark, std::function<void(bool ok)> done) {
         (void)mark;
         done(true);

@@ -114,13 +114,6 @@ std::optional<int64_t> ParseIsoTime(const std::string& text) {
     return static_cast<int64_t>(timegm(&tm)) * 1000 + ms;
 }
 
-size_t Utf8Length(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 namespace {
 const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 }
@@ -166,59 +159,6 @@ std::optional<std::string> Base64Decode(const std::string& text) {
     }
     if (pad > 2) return std::nullopt;
     return out;
-}
-
-const char* StatusName(int status) {
-    switch (status) {
-        case 200:
-            return "OK";
-        case 400:
-            return "BadRequest";
-        case 401:
-            return "Unauthorized";
-        case 404:
-            return "NotFound";
-        case 405:
-            return "MethodNotAllowed";
-        case 413:
-            return "RequestEntityTooLarge";
-        case 429:
-            return "TooManyRequests";
-        case 431:
-            return "RequestHeaderFieldsTooLarge";
-        case 500:
-            return "InternalServerError";
-        case 503:
-            return "ServiceUnavailable";
-        default:
-            return "Error";
-    }
-}
-
-bool JsonDepthWithin(std::string_view text, int limit) {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
 }
 
 }  // namespace dorvik::server

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the core: randomness from the kernel, SHA-256 (OpenSSL's libcrypto), dates,
-// player ids and text measures.
+// player ids and Base64. The wire format's text rules are in wire/text.h.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,17 +24,7 @@ std::string FormatPlayerId(uint64_t id);
 std::string IsoTime(int64_t ms);
 std::optional<int64_t> ParseIsoTime(const std::string& text);
 
-// True when a JSON text nests objects and arrays no deeper than `limit`, measured before it is
-// parsed (the parser and the writer recurse per level). Only brackets outside strings count;
-// the text need not be valid JSON.
-bool JsonDepthWithin(std::string_view text, int limit);
-
-// Characters of a UTF-8 text (code points).
-size_t Utf8Length(const std::string& text);
-
 std::string Base64Encode(const std::string& bytes);
-// The wire format's "status" for an HTTP status code ("BadRequest" for 400).
-const char* StatusName(int status);
 std::optional<std::string> Base64Decode(const std::string& text);
 
 }  // namespace dorvik::server

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,12 @@
 
 #include "server/core/store.h"
 #include "server/core/util.h"
+#include "server/http/compression.h"
+#include "server/http/cors.h"
+#include "server/http/stream.h"
+#include "server/http/tls.h"
+#include "wire/envelope.h"
+#include "wire/text.h"
 
 namespace dorvik::server::http {
 
@@ -35,17 +42,6 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-// Call names are identifiers; anything else cannot be a call and never reaches the service.
-bool ValidCallName(std::string_view name) {
-    if (name.empty() || name.size() > 64) return false;
-    for (char c : name) {
-        bool ok =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) return false;
-    }
-    return true;
-}
 
 // Threads for calls that wait on another process (a remote store), started as they are needed
 // (one per call waiting at once, up to a bound); idle ones wait for the next.
@@ -104,6 +100,9 @@ constexpr std::size_t kMaxChunkExtension = 256;
 // After the first failure to accept, the next tries wait this long, doubling up to the most.
 constexpr std::chrono::milliseconds kAcceptRetryFirst{10};
 constexpr std::chrono::milliseconds kAcceptRetryMost{250};
+// A TLS client has this long to finish its handshake, and a closing one to answer our close.
+constexpr std::chrono::seconds kHandshakeTimeout{10};
+constexpr std::chrono::seconds kTlsCloseTimeout{1};
 
 // A failure that can repeat as fast as the loop runs (every connection of a flood, every accept
 // at the descriptor limit) is logged at most once per interval, with how many were not.
@@ -136,34 +135,28 @@ private:
     std::uint64_t quiet_ = 0;
 };
 
+// A header's value as the standard's view (this Beast has Boost's own).
+std::string_view Field(const bhttp::request<bhttp::string_body>& req, bhttp::field name) {
+    auto value = req[name];
+    return {value.data(), value.size()};
+}
+
+// Every line of a list header, joined as one list: a client may split it over several lines.
+std::string FieldList(const bhttp::request<bhttp::string_body>& req, bhttp::field name) {
+    std::string joined;
+    for (auto [it, end] = req.equal_range(name); it != end; ++it) {
+        if (!joined.empty()) joined += ", ";
+        joined.append(it->value().data(), it->value().size());
+    }
+    return joined;
+}
+
 std::string_view PathOf(std::string_view target) {
     auto q = target.find('?');
     return q == std::string_view::npos ? target : target.substr(0, q);
 }
 
 }  // namespace
-
-bool ValidContentKey(std::string_view key) {
-    if (key.empty() || key.size() > 256) return false;
-    std::size_t segment_start = 0;
-    for (std::size_t i = 0; i <= key.size(); ++i) {
-        if (i == key.size() || key[i] == '/') {
-            std::string_view segment = key.substr(segment_start, i - segment_start);
-            if (segment.empty() || segment == "." || segment == "..") return false;
-            segment_start = i + 1;
-            continue;
-        }
-        char c = key[i];
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '.' || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-bool JsonDepthWithin(std::string_view text, int limit) {
-    return server::JsonDepthWithin(text, limit);
-}
 
 std::string ContentTypeOf(std::string_view key) {
     auto dot = key.rfind('.');
@@ -185,16 +178,11 @@ std::string ContentTypeOf(std::string_view key) {
     return "application/octet-stream";
 }
 
-HttpResponse ErrorResponse(int status, const std::string& error, int error_code,
-                           const std::string& message) {
-    nlohmann::json body = {{"code", status},
-                           {"status", StatusName(status)},
-                           {"error", error},
-                           {"errorCode", error_code},
-                           {"errorMessage", message}};
+HttpResponse ErrorResponse(wire::Error error, const std::string& message, int status) {
+    wire::Response answer = wire::ErrorAnswer({error, message, nullptr, 0, status});
     HttpResponse response;
-    response.status = status;
-    response.body = body.dump();
+    response.status = answer.status;
+    response.body = std::move(answer.body);
     return response;
 }
 
@@ -204,7 +192,7 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
     try {
         if (path == "/healthz") {
             if (request.method != "GET" && request.method != "HEAD") {
-                return ErrorResponse(405, "InvalidRequest", 1071, "Use GET for /healthz");
+                return ErrorResponse(wire::Error::InvalidRequest, "Use GET for /healthz", 405);
             }
             bool healthy = service.Healthy();
             HttpResponse response;
@@ -217,12 +205,12 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
         constexpr std::string_view kContent = "/content/";
         if (path.substr(0, kContent.size()) == kContent) {
             if (request.method != "GET" && request.method != "HEAD") {
-                return ErrorResponse(405, "InvalidRequest", 1071, "Use GET for content");
+                return ErrorResponse(wire::Error::InvalidRequest, "Use GET for content", 405);
             }
             std::string key(path.substr(kContent.size()));
             std::optional<Content> found;
-            if (ValidContentKey(key) && content) found = content(key);
-            if (!found) return ErrorResponse(404, "ContentNotFound", 1131, "No such content");
+            if (wire::ValidContentKey(key) && content) found = content(key);
+            if (!found) return ErrorResponse(wire::Error::ContentNotFound, "No such content");
             HttpResponse response;
             response.body = std::move(found->data);
             response.content_type =
@@ -232,28 +220,25 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
         }
         constexpr std::string_view kClient = "/Client/";
         if (path.substr(0, kClient.size()) != kClient ||
-            !ValidCallName(path.substr(kClient.size()))) {
-            return ErrorResponse(404, "InvalidAPIEndpoint", 1131, "No such API endpoint");
+            !wire::ValidCallName(path.substr(kClient.size()))) {
+            return ErrorResponse(wire::Error::InvalidAPIEndpoint, "No such API endpoint");
         }
         if (request.method != "POST") {
-            return ErrorResponse(405, "InvalidRequest", 1071, "Calls are POST requests");
+            return ErrorResponse(wire::Error::InvalidRequest, "Calls are POST requests", 405);
         }
-        if (!JsonDepthWithin(request.body, max_json_depth)) {
+        if (!wire::JsonDepthWithin(request.call.body, max_json_depth)) {
             return ErrorResponse(
-                400, "InvalidParams", 1000,
+                wire::Error::InvalidParams,
                 "The request nests deeper than " + std::to_string(max_json_depth) + " levels");
         }
-        Request call;
+        Request call = request.call;
         call.call = std::string(path.substr(kClient.size()));
-        call.body = request.body;
-        call.ticket = request.ticket;
-        call.content_type = request.content_type;
-        call.remote = request.remote;
         Response answer = service.Handle(call);
         HttpResponse response;
         response.status = answer.status;
         response.body = std::move(answer.body);
         response.retry_after_seconds = answer.retry_after_seconds;
+        response.durable_mark = answer.durable_mark;
         return response;
     } catch (const std::exception& e) {
         // Only the path is logged: bodies and tickets carry player data and secrets.
@@ -263,7 +248,7 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
                 c = '?';
         }
         std::cerr << "dorvik-server: " << shown << " failed: " << e.what() << std::endl;
-        return ErrorResponse(500, "InternalServerError", 1123, "Internal server error");
+        return ErrorResponse(wire::Error::ServiceUnavailable, "Internal server error", 500);
     }
 }
 
@@ -333,7 +318,7 @@ struct Front::Impl {
 struct Session : std::enable_shared_from_this<Session> {
     Front::Impl* front;
     asio::io_context& loop;
-    beast::tcp_stream stream;
+    ConnectionStream stream;
     beast::flat_buffer buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser;
     std::size_t header_bytes = 0;
@@ -348,6 +333,11 @@ struct Session : std::enable_shared_from_this<Session> {
     Clock::time_point started;
     std::string method, target;
     std::size_t bytes_in = 0;
+    // How the request being answered wants its answer: the CORS origin, gzip.
+    std::string cors_origin;
+    bool gzip_ok = false;
+    bool tls_closing = false;
+    bool handshaking = false;
 
     Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
         : front(f),
@@ -360,6 +350,7 @@ struct Session : std::enable_shared_from_this<Session> {
         auto endpoint = stream.socket().remote_endpoint(ec);
         if (!ec) peer = endpoint.address().to_string();
         stream.socket().set_option(tcp::no_delay(true), ec);
+        if (front->options.tls) stream.UseTls(front->options.tls->Current());
         if (front->options.observer) front->options.observer->Connection(1);
     }
 
@@ -368,7 +359,27 @@ struct Session : std::enable_shared_from_this<Session> {
             std::lock_guard lock(front->sessions_mutex);
             front->sessions.insert(this);
         }
-        asio::dispatch(stream.get_executor(), [self = shared_from_this()] { self->Read(); });
+        asio::dispatch(stream.get_executor(), [self = shared_from_this()] {
+            self->stream.tls() ? self->Handshake() : self->Read();
+        });
+    }
+
+    // A failed handshake (a scanner, a client that does not trust the certificate, plain
+    // HTTP) closes this connection only; plain HTTP is told, in plain HTTP, to use https.
+    void Handshake() {
+        stream.expires_after(kHandshakeTimeout);
+        handshaking = true;
+        stream.async_handshake([self = shared_from_this()](beast::error_code ec) {
+            self->handshaking = false;
+            if (!ec) return self->Read();
+            if (!IsPlainHttpOnTls(ec)) {
+                self->front->failure_log("a TLS handshake failed: " + HandshakeFailure(ec));
+                return self->CloseSocket();
+            }
+            auto answer = PlainHttpOnTlsAnswer();
+            asio::async_write(self->stream.tcp(), asio::buffer(answer.data(), answer.size()),
+                              [self](beast::error_code, std::size_t) { self->CloseSocket(); });
+        });
     }
 
     ~Session() {
@@ -444,7 +455,8 @@ struct Session : std::enable_shared_from_this<Session> {
     // busy one after its answer.
     void Shutdown() {
         close_after_write = true;
-        if (reading && buffer.size() == 0 && !parser->got_some()) {
+        // A handshake still going has sent no request to answer.
+        if (handshaking || (reading && buffer.size() == 0 && !parser->got_some())) {
             beast::error_code ec;
             stream.socket().shutdown(tcp::socket::shutdown_both, ec);
             stream.socket().close(ec);
@@ -457,6 +469,8 @@ struct Session : std::enable_shared_from_this<Session> {
         method.clear();
         target.clear();
         bytes_in = 0;
+        cors_origin.clear();
+        gzip_ok = false;
         if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout ||
             ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
             ec == asio::error::bad_descriptor) {
@@ -465,45 +479,52 @@ struct Session : std::enable_shared_from_this<Session> {
         if (ec == bhttp::error::body_limit) {
             // Refused from its Content-Length or as soon as the limit is crossed: the rest of
             // the body is never read.
-            return WriteError(413, "InvalidRequest", 1071,
-                              "The request body is larger than " +
-                                  std::to_string(front->options.body_limit) + " bytes");
+            return WriteError(413, "The request body is larger than " +
+                                       std::to_string(front->options.body_limit) + " bytes");
         }
         if (ec == bhttp::error::header_limit) {
-            return WriteError(431, "InvalidRequest", 1071,
-                              "The request headers and trailers are larger than " +
-                                  std::to_string(front->options.header_limit) + " bytes");
+            return WriteError(431, "The request headers and trailers are larger than " +
+                                       std::to_string(front->options.header_limit) + " bytes");
         }
         if (ec == bhttp::error::buffer_overflow) {
             // A chunk line or trailers longer than the read buffer, so never complete in it.
-            return WriteError(431, "InvalidRequest", 1071,
-                              "A chunk line or the trailers are too large");
+            return WriteError(431, "A chunk line or the trailers are too large");
         }
         if (ec == bhttp::error::bad_chunk_extension && long_extension) {
-            return WriteError(400, "InvalidRequest", 1071,
-                              "A chunk extension is longer than " +
-                                  std::to_string(kMaxChunkExtension) + " bytes");
+            return WriteError(400, "A chunk extension is longer than " +
+                                       std::to_string(kMaxChunkExtension) + " bytes");
         }
-        if (ec) return WriteError(400, "InvalidRequest", 1071, "Malformed HTTP request");
+        if (ec) return WriteError(400, "Malformed HTTP request");
 
         auto& req = parser->get();
         HttpRequest request;
         request.method = std::string(req.method_string());
         request.target = std::string(req.target());
-        request.content_type = std::string(req[bhttp::field::content_type]);
+        request.call.content_type = std::string(req[bhttp::field::content_type]);
         auto ticket = req["X-Authorization"];
         if (ticket.empty()) ticket = req["X-Authentication"];
-        request.ticket = std::string(ticket);
-        request.remote = RemoteOf(req);
-        request.body = std::move(req.body());
+        request.call.ticket = std::string(ticket);
+        request.call.remote = RemoteOf(req);
+        request.call.body = std::move(req.body());
         if (front->options.observer) {
             method = request.method;
             target = request.target;
-            bytes_in = request.body.size();
+            bytes_in = request.call.body.size();
         }
         bool wants_keep_alive = req.keep_alive();
         unsigned version = req.version();
         bool head = req.method() == bhttp::verb::head;
+        if (auto& cors = front->options.cors) {
+            cors_origin = cors->AllowOriginFor(Field(req, bhttp::field::origin));
+            if (auto preflight =
+                    cors->Preflight(request.method, Field(req, bhttp::field::origin),
+                                    Field(req, bhttp::field::access_control_request_method)))
+                return Answer(std::move(*preflight), wants_keep_alive, version, head);
+        }
+        gzip_ok = AcceptsGzip(FieldList(req, bhttp::field::accept_encoding));
+        if (auto refused = DecodeRequestBody(FieldList(req, bhttp::field::content_encoding),
+                                             request.call.body, front->options.body_limit))
+            return Answer(std::move(*refused), wants_keep_alive, version, head);
         Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
                     head};
         if (front->service.StoreIsRemote()) {
@@ -512,26 +533,36 @@ struct Session : std::enable_shared_from_this<Session> {
             front->blocking.Submit(
                 [later = std::move(later), request = std::move(request)]() mutable {
                     auto& f = *later.self->front;
-                    later(Route(f.service, f.content, request, f.options.max_json_depth));
+                    HttpResponse answer =
+                        Route(f.service, f.content, request, f.options.max_json_depth);
+                    // A local store beside remote ranks: this thread may sleep in its sync.
+                    if (answer.durable_mark != 0) {
+                        std::promise<bool> durable;
+                        f.service.WhenDurable(answer.durable_mark,
+                                              [&](bool ok) { durable.set_value(ok); });
+                        if (!durable.get_future().get())
+                            answer = ErrorResponse(wire::Error::ServiceUnavailable,
+                                                   "The store is unavailable");
+                    }
+                    later(std::move(answer));
                 });
             return;
         }
         // A local store: the call runs here; a write it makes is committed at once and its
         // answer waits for the sync that makes it durable, which many writes share.
-        DeferredSync deferred;
         HttpResponse answer =
             Route(front->service, front->content, request, front->options.max_json_depth);
-        if (deferred.mark() == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
-        front->service.WhenDurable(
-            deferred.mark(), [later = std::move(later), held = std::move(answer), started = started,
-                              committed = Clock::now()](bool durable) mutable {
-                if (auto& observer = later.self->front->options.observer)
-                    observer->Write(committed - started, Clock::now() - committed);
-                if (!durable)
-                    held =
-                        ErrorResponse(503, "ServiceUnavailable", 1123, "The store is unavailable");
-                later(std::move(held));
-            });
+        const std::uint64_t mark = answer.durable_mark;
+        if (mark == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
+        front->service.WhenDurable(mark, [later = std::move(later), held = std::move(answer),
+                                          started = started,
+                                          committed = Clock::now()](bool durable) mutable {
+            if (auto& observer = later.self->front->options.observer)
+                observer->Write(committed - started, Clock::now() - committed);
+            if (!durable)
+                held = ErrorResponse(wire::Error::ServiceUnavailable, "The store is unavailable");
+            later(std::move(held));
+        });
     }
 
     // An answer made on another thread, posted back to the connection's loop. The work guard
@@ -571,16 +602,34 @@ struct Session : std::enable_shared_from_this<Session> {
         return std::string(forwarded);
     }
 
-    void WriteError(int status, const std::string& error, int code, const std::string& message) {
+    void WriteError(int status, const std::string& message) {
         linger = true;
-        Write(ErrorResponse(status, error, code, message), false, 11, false);
+        Write(ErrorResponse(wire::Error::InvalidRequest, message, status), false, 11, false);
     }
 
     void Write(HttpResponse answer, bool keep_alive, unsigned version, bool head) {
         auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
             static_cast<bhttp::status>(answer.status), version);
         res->set(bhttp::field::server, "dorvik-server");
-        res->set(bhttp::field::content_type, answer.content_type);
+        if (!answer.content_type.empty()) res->set(bhttp::field::content_type, answer.content_type);
+        for (auto& [name, value] : answer.headers) res->set(name, value);
+        std::string vary;
+        if (auto& cors = front->options.cors) {
+            if (!cors_origin.empty())
+                res->set(bhttp::field::access_control_allow_origin, cors_origin);
+            if (cors->VariesByOrigin()) vary = "Origin";
+        }
+        std::string packed;
+        bool gzip = false;
+        if (!head && WorthCompressing(answer.content_type, answer.body.size())) {
+            vary += vary.empty() ? "Accept-Encoding" : ", Accept-Encoding";
+            if (gzip_ok) {
+                packed = Gzip(answer.body);
+                gzip = packed.size() < answer.body.size();
+            }
+        }
+        if (gzip) res->set(bhttp::field::content_encoding, "gzip");
+        if (!vary.empty()) res->set(bhttp::field::vary, vary);
         if (answer.status == 429 && answer.retry_after_seconds > 0) {
             res->set(bhttp::field::retry_after, std::to_string(answer.retry_after_seconds));
         }
@@ -591,13 +640,13 @@ struct Session : std::enable_shared_from_this<Session> {
             res->set(bhttp::field::cache_control, "no-store");
         }
         res->keep_alive(keep_alive);
-        std::size_t size = answer.body.size();
+        std::size_t size = gzip ? packed.size() : answer.body.size();
         if (auto& observer = front->options.observer) {
             observer->Request({peer, method, target, answer.status, answer.body,
                                Clock::now() - started, bytes_in, head ? 0 : size});
         }
-        if (!head) res->body() = std::move(answer.body);
-        res->content_length(size);
+        if (!head) res->body() = gzip ? std::move(packed) : std::move(answer.body);
+        if (answer.status != 204) res->content_length(size);  // 204 has no body to size
         if (head) res->body().clear();
         stream.expires_after(std::chrono::seconds(30));
         bhttp::async_write(
@@ -627,7 +676,19 @@ struct Session : std::enable_shared_from_this<Session> {
         });
     }
 
+    // A TLS connection says it is closing (close_notify) first, briefly.
     void Close() {
+        if (stream.tls() && !tls_closing && stream.socket().is_open()) {
+            tls_closing = true;
+            stream.expires_after(kTlsCloseTimeout);
+            stream.async_shutdown(
+                [self = shared_from_this()](beast::error_code) { self->CloseSocket(); });
+            return;
+        }
+        CloseSocket();
+    }
+
+    void CloseSocket() {
         beast::error_code ec;
         stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         stream.socket().close(ec);

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "server/core/backends.h"
-#include "server/core/pg_store.h"
-#include "server/core/redis_client.h"
-#include "server/core/redis_ranks.h"
 #include "server/core/service.h"
+#include "server/remote/pg_store.h"
+#include "server/remote/redis_client.h"
+#include "server/remote/redis_ranks.h"
 
 namespace dorvik::server {
 

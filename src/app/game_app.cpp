@@ -130,6 +130,7 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
 
     // Scenes are known before anything starts, so a misspelt start scene is a usage error.
     scenes::RegisterAll();
+    scenes::ConnectLayers();
     if (!opt.start_scene.empty() && !engine::SceneManager::Has(opt.start_scene)) {
         std::fprintf(stderr, "--start-scene: no scene named '%s'; known: %s\n",
                      opt.start_scene.c_str(),
@@ -226,8 +227,10 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     engine::Application::SetSystemLanguage(opt.lang.empty() ? LanguageFromEnvironment() : opt.lang);
     engine::Application::SetOffline(opt.offline);
     engine::Automation::SetAutopilot(opt.autopilot);
-    services::Options() = {
-        .game_service = !opt.no_game_service, .ads = !opt.no_ads, .player_name = opt.player_name};
+    services::Options() = {.game_service = !opt.no_game_service,
+                           .ads = !opt.no_ads,
+                           .player_name = opt.player_name,
+                           .data_dir = data_dir};
 
     // Platform: a real window, or the virtual clock.
     std::unique_ptr<engine::Platform> platform;

@@ -59,6 +59,7 @@ const char* ServerName(PlayFabBase::SERVER server) {
 
 PlayFabBase::~PlayFabBase() {
     if (instance == this) instance = nullptr;
+    RecordCloud::Leave(this);
 }
 
 std::string PlayFabBase::GetKey(const std::string& key) {
@@ -140,9 +141,27 @@ bool PlayFabBase::IsPlatformLogin() {
 void PlayFabBase::Awake() {
     if (instance) return;
     instance = this;
+    RecordCloud::SetCurrent(this);
     if (gameObject() && gameObject()->parent() == nullptr)
         engine::GameObject::DontDestroyOnLoad(gameObject());
     Init();
+}
+
+void PlayFabBase::FetchThenUpload(const std::string& key, const std::string& data) {
+    RequestGetUserData(PlayFabUserData("user_save", key, data));
+}
+
+void PlayFabBase::Upload(const std::string& key, const std::string& data) {
+    RequestUpdateUserData(PlayFabUserData("", key, data));
+}
+
+void PlayFabBase::UploadStatistic(const std::string& name, int32_t value) {
+    RequestUpdatePlayerStatistics(PlayFabPlayerStatistics("", name, value));
+}
+
+void PlayFabBase::EraseAndSignOut(const std::string& key) {
+    RequestClearUserData(PlayFabUserData("", key, ""));
+    SetIsLogin(false);
 }
 
 void PlayFabBase::Init() {

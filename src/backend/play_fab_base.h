@@ -26,10 +26,11 @@
 #include "backend/client/client.h"
 #include "backend/client/records.h"
 #include "backend/play_fab_records.h"
+#include "data/record_cloud.h"
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
-class PlayFabBase : public engine::Component {
+class PlayFabBase : public engine::Component, public RecordCloud {
 public:
     enum class SERVER { ALPHA = 0, BETA = 1, REAL = 2 };
 
@@ -115,6 +116,14 @@ public:
     // The creation step: the first wrapper becomes the live one and survives scene changes.
     void Awake() override;
     virtual void Init();
+
+    // ---- The player record's cloud half (the live wrapper is the record's RecordCloud) -----
+    std::string RecordKey(const std::string& key) const override { return GetKey(key); }
+    bool SignedIn() const override { return IsLogin(); }
+    void FetchThenUpload(const std::string& key, const std::string& data) override;
+    void Upload(const std::string& key, const std::string& data) override;
+    void UploadStatistic(const std::string& name, int32_t value) override;
+    void EraseAndSignOut(const std::string& key) override;
 
     // ---- Login and identity -------------------------------------------------------------
     void Login();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backend/play_fab_records.h"
-#include "backend/title_news_item.h"
+#include "framework/title_news_item.h"
 
 class PlayFabCenter {
 public:

@@ -6,12 +6,13 @@
 #include "engine/application.h"
 #include "engine/durable_file.h"
 #include "engine/log.h"
+#include "framework/zelm_defines.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kKeepHighest = "TopScore";
+const std::string kKeepHighest = ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::TopScore);
 constexpr uint64_t kMaxFileBytes = 64 * 1024;  // a handful of numbers; more is no file of ours
 
 struct State {

@@ -2,7 +2,7 @@
 
 #include "backend/play_fab_base.h"
 #include "backend/play_fab_center.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 namespace {
 constexpr double kPoll = 0.05;  // seconds between looks at the read in flight

@@ -14,6 +14,7 @@
 
 #include "backend/play_fab_records.h"
 #include "engine/component.h"
+#include "framework/zelm_defines.h"
 
 class PlayFabRanking : public engine::Component {
 public:
@@ -29,7 +30,7 @@ public:
     bool is_data_request = false;
     bool is_data_loading = false;
     std::string user_save_key = "SAVEDATA";
-    std::string statistics_name = "TopScore";
+    std::string statistics_name = ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::TopScore);
 
     void Awake() override;
     void Start() override;

@@ -4,7 +4,7 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "ui/localize_hook.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <utility>
 
-#include "backend/play_fab_base.h"
+#include "data/record_cloud.h"
 #include "data/save_data.h"
 #include "engine/application.h"
 #include "engine/log.h"
@@ -83,10 +83,10 @@ std::string Digest(const std::string& text) {
     return fmt::format("{:016x}", h);
 }
 
-// A wrapper that is there and signed in; null otherwise (an absent backend counts as signed out).
-PlayFabBase* SignedInBackend() {
-    PlayFabBase* backend = PlayFabBase::Instance();
-    return backend && backend->IsLogin() ? backend : nullptr;
+// A backend that is there and signed in; null otherwise (an absent backend counts as signed out).
+RecordCloud* SignedInBackend() {
+    RecordCloud* backend = RecordCloud::Current();
+    return backend && backend->SignedIn() ? backend : nullptr;
 }
 
 }  // namespace
@@ -110,7 +110,9 @@ void UserData::ResetForTests() {
 }
 
 std::string UserData::SaveKey() {
-    return PlayFabBase::GetKey("SAVE");
+    // With no backend running, the record is kept under the live server's name.
+    const RecordCloud* backend = RecordCloud::Current();
+    return backend ? backend->RecordKey("SAVE") : "REAL_SAVE";
 }
 
 void UserData::Init() {
@@ -346,13 +348,13 @@ void UserData::Store(const std::string& data, int32_t version, const std::string
 
     if (save_point == kLocalOnlyPoint) return;
     if (engine::Application::InternetReachability() == engine::Reachability::NotReachable) return;
-    PlayFabBase* backend = SignedInBackend();
+    RecordCloud* backend = SignedInBackend();
     if (!backend) return;
     if (is_last_save) {
         // The cloud half compares versions before it uploads.
-        backend->RequestGetUserData(PlayFabUserData("user_save", key, data));
+        backend->FetchThenUpload(key, data);
     } else {
-        backend->RequestUpdateUserData(PlayFabUserData("", key, data));
+        backend->Upload(key, data);
     }
 }
 
@@ -374,17 +376,13 @@ void UserData::UploadScore(const std::string& key, int64_t score) {
 void UserData::UploadScore(const std::string& key, int32_t score) {
     if (is_ban || score <= 0 || !is_privacy) return;
     // Also while signed out: the wrapper keeps the score until a login can send it.
-    PlayFabBase* backend = PlayFabBase::Instance();
+    RecordCloud* backend = RecordCloud::Current();
     if (!backend) return;
-    backend->RequestUpdatePlayerStatistics(
-        PlayFabPlayerStatistics("", key, std::min(score, kMaxUploadScore)));
+    backend->UploadStatistic(key, std::min(score, kMaxUploadScore));
 }
 
 void UserData::Reset() {
-    if (PlayFabBase* backend = PlayFabBase::Instance()) {
-        backend->RequestClearUserData(PlayFabUserData("", SaveKey(), ""));
-        backend->SetIsLogin(false);
-    }
+    if (RecordCloud* backend = RecordCloud::Current()) backend->EraseAndSignOut(SaveKey());
     engine::Prefs::DeleteAll();
     engine::Prefs::Save();
     version_unknown_ = false;

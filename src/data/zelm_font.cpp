@@ -2,7 +2,7 @@
 
 #include "data/global_option.h"
 #include "engine/object.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "ui/label.h"
 
 void Zelm_Font::Awake() {

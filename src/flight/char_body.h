@@ -5,7 +5,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 namespace ui {
 class Sprite;

@@ -2,7 +2,7 @@
 // CoinItem: one pooled coin. Bobs while it waits; once collected it jumps off and falls
 // away, and only then does the heads-up display take the new totals.
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 namespace ui {
 class Sprite;

@@ -13,9 +13,9 @@
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/random.h"
+#include "events/event_manager.h"
 #include "flight/char_body.h"
 #include "flight/core/course_plan.h"
-#include "framework/event_manager.h"
 
 namespace engine {
 class GameObject;

@@ -8,7 +8,7 @@
 
 #include "engine/component.h"
 #include "engine/coroutine.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 namespace engine {
 class GameObject;

@@ -2,7 +2,7 @@
 // PlanetItem: a pooled planet picture of the backdrop, near or (twice as large, further
 // back) far.
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 namespace ui {
 class Sprite;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "backend/leaderboards.h"
 #include "backend/play_fab_base.h"
 #include "backend/play_fab_center.h"
 #include "data/user_data.h"
@@ -16,8 +17,15 @@
 namespace {
 constexpr float kInterstitialInterval = 120;  // seconds between full-screen adverts
 constexpr int kAchievementStep = 10;
-constexpr int kAchievementTop = 100;
-constexpr const char* kTopScore = "TopScore";
+// One every kAchievementStep points, in order.
+using Kind = Zelm_Platform::ACHIEVEMENT_KIND;
+constexpr Kind kPointKinds[] = {
+    Kind::achievement_10_points_achieved, Kind::achievement_20_points_achieved,
+    Kind::achievement_30_points_achieved, Kind::achievement_40_points_achieved,
+    Kind::achievement_50_points_achieved, Kind::achievement_60_points_achieved,
+    Kind::achievement_70_points_achieved, Kind::achievement_80_points_achieved,
+    Kind::achievement_90_points_achieved, Kind::achievement_100_points_achieved};
+const char* const kTopScore = ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::TopScore);
 constexpr int kTopPageStart = 1, kTopPageSize = 100;
 
 void Bind(ui::Button* button, PopupGameResult* popup, void (PopupGameResult::*click)()) {
@@ -48,17 +56,16 @@ void PopupGameResult::Awake() {
 void PopupGameResult::OnScorePosted(const PlayFabPlayerStatistics&) {
     PlayFabBase* backend = PlayFabBase::Instance();
     if (!isActive() || !backend || !backend->IsLogin()) return;
-    backend->RequestGetLeaderboard(kTopScore, kTopPageStart, kTopPageSize);
+    leaderboards::RequestPage(kTopScore, kTopPageStart, kTopPageSize);
 }
 
 void PopupGameResult::OnTopPage() {
-    PlayFabBase* backend = PlayFabBase::Instance();
-    if (!isActive() || !backend) return;
-    backend->RequestGetLeaderboardAroundPlayer(kTopScore, 1);
+    if (!isActive()) return;
+    leaderboards::RequestAroundPlayer(kTopScore, 1);
 }
 
 void PopupGameResult::OnOwnRow() {
-    if (isActive()) OnRankAnswer(PlayFabCenter::GetMyRank(kTopScore));
+    if (isActive()) OnRankAnswer(leaderboards::MyRank(kTopScore));
 }
 
 void PopupGameResult::OpenPopup() {
@@ -88,20 +95,23 @@ void PopupGameResult::Settle() {
     if (GameConfig::IsBestScore()) user->best_score = GameConfig::score;
     user->coin += GameConfig::coin;
     user->Save("empty", true);
-    user->UploadScore("TopScore", static_cast<int32_t>(GameConfig::score));
-    user->UploadScore("Coin", static_cast<int64_t>(user->coin));
+    user->UploadScore(kTopScore, static_cast<int32_t>(GameConfig::score));
+    user->UploadScore(ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::Coin),
+                      static_cast<int64_t>(user->coin));
     // Reported at every game over, also when already unlocked: the service keeps the first.
     if (Zelm_Platform* platform = Zelm_Platform::Instance())
-        for (const std::string& kind : AchievementsFor(user->best_score))
-            platform->SuccessAchievements(kind);
+        for (Kind kind : AchievementsFor(user->best_score)) platform->SuccessAchievements(kind);
 }
 
-std::vector<std::string> PopupGameResult::AchievementsFor(int best_score) {
-    std::vector<std::string> ids{"achievement_meet_the_universe"};
-    for (int points = kAchievementStep; points <= kAchievementTop && best_score >= points;
-         points += kAchievementStep)
-        ids.push_back(fmt::format("achievement_{}_points_achieved", points));
-    return ids;
+std::vector<Zelm_Platform::ACHIEVEMENT_KIND> PopupGameResult::AchievementsFor(int best_score) {
+    std::vector<Kind> kinds{Kind::achievement_meet_the_universe};
+    int points = kAchievementStep;
+    for (Kind kind : kPointKinds) {
+        if (best_score < points) break;
+        kinds.push_back(kind);
+        points += kAchievementStep;
+    }
+    return kinds;
 }
 
 void PopupGameResult::OnRankAnswer(int rank) {

@@ -9,6 +9,7 @@
 
 #include "backend/play_fab_records.h"
 #include "framework/popup_base.h"
+#include "services/zelm_platform.h"
 
 namespace engine {
 class GameObject;
@@ -51,7 +52,7 @@ public:
     void OnOwnRow();
 
     // The achievements a best score earns, in report order.
-    static std::vector<std::string> AchievementsFor(int best_score);
+    static std::vector<Zelm_Platform::ACHIEVEMENT_KIND> AchievementsFor(int best_score);
 
 private:
     void Settle();

@@ -2,7 +2,7 @@
 // The busy indicator: blocks touches, with or without a spinner, driven only by the bus.
 // Nobody is left stuck behind it: it takes itself down after loading_time_out seconds.
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 namespace engine {
 class GameObject;

@@ -5,13 +5,11 @@
 #include "engine/physics.h"
 #include "engine/trace.h"
 #include "engine/world.h"
-#include "flight/game_manager.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "framework/wall.h"
 #include "framework/zelm_camera.h"
 #include "framework/zelm_defines.h"
 #include "framework/zelm_screen_fader.h"
-#include "lobby/lobby_manager.h"
 #include "ui/anchor.h"
 #include "ui/texture.h"
 
@@ -113,10 +111,19 @@ void PopupBase::Close() {
     if (action) action(this);
 }
 
+std::vector<std::function<void(PopupBase*)>>& PopupBase::CloseRoutes() {
+    static std::vector<std::function<void(PopupBase*)>> routes;
+    return routes;
+}
+
+void PopupBase::SetCloseRoutes(std::vector<std::function<void(PopupBase*)>> routes) {
+    CloseRoutes() = std::move(routes);
+}
+
 void PopupBase::ClosePopup() {
-    // Whichever scene controller is running answers.
-    EventManager::Broadcast<PopupBase*>(LobbyManager::EVENT::POPUP_CLOSE, this);
-    EventManager::Broadcast<PopupBase*>(GameManager::EVENT::POPUP_CLOSE, this);
+    // A copy: a route may close scenes, and with them whatever sets the routes.
+    const auto routes = CloseRoutes();
+    for (const auto& route : routes) route(this);
 }
 
 void PopupBase::Open() {

@@ -5,6 +5,7 @@
 // quality); its content appears a frame later, with touches off until it is up.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/component.h"
 #include "engine/coroutine.h"
@@ -39,6 +40,9 @@ public:
     virtual void Close();
     // Asks the running scene's controller to close this popup.
     virtual void ClosePopup();
+    // How ClosePopup reaches the scene controllers, which are built above the framework: each
+    // route is asked in turn (whichever controller is running answers). Set at start-up.
+    static void SetCloseRoutes(std::vector<std::function<void(PopupBase*)>> routes);
 
     // Shows the popup; without blur OpenPopup runs at once.
     void Open();
@@ -49,6 +53,8 @@ public:
 private:
     void BlurCapture();
     engine::Co OpenSequence();
+
+    static std::vector<std::function<void(PopupBase*)>>& CloseRoutes();
 
     ui::Texture* blur_texture_ = nullptr;
     bool opening_ = false;  // the open sequence holds touch input off

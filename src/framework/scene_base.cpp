@@ -2,7 +2,7 @@
 
 #include "engine/object.h"
 #include "engine/scene.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "framework/zelm_scene.h"
 
 void SceneBase::Awake() {

@@ -55,6 +55,16 @@ int ReadSwitch(const char* key) {
 
 }  // namespace
 
+const char* ZelmDefines::StatisticName(LEADER_BOARD board) {
+    switch (board) {
+        case LEADER_BOARD::TopScore:
+            return "TopScore";
+        case LEADER_BOARD::Coin:
+            return "Coin";
+    }
+    return "TopScore";
+}
+
 void ZelmDefines::PlaySFX(const std::string& name) {
     if (auto* audio = AudioManager::Instance()) audio->PlaySound(name);
 }

@@ -48,6 +48,8 @@ public:
     };
     enum class PREFS_NAME { BGM = 0, SFX = 1, SAVE = 2 };
     enum class LEADER_BOARD { TopScore = 0, Coin = 1 };
+    // The backend's name of a board's statistic ("TopScore").
+    static const char* StatisticName(LEADER_BOARD board);
     using CSV = ::CSV;
 
     using SoundPlayData = ::SoundPlayData;

@@ -7,13 +7,13 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "backend/title_news_item.h"
 #include "data/global_option.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "framework/notice_popup.h"
 #include "framework/playfab_title_news.h"
+#include "framework/title_news_item.h"
 #include "framework/zelm_defines.h"
 
 const char* const ZelmDefines::moreGameURL = "https://www.dorvik-games.example/apps";

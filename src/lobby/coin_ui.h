@@ -2,7 +2,7 @@
 // A coin-balance label; every CoinUI refreshes on CoinUI::EVENT::UPDATE, which the lobby
 // broadcasts after each change of the balance.
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 namespace ui {
 class Label;

@@ -19,7 +19,7 @@
 
 #include "backend/client/json_read.h"
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 namespace ui {
 class Camera;

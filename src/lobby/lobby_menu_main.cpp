@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "backend/leaderboards.h"
 #include "backend/play_fab_base.h"
 #include "data/csv_data.h"
 #include "data/user_data.h"
@@ -21,7 +22,7 @@
 #include "ui/label.h"
 
 namespace {
-constexpr const char* kTopScore = "TopScore";
+const char* const kTopScore = ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::TopScore);
 constexpr int kLeaderboardPage = 100;
 constexpr float kCharacterScale = 1.5f;
 constexpr int kCharacterFps = 10;
@@ -53,8 +54,7 @@ void LobbyMenu_Main::Start() {
 }
 
 void LobbyMenu_Main::OnLeaderBoard() {
-    if (LobbyServices::RequestGetLeaderboardAroundPlayer)
-        LobbyServices::RequestGetLeaderboardAroundPlayer(kTopScore, 1);
+    leaderboards::RequestAroundPlayer(kTopScore, 1);
 }
 
 void LobbyMenu_Main::BindClick(engine::GameObject* button, bool start) {
@@ -102,13 +102,12 @@ void LobbyMenu_Main::RefreshLabels() {
 
 void LobbyMenu_Main::RefreshOnline() {
     RefreshLabels();
-    if (SignedIn() && LobbyServices::RequestGetLeaderboard)
-        LobbyServices::RequestGetLeaderboard(kTopScore, 1, kLeaderboardPage);
+    if (SignedIn()) leaderboards::RequestPage(kTopScore, 1, kLeaderboardPage);
     if (Zelm_Platform* platform = Zelm_Platform::Instance()) platform->GetAchievements();
 }
 
 void LobbyMenu_Main::ShowRank() {
-    const int rank = LobbyServices::MyRank(kTopScore);
+    const int rank = leaderboards::MyRank(kTopScore);
     if (lb_best_rank) lb_best_rank->SetText(ZelmDefines::GetMyRankToString(rank));
     if (rank == 1) {
         Unlock(Zelm_Platform::ACHIEVEMENT_KIND::achievement_world_no_1_ranking);

@@ -1,5 +1,6 @@
 #include "lobby/ranking_best_score.h"
 
+#include "backend/leaderboards.h"
 #include "backend/play_fab_base.h"
 #include "backend/play_fab_center.h"
 #include "data/user_data.h"
@@ -7,6 +8,7 @@
 #include "engine/object.h"
 #include "engine/trace.h"
 #include "framework/loading_ui.h"
+#include "framework/zelm_defines.h"
 #include "lobby/lobby_buttons.h"
 #include "lobby/rank_item.h"
 #include "ui/label.h"
@@ -16,7 +18,7 @@
 namespace {
 using R = PlayFabBase::RESPONSE_EVENT;
 // The own row always comes from the best-score board, whatever the list shows.
-constexpr const char* kTopScore = "TopScore";
+const char* const kTopScore = ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::TopScore);
 }  // namespace
 
 void RankingBestScore::Awake() {
@@ -65,8 +67,8 @@ void RankingBestScore::Open() {
     failed_ = false;
     ShowHints();
     EventManager::Broadcast(LoadingUI::EVENT::SHOW);
-    backend->RequestGetLeaderboard(leaderboard_name, 0, kPageSize);
-    backend->RequestGetLeaderboardAroundPlayer(leaderboard_name, 1);
+    leaderboards::RequestPage(leaderboard_name, 0, kPageSize);
+    leaderboards::RequestAroundPlayer(leaderboard_name, 1);
 }
 
 void RankingBestScore::OnPage() {
@@ -154,7 +156,7 @@ void RankingBestScore::OnUpdateItem(int index, engine::GameObject* row) {
 
 void RankingBestScore::OnMyRank() {
     if (!gameObject()->activeInHierarchy() || !myRankUI) return;
-    if (auto entry = PlayFabCenter::GetMyRankEntry(kTopScore))
+    if (auto entry = leaderboards::MyRankEntry(kTopScore))
         myRankUI->UpdateData(entry->Position + 1, entry->PlayFabId, entry->DisplayName,
                              entry->StatValue);
     else

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 class ZelmAOS_Utility : public engine::Component {
 public:

@@ -12,4 +12,9 @@ LaunchSettings& Launch();
 
 void RegisterAll();
 
+// Hands the lower layers what they need from the higher ones (a popup's close request goes to
+// the lobby's or the game's controller). The program calls it once at start; it may be called
+// again.
+void ConnectLayers();
+
 }  // namespace scenes

@@ -4,6 +4,7 @@
 // service, the ad units and the video game ids come from the services' listings; the values
 // below are the desktop build's own (its local game service and house adverts accept any).
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 namespace services {
@@ -50,6 +51,7 @@ struct ServiceOptions {
     bool game_service = true;                // false: the game service reports unavailable
     bool ads = true;                         // false: every advert load fails
     std::optional<std::string> player_name;  // unset: none (the ranking's pseudonym)
+    std::filesystem::path data_dir;          // the game's data folder (empty: keep nothing)
 };
 ServiceOptions& Options();
 

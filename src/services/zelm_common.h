@@ -14,7 +14,7 @@
 
 #include "engine/component.h"
 #include "engine/coroutine.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "services/device_provider.h"
 
 class Zelm_Common : public engine::Component {

@@ -98,13 +98,6 @@ void Zelm_Platform::SuccessAchievements(ACHIEVEMENT_KIND kind) {
     if (id && provider_->HasAchievementsClient()) provider_->Unlock(*id);
 }
 
-void Zelm_Platform::SuccessAchievements(std::string_view kind_name) {
-    if (auto kind = KindFromName(kind_name))
-        SuccessAchievements(*kind);
-    else
-        engine::LogWarning("Zelm_Platform: no achievement kind named '{}'", kind_name);
-}
-
 void Zelm_Platform::UpdateAchievements(ACHIEVEMENT_KIND kind, int state) {
     const std::string* id = IdOf(kind);
     if (!id || !provider_ || !provider_->HasAchievementsClient()) return;

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "engine/component.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "services/game_service_provider.h"
 
 class Zelm_Platform : public engine::Component {
@@ -62,8 +62,6 @@ public:
 
     void Login();
     void SuccessAchievements(ACHIEVEMENT_KIND kind);
-    // By value name; an unknown name is reported and dropped.
-    void SuccessAchievements(std::string_view kind_name);
     // state: 0 unlocked, 1 revealed, anything else nothing.
     void UpdateAchievements(ACHIEVEMENT_KIND kind, int state);
     void ResetAchievements();

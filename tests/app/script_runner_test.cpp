@@ -29,10 +29,7 @@ class ScriptRunnerTest : public UiTest {
 protected:
     GameObject* Thing(const std::string& name, float x, float y, int depth,
                       GameObject* parent = nullptr) {
-        GameObject* o = Box(name, x, y, 200, 100, parent);
-        auto* s = o->AddComponent<ui::Sprite>();
-        s->SetDimensions(200, 100);
-        s->depth = depth;
+        GameObject* o = Widget(name, x, y, depth, parent);
         o->AddComponent<Recorder>();
         return o;
     }

@@ -26,10 +26,12 @@
 #include "engine/time.h"
 #include "engine/trace.h"
 #include "engine/world.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "platform/headless/headless_platform.h"
 #include "server/core/admin.h"
 #include "server/core/service.h"
+#include "support/process_state.h"
+#include "support/trace_reader.h"
 
 namespace backend_test {
 
@@ -116,13 +118,19 @@ public:
 
 class BackendTest : public ::testing::Test {
 protected:
-    void SetUp() override { Boot("prefs"); }
+    void SetUp() override {
+        test_support::ResetProcessState();
+        Boot("prefs");
+    }
     void TearDown() override {
         Shutdown();
+        test_support::ResetProcessState();
         std::filesystem::remove_all(dir_);
     }
 
     // A fresh world, preference store and wrapper; `service` answers (shared across boots).
+    // Within a test it is the game starting again on this device: the record and the pending
+    // uploads stay where they are, as their files would.
     void Boot(const std::string& prefs_name) {
         engine::LogSetQuiet(true);
         dir_ = std::filesystem::temp_directory_path() /
@@ -192,13 +200,7 @@ protected:
     }
 
     std::vector<json> Events(const std::string& ev) const {
-        std::vector<json> out;
-        std::ifstream in(trace_);
-        for (std::string line; std::getline(in, line);) {
-            auto j = json::parse(line, nullptr, false);
-            if (!j.is_discarded() && j.value("ev", "") == ev) out.push_back(j);
-        }
-        return out;
+        return test_support::ReadTrace(trace_, ev);
     }
 
     std::filesystem::path dir_, trace_;

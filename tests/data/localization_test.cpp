@@ -11,7 +11,7 @@
 #include "data/localization_keys.h"
 #include "engine/engine_fixture.h"
 #include "engine/object.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "framework/zelm_defines.h"
 #include "ui/label.h"
 #include "ui/localize.h"

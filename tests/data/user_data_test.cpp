@@ -24,6 +24,7 @@
 #include "engine/trace.h"
 #include "engine/world.h"
 #include "framework/zelm_scene.h"
+#include "support/trace_reader.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -33,7 +34,11 @@ namespace {
 // Records what the record asks of the backend.
 class FakeBackend : public PlayFabBase {
 public:
-    FakeBackend() { instance = this; }
+    // Live at once, as Awake makes a wrapper: the live one and the record's cloud.
+    FakeBackend() {
+        instance = this;
+        RecordCloud::SetCurrent(this);
+    }
     struct Call {
         std::string request;
         PlayFabUserData data;
@@ -95,25 +100,17 @@ protected:
     // The trace's save events as (point, version).
     std::vector<std::pair<std::string, int>> SaveEvents() const {
         std::vector<std::pair<std::string, int>> events;
-        std::istringstream lines(ReadFile(dir_ / "trace.jsonl"));
-        for (std::string line; std::getline(lines, line);) {
-            const Json j = Json::parse(line);
-            if (j["ev"] == "save") events.emplace_back(j["point"], j["version"]);
-        }
+        for (const Json& j : test_support::ReadTrace(dir_ / "trace.jsonl", "save"))
+            events.emplace_back(j["point"], j["version"]);
         return events;
     }
     // The trace's save events as they were written.
     std::vector<Json> SaveLines() const {
-        std::vector<Json> lines;
-        std::istringstream text(ReadFile(dir_ / "trace.jsonl"));
-        for (std::string line; std::getline(text, line);) {
-            Json j = Json::parse(line);
-            if (j["ev"] == "save") {
-                j.erase("t");
-                j.erase("frame");
-                j.erase("ev");
-                lines.push_back(std::move(j));
-            }
+        std::vector<Json> lines = test_support::ReadTrace(dir_ / "trace.jsonl", "save");
+        for (Json& j : lines) {
+            j.erase("t");
+            j.erase("frame");
+            j.erase("ev");
         }
         return lines;
     }

@@ -2,6 +2,7 @@
 import http.client
 import json
 import os
+import ssl
 import sys
 import urllib.parse
 
@@ -12,7 +13,13 @@ TITLE = os.environ.get("TITLE_ID", "D0RV1K")
 class Client:
     def __init__(self, url=URL, timeout=10):
         parts = urllib.parse.urlsplit(url)
-        self.conn = http.client.HTTPConnection(parts.hostname, parts.port, timeout=timeout)
+        if parts.scheme == "https":
+            # A server on a test certificate: SERVER_CA names the certificate to trust.
+            context = ssl.create_default_context(cafile=os.environ.get("SERVER_CA"))
+            self.conn = http.client.HTTPSConnection(parts.hostname, parts.port, timeout=timeout,
+                                                    context=context)
+        else:
+            self.conn = http.client.HTTPConnection(parts.hostname, parts.port, timeout=timeout)
         self.ticket = None
         self.id = None
 

@@ -150,5 +150,34 @@ check(not errors, f"wrong verdicts under load: {errors[:3]}")
 check(bob.ok("GetTime", {}).get("Time"), "the service stopped answering")
 print("ok")
 EOF
+# The game against the server: consent, a run flown by the autopilot, back to the lobby. The
+# run's score reaches the board as a verified run (the plain update of it is refused).
+cat > "$work/online.script" <<'SCRIPT'
+1 tap Menu_Main/btn_ranking
+2 tap Popup_Privacy/root/btn_ok
+3 tap Menu_Ranking/btn_main
+6.5 tap Menu_Main/btn_start
+8 autopilot on
+20 autopilot off
+26 tap btn_main_best
+26.5 tap btn_main
+30 quit
+SCRIPT
+"$bin" --headless --seed 5 --script "$work/online.script" --trace "$work/online.jsonl" \
+    --data-dir "$work/online" --backend "$server_url" > "$work/online.log" 2>&1 ||
+    fail "the online game run (see $work/online.log)"
+TRACE="$work/online.jsonl" timeout 60 python3 - <<'EOF' || fail "the game's verified run"
+import json, os
+from server_client import Client, check
+ev = [json.loads(l) for l in open(os.environ["TRACE"])]
+player = next(e["id"] for e in ev if e["ev"] == "login" and e.get("ok"))
+score = next(e["score"] for e in ev if e["ev"] == "game_over")
+sent = [e for e in ev if e["ev"] == "backend_response" and e.get("call") == "ExecuteCloudScript"]
+check(sent and sent[0].get("ok"), f"the game did not send its run: {sent}")
+rows = Client().login("watcher").ok("GetLeaderboard", {"StatisticName": "TopScore",
+                                                        "StartPosition": 0, "MaxResultsCount": 100})
+got = [r["StatValue"] for r in rows["Leaderboard"] if r["PlayFabId"] == player]
+check(got == [score], f"the game's run on the board: {got}, its score {score}")
+EOF
 stop_server
 echo ok

@@ -10,19 +10,20 @@
 #include "engine/object.h"
 #include "engine/pointer.h"
 #include "engine/scene.h"
+#include "events/event_manager.h"
 #include "flight/game_config.h"
 #include "flight/game_manager.h"
 #include "flight/guide_ui.h"
 #include "flight/popup_game_result.h"
 #include "flight/popup_pause.h"
 #include "framework/close_listener.h"
-#include "framework/event_manager.h"
 #include "framework/framework_fixture.h"
 #include "framework/zelm_scene.h"
 #include "scenes/scene_builders.h"
 #include "server/core/admin.h"
 #include "server/core/service.h"
 #include "services/zelm_platform.h"
+#include "support/embedded_service.h"
 #include "ui/button.h"
 #include "ui/camera.h"
 #include "ui/label.h"
@@ -161,14 +162,15 @@ TEST_F(GamePopupsTest, RankShowsOnlyAPositiveRankWhileTheResultIsUp) {
 }
 
 TEST_F(GamePopupsTest, AchievementsFollowTheBestScore) {
+    using Kind = Zelm_Platform::ACHIEVEMENT_KIND;
     EXPECT_EQ(PopupGameResult::AchievementsFor(9),
-              (std::vector<std::string>{"achievement_meet_the_universe"}));
-    EXPECT_EQ(
-        PopupGameResult::AchievementsFor(25),
-        (std::vector<std::string>{"achievement_meet_the_universe", "achievement_10_points_achieved",
-                                  "achievement_20_points_achieved"}));
+              (std::vector<Kind>{Kind::achievement_meet_the_universe}));
+    EXPECT_EQ(PopupGameResult::AchievementsFor(25),
+              (std::vector<Kind>{Kind::achievement_meet_the_universe,
+                                 Kind::achievement_10_points_achieved,
+                                 Kind::achievement_20_points_achieved}));
     EXPECT_EQ(PopupGameResult::AchievementsFor(500).size(), 11u);
-    EXPECT_EQ(PopupGameResult::AchievementsFor(500).back(), "achievement_100_points_achieved");
+    EXPECT_EQ(PopupGameResult::AchievementsFor(500).back(), Kind::achievement_100_points_achieved);
 
     // Every one is reported to the game service at game over.
     engine::GameObject::Create("Zelm_Platform")->AddComponent<Zelm_Platform>();
@@ -176,7 +178,9 @@ TEST_F(GamePopupsTest, AchievementsFollowTheBestScore) {
     OpenResult();
     std::vector<std::string> sent;
     for (auto& e : Events("achievement")) sent.push_back(e["kind"]);
-    EXPECT_EQ(sent, PopupGameResult::AchievementsFor(12));
+    std::vector<std::string> earned;
+    for (Kind kind : PopupGameResult::AchievementsFor(12)) earned.push_back(EnumValueName(kind));
+    EXPECT_EQ(sent, earned);
 }
 
 TEST_F(GamePopupsTest, PauseStopsTimeWhileOpenAndItsButtonsAskTheController) {
@@ -221,13 +225,7 @@ protected:
     void SetUp() override {
         GamePopupsTest::SetUp();
         PlayFabCenter::ResetForTests();
-        dorvik::server::Options o;
-        o.db_url = "sqlite:" + (dir_ / "backend.sqlite").string();
-        o.title_id = dorvik::server::kGameTitleId;
-        o.title_json_path = std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
-        o.throttle = false;
-        o.log = [](const std::string&) {};
-        service = std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
+        service = test_support::OpenEmbeddedService(dir_);
         PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
             backend::client::MakeServiceTransport(service), true));
         auto& world = engine::World::Get();
@@ -250,20 +248,7 @@ protected:
         GamePopupsTest::TearDown();
     }
     // Someone else on the board with that best score.
-    void Rival(const std::string& id, int score) {
-        using nlohmann::json;
-        auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
-            dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
-            return json::parse(service->Handle(r).body);
-        };
-        json login = call(
-            "LoginWithCustomID",
-            {{"TitleId", dorvik::server::kGameTitleId}, {"CustomId", id}, {"CreateAccount", true}},
-            "");
-        call("UpdatePlayerStatistics",
-             {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", score}}}}},
-             login["data"]["SessionTicket"].get<std::string>());
-    }
+    void Rival(const std::string& id, int score) { test_support::AddRival(*service, id, score); }
     std::shared_ptr<dorvik::server::Service> service;
 };
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "events/event_manager.h"
 #include "flight/game_manager.h"
-#include "framework/event_manager.h"
 #include "framework/popup_base.h"
 
 class CloseListener : public engine::Component {

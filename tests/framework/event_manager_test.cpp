@@ -1,5 +1,5 @@
 // The event bus, driven with plain owners (no engine runtime needed).
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // some 600 bytes a reload).
 #include <string>
 
+#include "events/event_manager.h"
 #include "flight/flight_fixture.h"
-#include "framework/event_manager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/input.h"
 #include "engine/object.h"
 #include "engine/scene.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "framework/framework_fixture.h"
 #include "framework/loading_ui.h"
 #include "framework/notice_popup.h"

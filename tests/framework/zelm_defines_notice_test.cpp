@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "backend/title_news_item.h"
 #include "data/global_option.h"
 #include "data/localization.h"
 #include "engine/engine_fixture.h"
 #include "engine/object.h"
 #include "engine/trace.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "framework/notice_popup.h"
 #include "framework/playfab_title_news.h"
+#include "framework/title_news_item.h"
 #include "framework/zelm_defines.h"
+#include "support/trace_reader.h"
 
 namespace {
 
@@ -52,12 +53,8 @@ protected:
     std::vector<std::string> OpenedURLs() {
         engine::Trace::Close();
         std::vector<std::string> urls;
-        std::ifstream in(dir_ / "trace.jsonl");
-        for (std::string line; std::getline(in, line);) {
-            auto ev = nlohmann::json::parse(line, nullptr, false);
-            if (ev.is_object() && ev.value("ev", "") == "url")
-                urls.push_back(ev.value("address", ""));
-        }
+        for (const auto& ev : test_support::ReadTrace(dir_ / "trace.jsonl", "url"))
+            urls.push_back(ev.value("address", ""));
         return urls;
     }
     GlobalOption* option_ = nullptr;

@@ -23,6 +23,7 @@
 #include "server/core/admin.h"
 #include "server/core/service.h"
 #include "services/service_config.h"
+#include "support/embedded_service.h"
 
 class SwitchedTransport : public backend::client::Transport {
 public:
@@ -70,13 +71,7 @@ protected:
         PlayFabCenter::ResetForTests();
         ServerData::ResetForTests();
         services::Options() = {};  // no --player-name unless a test gives one
-        dorvik::server::Options o;
-        o.db_url = "sqlite:" + (dir_ / "backend.sqlite").string();
-        o.title_id = dorvik::server::kGameTitleId;
-        o.title_json_path = std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
-        o.throttle = false;
-        o.log = [](const std::string&) {};
-        service = std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
+        service = test_support::OpenEmbeddedService(dir_);
         UseClient(true);
     }
     void UseClient(bool lockstep) {
@@ -131,23 +126,8 @@ protected:
 
     // Other players on the board: `count` accounts with a name and a best score each.
     void SeedPlayers(int count, int (*score)(int), std::string (*name)(int)) {
-        using nlohmann::json;
-        for (int i = 0; i < count; ++i) {
-            auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
-                dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
-                return json::parse(service->Handle(r).body);
-            };
-            json login = call("LoginWithCustomID",
-                              {{"TitleId", dorvik::server::kGameTitleId},
-                               {"CustomId", "seed-" + std::to_string(i)},
-                               {"CreateAccount", true}},
-                              "");
-            const std::string ticket = login["data"]["SessionTicket"];
-            if (!name(i).empty())
-                call("UpdateUserTitleDisplayName", {{"DisplayName", name(i)}}, ticket);
-            call("UpdatePlayerStatistics",
-                 {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", score(i)}}}}}, ticket);
-        }
+        for (int i = 0; i < count; ++i)
+            test_support::AddRival(*service, "seed-" + std::to_string(i), score(i), name(i));
     }
 
     std::shared_ptr<dorvik::server::Service> service;

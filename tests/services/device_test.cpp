@@ -9,7 +9,7 @@
 #include "engine/application.h"
 #include "engine/object.h"
 #include "engine/prefs.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "framework/framework_fixture.h"
 #include "services/desktop_device.h"
 #include "services/png_writer.h"

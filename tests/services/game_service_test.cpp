@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "engine/object.h"
+#include "events/event_manager.h"
 #include "flight/popup_game_result.h"
-#include "framework/event_manager.h"
 #include "framework/framework_fixture.h"
 #include "services/local_game_service.h"
 #include "services/services_fakes.h"
@@ -102,8 +102,7 @@ TEST_F(GameServiceTest, SignInPathsAndTheOneShotCallback) {
 
 TEST_F(GameServiceTest, SignedOutCallsStartASignInAndAreDropped) {
     service->silent_ok = service->interactive_ok = false;  // the player keeps cancelling
-    for (const std::string& kind : PopupGameResult::AchievementsFor(100))
-        platform->SuccessAchievements(kind);
+    for (auto kind : PopupGameResult::AchievementsFor(100)) platform->SuccessAchievements(kind);
     platform->GetAchievements();
     platform->ShowAchievementsUI();
     platform->ShowLeaderBoardsUI();
@@ -136,15 +135,13 @@ TEST_F(GameServiceTest, ScoreThresholdsUnlockTheirKinds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.best);
         service->unlocked.clear();
-        for (const std::string& kind : PopupGameResult::AchievementsFor(c.best))
+        for (auto kind : PopupGameResult::AchievementsFor(c.best))
             platform->SuccessAchievements(kind);
         ASSERT_EQ(service->unlocked.size(), c.count);
         EXPECT_EQ(service->unlocked.front(), "dorvik.ach.meet_the_universe");
         EXPECT_EQ(service->unlocked.back(),
                   platform->achievementDic.at(*Zelm_Platform::KindFromName(c.last)));
     }
-    platform->SuccessAchievements("achievement_no_such_thing");  // reported, not sent
-    EXPECT_EQ(service->unlocked.size(), 11u);
 }
 
 TEST_F(GameServiceTest, CountsTheUnlockedAchievementsAndAnnouncesThem) {

@@ -6,6 +6,7 @@
 #include "engine/pointer.h"
 #include "engine/trace.h"
 #include "engine/world.h"
+#include "support/trace_reader.h"
 
 namespace test_support {
 
@@ -41,8 +42,12 @@ void HeadlessGame::Key(engine::Key key) const {
 }
 
 std::vector<nlohmann::json> HeadlessGame::Events(std::string_view ev) const {
+    return ReadTrace(trace_, ev);
+}
+
+std::vector<nlohmann::json> ReadTrace(const std::filesystem::path& trace, std::string_view ev) {
     std::vector<nlohmann::json> out;
-    std::ifstream in(trace_);
+    std::ifstream in(trace);
     for (std::string line; std::getline(in, line);) {
         auto j = nlohmann::json::parse(line, nullptr, false);
         if (j.is_discarded()) continue;

@@ -16,9 +16,9 @@
 #include "engine/time.h"
 #include "engine/trace.h"
 #include "engine/world.h"
+#include "events/event_manager.h"
 #include "flight/game_config.h"
 #include "framework/audio_manager.h"
-#include "framework/event_manager.h"
 #include "framework/loading_ui.h"
 #include "framework/zelm_defines.h"
 #include "lobby/lobby_config.h"
@@ -75,6 +75,8 @@ void ResetProcessState(uint64_t seed) {
     ServerData::ResetForTests();
     LobbyManager::lastMenu = LobbyManager::MENU_LIST::Menu_Main;
     scenes::Launch().start_scene.clear();
+    // The hooks between the layers, as the program sets them at start.
+    scenes::ConnectLayers();
 }
 
 }  // namespace test_support

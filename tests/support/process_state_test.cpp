@@ -8,7 +8,7 @@
 #include "engine/object.h"
 #include "engine/time.h"
 #include "engine/world.h"
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 #include "framework/zelm_defines.h"
 #include "ui/camera.h"
 #include "ui/tweening.h"

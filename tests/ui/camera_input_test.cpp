@@ -12,14 +12,6 @@ using Type = engine::PointerEvent::Type;
 
 class HitTest : public UiTest {
 protected:
-    GameObject* Widget(const std::string& name, float x, float y, int depth,
-                       GameObject* parent = nullptr) {
-        GameObject* o = Box(name, x, y, 200, 100, parent);
-        auto* s = o->AddComponent<ui::Sprite>();
-        s->SetDimensions(200, 100);
-        s->depth = depth;
-        return o;
-    }
     GameObject* At(float x, float y) { return ui::Camera::HitTest(Px(x, y)); }
 };
 

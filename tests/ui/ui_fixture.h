@@ -13,6 +13,7 @@
 #include "engine/world.h"
 #include "ui/camera.h"
 #include "ui/input.h"
+#include "ui/sprite.h"
 #include "ui/text_engine.h"
 #include "ui/tweening.h"
 
@@ -99,6 +100,16 @@ protected:
         engine::GameObject* o = engine::GameObject::Create(name, parent);
         o->SetLocalPosition({x, y, 0});
         o->AddComponent<engine::BoxCollider2D>()->size = {w, h};
+        return o;
+    }
+    // A 200 x 100 touch box with a sprite of its size at `depth`: a widget as the hit test
+    // sees it.
+    static engine::GameObject* Widget(const std::string& name, float x, float y, int depth,
+                                      engine::GameObject* parent = nullptr) {
+        engine::GameObject* o = Box(name, x, y, 200, 100, parent);
+        auto* s = o->AddComponent<ui::Sprite>();
+        s->SetDimensions(200, 100);
+        s->depth = depth;
         return o;
     }
 

@@ -7,12 +7,14 @@
 #include "engine/log.h"
 #include "engine/time.h"
 #include "engine/trace.h"
+#include "wire/calls.h"
 
 namespace backend::client {
 namespace {
 
 bool IsLogin(const std::string& call) {
-    return call.rfind("LoginWith", 0) == 0;
+    const auto* info = dorvik::wire::FindCall(call);
+    return info && info->login;
 }
 
 // A lockstep wait longer than any transport's own time-out means the transport hung; the
@@ -70,7 +72,11 @@ void Client::Post(const std::string& call, const nlohmann::json& body, Done done
         finished_.push_back({seq, std::move(env)});
         return;
     }
-    Queue(seq, WireRequest{call, std::move(text), IsLogin(call) ? std::string() : ticket_}, false);
+    WireRequest request;
+    request.call = call;
+    request.body = std::move(text);
+    if (!IsLogin(call)) request.ticket = ticket_;
+    Queue(seq, std::move(request), false);
 }
 
 void Client::Fetch(const std::string& address,
@@ -85,14 +91,17 @@ void Client::Fetch(const std::string& address,
     };
     waiting_.emplace(seq, Waiting{engine::Time::FrameCount(), "Fetch", std::move(deliver)});
     engine::Trace::Emit("backend_request", {{"call", "Fetch"}});
-    Queue(seq, WireRequest{"Fetch", address, {}}, true);
+    WireRequest request;
+    request.call = "Fetch";
+    request.body = address;
+    Queue(seq, std::move(request), true);
 }
 
 Envelope Client::Run(const WireRequest& request, bool fetch) {
     if (!fetch) {
         WireResponse answer =
             transport_ ? transport_->Send(request) : WireResponse{0, "no backend", 0};
-        return ReadEnvelope(answer.status, answer.body, answer.retry_after);
+        return ReadEnvelope(answer.status, answer.body, answer.retry_after_seconds);
     }
     Envelope env;
     if (auto bytes = transport_ ? transport_->Fetch(request.body) : std::nullopt) {

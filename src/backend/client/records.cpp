@@ -2,39 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <utility>
+
+#include "wire/errors.h"
 
 namespace backend::client {
 namespace {
 
 using json = nlohmann::json;
-
-constexpr std::array<std::pair<ErrorCode, const char*>, 23> kErrorNames{{
-    {ErrorCode::Success, "Success"},
-    {ErrorCode::UnreadableAnswer, "UnreadableAnswer"},
-    {ErrorCode::InvalidParams, "InvalidParams"},
-    {ErrorCode::AccountNotFound, "AccountNotFound"},
-    {ErrorCode::AccountBanned, "AccountBanned"},
-    {ErrorCode::InvalidTitleId, "InvalidTitleId"},
-    {ErrorCode::CouponCodeNotFound, "CouponCodeNotFound"},
-    {ErrorCode::NameNotAvailable, "NameNotAvailable"},
-    {ErrorCode::InvalidRequest, "InvalidRequest"},
-    {ErrorCode::NotAuthenticated, "NotAuthenticated"},
-    {ErrorCode::InvalidSessionTicket, "InvalidSessionTicket"},
-    {ErrorCode::ServiceUnavailable, "ServiceUnavailable"},
-    {ErrorCode::InvalidAPIEndpoint, "InvalidAPIEndpoint"},
-    {ErrorCode::InvalidContentType, "InvalidContentType"},
-    {ErrorCode::KeyLengthExceeded, "KeyLengthExceeded"},
-    {ErrorCode::DataLengthExceeded, "DataLengthExceeded"},
-    {ErrorCode::TooManyKeys, "TooManyKeys"},
-    {ErrorCode::ExpiredAuthToken, "ExpiredAuthToken"},
-    {ErrorCode::UsersAlreadyFriends, "UsersAlreadyFriends"},
-    {ErrorCode::LinkedIdentifierAlreadyClaimed, "LinkedIdentifierAlreadyClaimed"},
-    {ErrorCode::APIClientRequestRateLimitExceeded, "APIClientRequestRateLimitExceeded"},
-    {ErrorCode::CouponAlreadyRedeemed, "CouponAlreadyRedeemed"},
-    {ErrorCode::UserNotFriend, "UserNotFriend"},
-}};
 
 json Keys(const std::vector<std::string>& keys) {
     return json(keys);
@@ -52,8 +27,9 @@ void ReadEntry(const json& row, PlayerLeaderboardEntry& e, Reader& outer, size_t
 }  // namespace
 
 std::string ErrorCodeName(int code) {
-    for (const auto& [value, name] : kErrorNames)
-        if (static_cast<int>(value) == code) return name;
+    if (code == static_cast<int>(ErrorCode::Success)) return "Success";
+    if (code == static_cast<int>(ErrorCode::UnreadableAnswer)) return "UnreadableAnswer";
+    if (const auto* known = dorvik::wire::FindError(code)) return std::string(known->name);
     return std::to_string(code);
 }
 

@@ -11,36 +11,19 @@
 #include <vector>
 
 #include "backend/client/json_read.h"
+#include "wire/calls.h"
 
 namespace backend::client {
 
 // ---- Errors ---------------------------------------------------------------------------------
 
-// The service's error codes the game meets, plus two of the client's own.
+// The wire format's error codes, plus two of the client's own.
 enum class ErrorCode : int {
     Success = 0,
     UnreadableAnswer = -2,  // the answer was not the wire format (client side)
-    InvalidParams = 1000,
-    AccountNotFound = 1001,
-    AccountBanned = 1002,
-    InvalidTitleId = 1004,
-    CouponCodeNotFound = 1016,
-    NameNotAvailable = 1058,
-    InvalidRequest = 1071,
-    NotAuthenticated = 1074,
-    InvalidSessionTicket = 1100,
-    ServiceUnavailable = 1123,
-    InvalidAPIEndpoint = 1131,
-    InvalidContentType = 1144,
-    KeyLengthExceeded = 1145,
-    DataLengthExceeded = 1146,
-    TooManyKeys = 1147,
-    ExpiredAuthToken = 1153,
-    UsersAlreadyFriends = 1183,
-    LinkedIdentifierAlreadyClaimed = 1184,
-    APIClientRequestRateLimitExceeded = 1199,
-    CouponAlreadyRedeemed = 1226,
-    UserNotFriend = 1272,
+#define DORVIK_WIRE_ERROR(name, code, status) name = code,
+#include "wire/errors.def"
+#undef DORVIK_WIRE_ERROR
 };
 // The code's name ("CouponCodeNotFound"); a number the client does not know prints as itself.
 std::string ErrorCodeName(int code);
@@ -107,47 +90,47 @@ struct UserAccountInfo {
 // ---- Requests (call name, JSON body) --------------------------------------------------------
 
 struct LoginWithCustomIDRequest {
-    static constexpr const char* kCall = "LoginWithCustomID";
+    static constexpr const char* kCall = dorvik::wire::call::LoginWithCustomID;
     std::string TitleId, CustomId;
     bool CreateAccount = false;
     nlohmann::json ToJson() const;
 };
 struct LoginWithAndroidDeviceIDRequest {
-    static constexpr const char* kCall = "LoginWithAndroidDeviceID";
+    static constexpr const char* kCall = dorvik::wire::call::LoginWithAndroidDeviceID;
     std::string TitleId, AndroidDeviceId, OS, AndroidDevice;
     bool CreateAccount = false;
     nlohmann::json ToJson() const;
 };
 struct LoginWithGameCenterRequest {
-    static constexpr const char* kCall = "LoginWithGameCenter";
+    static constexpr const char* kCall = dorvik::wire::call::LoginWithGameCenter;
     std::string TitleId, PlayerId;
     bool CreateAccount = false;
     nlohmann::json ToJson() const;
 };
 struct LinkCustomIDRequest {
-    static constexpr const char* kCall = "LinkCustomID";
+    static constexpr const char* kCall = dorvik::wire::call::LinkCustomID;
     std::string CustomId;
     bool ForceLink = false;
     nlohmann::json ToJson() const;
 };
 struct GetAccountInfoRequest {
-    static constexpr const char* kCall = "GetAccountInfo";
+    static constexpr const char* kCall = dorvik::wire::call::GetAccountInfo;
     std::string PlayFabId;  // empty: the signed-in player
     nlohmann::json ToJson() const;
 };
 struct UpdateUserTitleDisplayNameRequest {
-    static constexpr const char* kCall = "UpdateUserTitleDisplayName";
+    static constexpr const char* kCall = dorvik::wire::call::UpdateUserTitleDisplayName;
     std::string DisplayName;
     nlohmann::json ToJson() const;
 };
 struct GetUserDataRequest {
-    static constexpr const char* kCall = "GetUserData";
+    static constexpr const char* kCall = dorvik::wire::call::GetUserData;
     std::string PlayFabId;  // empty: the signed-in player
     std::optional<std::vector<std::string>> Keys;
     nlohmann::json ToJson() const;
 };
 struct UpdateUserDataRequest {
-    static constexpr const char* kCall = "UpdateUserData";
+    static constexpr const char* kCall = dorvik::wire::call::UpdateUserData;
     std::map<std::string, std::optional<std::string>> Data;  // nullopt removes the key
     std::vector<std::string> KeysToRemove;
     std::string Permission;  // empty: the service's default (Private)
@@ -158,81 +141,81 @@ struct StatisticUpdate {
     int32_t Value = 0;
 };
 struct UpdatePlayerStatisticsRequest {
-    static constexpr const char* kCall = "UpdatePlayerStatistics";
+    static constexpr const char* kCall = dorvik::wire::call::UpdatePlayerStatistics;
     std::vector<StatisticUpdate> Statistics;
     nlohmann::json ToJson() const;
 };
 struct GetLeaderboardRequest {
-    static constexpr const char* kCall = "GetLeaderboard";
+    static constexpr const char* kCall = dorvik::wire::call::GetLeaderboard;
     std::string StatisticName;
     int32_t StartPosition = 0, MaxResultsCount = 10;
     nlohmann::json ToJson() const;
 };
 struct GetLeaderboardAroundPlayerRequest {
-    static constexpr const char* kCall = "GetLeaderboardAroundPlayer";
+    static constexpr const char* kCall = dorvik::wire::call::GetLeaderboardAroundPlayer;
     std::string StatisticName;
     int32_t MaxResultsCount = 10;
     std::string PlayFabId;  // empty: the signed-in player
     nlohmann::json ToJson() const;
 };
 struct GetFriendLeaderboardRequest {
-    static constexpr const char* kCall = "GetFriendLeaderboard";
+    static constexpr const char* kCall = dorvik::wire::call::GetFriendLeaderboard;
     std::string StatisticName;
     int32_t StartPosition = 0, MaxResultsCount = 10;
     nlohmann::json ToJson() const;
 };
 struct GetTitleDataRequest {
-    static constexpr const char* kCall = "GetTitleData";
+    static constexpr const char* kCall = dorvik::wire::call::GetTitleData;
     std::optional<std::vector<std::string>> Keys;  // absent: every key
     nlohmann::json ToJson() const;
 };
 struct GetTitleNewsRequest {
-    static constexpr const char* kCall = "GetTitleNews";
+    static constexpr const char* kCall = dorvik::wire::call::GetTitleNews;
     int32_t Count = 10;
     nlohmann::json ToJson() const;
 };
 struct GetTimeRequest {
-    static constexpr const char* kCall = "GetTime";
+    static constexpr const char* kCall = dorvik::wire::call::GetTime;
     nlohmann::json ToJson() const { return nlohmann::json::object(); }
 };
 struct RedeemCouponRequest {
-    static constexpr const char* kCall = "RedeemCoupon";
+    static constexpr const char* kCall = dorvik::wire::call::RedeemCoupon;
     std::string CouponCode;
     nlohmann::json ToJson() const;
 };
 struct ExecuteCloudScriptRequest {
-    static constexpr const char* kCall = "ExecuteCloudScript";
+    static constexpr const char* kCall = dorvik::wire::call::ExecuteCloudScript;
     std::string FunctionName;
     nlohmann::json FunctionParameter;  // null: none
     nlohmann::json ToJson() const;
 };
 struct GetContentDownloadUrlRequest {
-    static constexpr const char* kCall = "GetContentDownloadUrl";
+    static constexpr const char* kCall = dorvik::wire::call::GetContentDownloadUrl;
     std::string Key;
     nlohmann::json ToJson() const;
 };
 struct WriteTitleEventRequest {
-    static constexpr const char* kCall = "WriteTitleEvent";
+    static constexpr const char* kCall = dorvik::wire::call::WriteTitleEvent;
     std::string EventName;
     nlohmann::json Body;  // null: none
     nlohmann::json ToJson() const;
 };
 struct GetFriendsListRequest {
-    static constexpr const char* kCall = "GetFriendsList";
+    static constexpr const char* kCall = dorvik::wire::call::GetFriendsList;
     nlohmann::json ToJson() const { return nlohmann::json::object(); }
 };
 struct AddFriendRequest {
-    static constexpr const char* kCall = "AddFriend";
+    static constexpr const char* kCall = dorvik::wire::call::AddFriend;
     std::string FriendPlayFabId, FriendTitleDisplayName;  // one of the two
     nlohmann::json ToJson() const;
 };
 struct RemoveFriendRequest {
-    static constexpr const char* kCall = "RemoveFriend";
+    static constexpr const char* kCall = dorvik::wire::call::RemoveFriend;
     std::string FriendPlayFabId;
     nlohmann::json ToJson() const;
 };
 struct SetFriendTagsRequest {
-    static constexpr const char* kCall = "SetFriendTags";
+    static constexpr const char* kCall = dorvik::wire::call::SetFriendTags;
     std::string FriendPlayFabId;
     std::vector<std::string> Tags;
     nlohmann::json ToJson() const;

@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "server/core/admin.h"
 #include "server/core/service.h"
+#include "wire/text.h"
 
 namespace backend::client {
 namespace {
@@ -37,14 +38,10 @@ public:
         : service_(std::move(service)) {}
     WireResponse Send(const WireRequest& request) override {
         if (!service_) return {0, "the embedded service could not be opened", 0};
-        dorvik::server::Request in;
-        in.call = request.call;
-        in.body = request.body;
-        in.ticket = request.ticket;
+        dorvik::wire::Request in = request;
         in.content_type = "application/json";
         try {
-            dorvik::server::Response out = service_->Handle(in);
-            return {out.status, std::move(out.body), out.retry_after_seconds};
+            return service_->Handle(in);
         } catch (const std::exception& e) {
             // The core answers errors itself; an escape is a fault of the store underneath.
             return {0, fmt::format("the embedded service failed: {}", e.what()), 0};
@@ -436,10 +433,7 @@ std::string ContentKey(const std::string& address) {
     constexpr std::string_view kPrefix = "/content/";
     if (address.rfind(kPrefix, 0) != 0) return {};
     std::string key = address.substr(kPrefix.size());
-    if (key.empty() || key.find("..") != std::string::npos) return {};
-    for (unsigned char c : key)
-        if (!(std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-')) return {};
-    return key;
+    return dorvik::wire::ValidContentKey(key) ? key : std::string();
 }
 
 std::unique_ptr<Transport> MakeNoneTransport() {

@@ -16,23 +16,18 @@
 #include <optional>
 #include <string>
 
+#include "wire/message.h"
+
 namespace dorvik::server {
 class Service;
 }
 
 namespace backend::client {
 
-struct WireRequest {
-    std::string call;
-    std::string body;
-    std::string ticket;  // empty for the logins
-};
-
-struct WireResponse {
-    int status = 0;    // 0: no answer at all; body then says why
-    std::string body;  // the JSON answer, or the reason there was none
-    int retry_after = 0;
-};
+// A call as it travels (the ticket empty for the logins), and its answer: status 0 when there
+// was none at all, the body then says why.
+using WireRequest = dorvik::wire::Request;
+using WireResponse = dorvik::wire::Response;
 
 class Transport {
 public:

@@ -4,6 +4,7 @@
 // narrower than the layout's 9:16 shrinks the whole menu so the rows keep all three columns. A
 // board that could not be loaded says so in the list's place, with a retry.
 #include "engine/object.h"
+#include "framework/zelm_defines.h"
 #include "lobby/lobby_menu_ranking.h"
 #include "lobby/rank_item.h"
 #include "lobby/ranking_best_score.h"
@@ -95,7 +96,7 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
     };
 
     auto* ranking = go->AddComponent<RankingBestScore>();
-    ranking->leaderboard_name = "TopScore";
+    ranking->leaderboard_name = ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::TopScore);
     ranking->sv = sv;
     ranking->m_ListView = list_view;
     menu->ranking = ranking;

@@ -33,7 +33,7 @@ bool Headless() {
 void BuildGameService(GameObject* root, AchievementsPopup* screen) {
     const services::ServiceOptions& options = services::Options();
     services::LocalGameService::Settings s;
-    s.data_dir = engine::Application::DataDir();
+    s.data_dir = options.data_dir;
     s.available = options.game_service;
     // The system account's name is the player's real name: never published unasked. Without
     // --player-name the player stays nameless, shown as the ranking's "Player_" form.
@@ -89,7 +89,7 @@ void BuildDevice(GameObject* root) {
     services::DesktopDevice::Settings s;
     // Headless runs keep their pictures in the data folder, away from the player's own.
     s.pictures_dir =
-        Headless() ? engine::Application::DataDir() / "Pictures" : services::PicturesFolder();
+        Headless() ? services::Options().data_dir / "Pictures" : services::PicturesFolder();
     s.on_shared = [](bool saved, const std::filesystem::path& file) {
         ZelmDefines::Popup(
             NoticePopup::TYPE::Confirm,

@@ -2,7 +2,7 @@
 // with a clear line when the PostgreSQL server programs are not installed): the service on it,
 // two services on one database acting as one, two servers migrating one schema at once, and a
 // database of the first schema migrated with its data.
-#include "server/core/pg_store.h"
+#include "server/remote/pg_store.h"
 
 #include <libpq-fe.h>
 

@@ -8,6 +8,7 @@
 #include "server/core/core_fixture.h"
 #include "server/core/leaderboard.h"
 #include "server/core/rank_index.h"
+#include "server/core/util.h"
 
 namespace core_test {
 namespace {
@@ -27,6 +28,50 @@ protected:
     }
     size_t first_ = 0;
 };
+
+// The one aggregation rule, straight on each store (PostgreSQL computes it in SQL): a value
+// posted over a stored one, the stored value after it, and whether it moved.
+TEST_P(Ranks, EveryAggregationGivesTheSameValueOnEachStore) {
+    using dorvik::server::Aggregation;
+    struct Case {
+        Aggregation aggregation;
+        int32_t stored, posted, want;
+    };
+    const std::vector<Case> cases = {
+        {Aggregation::Last, 10, 3, 3},
+        {Aggregation::Last, 10, 10, 10},
+        {Aggregation::Max, 10, 3, 10},
+        {Aggregation::Max, -5, 30, 30},
+        {Aggregation::Min, 10, 3, 3},
+        {Aggregation::Min, -5, 30, -5},
+        {Aggregation::Sum, 10, 5, 15},
+        {Aggregation::Sum, 10, 0, 10},
+        {Aggregation::Sum, -7, 7, 0},
+        {Aggregation::Sum, INT32_MAX - 1, 5, INT32_MAX},  // clamped, never wrapped
+        {Aggregation::Sum, INT32_MIN + 1, -5, INT32_MIN},
+    };
+    auto store = dorvik::server::OpenStore(MakeOptions().db_url);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        const std::string id = dorvik::server::FormatPlayerId(0xA000 + i);
+        ASSERT_EQ(
+            store->LoginWith("custom", "agg" + std::to_string(i), true, id, "h" + id, INT64_MAX, 1)
+                .player_id,
+            id);
+        auto first = store->UpdateStatistics(id, {{"S", c.stored, c.aggregation}}, 1);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0].value, c.stored);
+        auto second = store->UpdateStatistics(id, {{"S", c.posted, c.aggregation}}, 2);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_EQ(second[0].value, c.want);
+        EXPECT_EQ(second[0].value, dorvik::server::Aggregate(c.aggregation, c.stored, c.posted));
+        EXPECT_EQ(second[0].changed, c.want != c.stored);
+        auto kept = store->PlayerStatistics(id);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].value, c.want);
+    }
+}
 
 TEST_P(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
     Player p = Login("a");

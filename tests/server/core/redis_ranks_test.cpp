@@ -2,7 +2,7 @@
 // without Redis, straight from PostgreSQL. Each index must answer exactly as the in-memory one
 // does, two services on one database must agree at once, and a Redis that dies mid-run costs
 // no write and no wrong rank.
-#include "server/core/redis_ranks.h"
+#include "server/remote/redis_ranks.h"
 
 #include <hiredis/hiredis.h>
 
@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "server/core/core_fixture.h"
-#include "server/core/pg_store.h"
 #include "server/core/redis_server.h"
 #include "server/core/util.h"
+#include "server/remote/pg_store.h"
 
 namespace core_test {
 namespace {

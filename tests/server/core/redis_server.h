@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "server/core/pg_cluster.h"
-#include "server/core/redis_client.h"
+#include "server/remote/redis_client.h"
 
 extern char** environ;
 

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
+#include "server/core/call_threads.h"
 #include "server/core/core_fixture.h"
 #include "server/core/sqlite_store.h"
+#include "wire/calls.h"
 
 namespace core_test {
 namespace {
@@ -144,12 +147,58 @@ TEST_F(Store, AnUnusableTitleDocumentIsReportedAndTriedAgainAtTheNextStart) {
     EXPECT_TRUE(Call("GetTitleData", json::object(), p.ticket).data()["Data"].contains("Video"));
 }
 
+// A server's service returns from writes once committed and tells the front which answers wait
+// for the sync: a writing call's answer carries the mark of its commit, a read's none, and the
+// calls listed as reads commit nothing (else their writes would be acknowledged too early).
+TEST_F(Store, WritingAnswersCarryTheirSyncMarkAndReadsCommitNothing) {
+    Options o = MakeOptions();
+    o.hold_write_answers = true;
+    Open(o);
+    Player p = Login("a");
+    auto write = [&] {
+        Response r = service().Handle(Request{"UpdateUserData", json{{"Data", {{"K", "v"}}}}.dump(),
+                                              p.ticket, "application/json", ""});
+        EXPECT_EQ(r.status, 200) << r.body;
+        return r.durable_mark;
+    };
+    const std::uint64_t first = write();
+    ASSERT_GT(first, 0u);
+    std::promise<bool> durable;
+    service().WhenDurable(first, [&](bool ok) { durable.set_value(ok); });
+    EXPECT_TRUE(durable.get_future().get());
+
+    const std::map<dorvik::wire::Call, json> reads = {
+        {dorvik::wire::Call::GetAccountInfo, json::object()},
+        {dorvik::wire::Call::GetUserData, json::object()},
+        {dorvik::wire::Call::GetLeaderboard, {{"StatisticName", "TopScore"}}},
+        {dorvik::wire::Call::GetLeaderboardAroundPlayer, {{"StatisticName", "TopScore"}}},
+        {dorvik::wire::Call::GetFriendLeaderboard, {{"StatisticName", "TopScore"}}},
+        {dorvik::wire::Call::GetTitleData, json::object()},
+        {dorvik::wire::Call::GetTitleNews, json::object()},
+        {dorvik::wire::Call::GetTime, json::object()},
+        {dorvik::wire::Call::GetContentDownloadUrl, {{"Key", "icon.png"}}},
+        {dorvik::wire::Call::GetFriendsList, json::object()},
+    };
+    for (int i = 0; i < dorvik::wire::kCallCount; ++i) {
+        const auto& call = dorvik::wire::Info(static_cast<dorvik::wire::Call>(i));
+        if (dorvik::server::Writes(call.call)) continue;
+        SCOPED_TRACE(std::string(call.name));
+        auto body = reads.find(call.call);
+        ASSERT_NE(body, reads.end()) << "a read without a request here";
+        Response r = service().Handle(
+            Request{std::string(call.name), body->second.dump(), p.ticket, "application/json", ""});
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.durable_mark, 0u);
+    }
+    EXPECT_EQ(write(), first + 1);  // no commit in between
+}
+
 }  // namespace
 }  // namespace core_test
 
-// The SQLite store's write path itself: a write under a DeferredSync is seen by every read at
-// once and reported durable after the flush that covers it; under steady writes with readers
-// always active, the WAL still starts over instead of growing without bound.
+// The SQLite store's write path itself: a write that returns once committed is seen by every
+// read at once and reported durable after the flush that covers it; under steady writes with
+// readers always active, the WAL still starts over instead of growing without bound.
 class SqliteWal : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -184,31 +233,28 @@ protected:
 };
 
 TEST_F(SqliteWal, AWriteIsVisibleAtOnceAndReportedDurableByItsFlush) {
-    using dorvik::server::DeferredSync;
     std::string id;
     std::uint64_t mark = 0;
     {
         auto store = dorvik::server::OpenSqliteStore(Path());
         id = NewPlayer(*store, 0);
-        {
-            DeferredSync deferred;
-            store->UpdateUserData(id, Record("v1"), 2);
-            mark = deferred.mark();
-            EXPECT_EQ(Read(*store, id), "v1");  // visible before it is acknowledged
-        }
-        ASSERT_GT(mark, 0u);
+        store->SetWriteReturn(dorvik::server::WriteReturn::Committed);
+        const std::uint64_t before = store->CommitMark();
+        store->UpdateUserData(id, Record("v1"), 2);
+        mark = store->CommitMark();
+        EXPECT_EQ(Read(*store, id), "v1");  // visible before it is acknowledged
+        ASSERT_GT(mark, before);
         std::promise<bool> durable;
         store->WhenDurable(mark, [&](bool ok) { durable.set_value(ok); });
         auto outcome = durable.get_future();
         ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         EXPECT_TRUE(outcome.get());
-        // A mark already flushed is reported at once; a call that wrote nothing has no mark.
+        // A mark already flushed is reported at once; a read commits nothing.
         bool at_once = false;
         store->WhenDurable(mark, [&](bool ok) { at_once = ok; });
         EXPECT_TRUE(at_once);
-        DeferredSync reading;
         Read(*store, id);
-        EXPECT_EQ(reading.mark(), 0u);
+        EXPECT_EQ(store->CommitMark(), mark);
     }
     auto reopened = dorvik::server::OpenSqliteStore(Path());
     EXPECT_EQ(Read(*reopened, id), "v1");
@@ -221,6 +267,7 @@ TEST_F(SqliteWal, StaysBoundedUnderSteadyWritesAndReads) {
     auto store = dorvik::server::OpenSqliteStore(Path(), tuning);
     std::vector<std::string> ids;
     for (int i = 0; i < 40; ++i) ids.push_back(NewPlayer(*store, i));
+    store->SetWriteReturn(dorvik::server::WriteReturn::Committed);
 
     std::atomic<bool> writing{true};
     std::vector<std::thread> readers;
@@ -235,13 +282,12 @@ TEST_F(SqliteWal, StaysBoundedUnderSteadyWritesAndReads) {
     std::vector<std::thread> writers;
     for (int w = 0; w < 3; ++w) {
         writers.emplace_back([&, w] {
-            dorvik::server::DeferredSync deferred;
             for (int k = 0; k < 1500; ++k) {
                 store->UpdateUserData(ids[static_cast<size_t>(w * 13 + k % 13)],
                                       Record(std::string(2048, static_cast<char>('a' + k % 26))),
                                       k);
             }
-            std::uint64_t mine = deferred.mark();
+            std::uint64_t mine = store->CommitMark();
             for (auto seen = last.load(); seen < mine && !last.compare_exchange_weak(seen, mine);) {
             }
         });

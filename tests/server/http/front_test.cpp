@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "server/core/store.h"
+#include "server/http/compression.h"
+#include "server/http/cors.h"
 
 namespace dorvik::server::http {
 namespace {
@@ -39,15 +41,15 @@ public:
             seen.push_back(request);
         }
         if (request.call == "Slow") std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        // A write whose durability comes later, as a local store's does.
-        if (request.call == "Write" && dorvik::server::DeferredSync::Current())
-            dorvik::server::DeferredSync::Current()->Note(7);
         Response response;
+        // A write whose durability comes later, as a local store's does.
+        if (request.call == "Write") response.durable_mark = 7;
         if (request.call == "Throttled") {
             response.status = 429;
             response.retry_after_seconds = 7;
         }
         response.body = nlohmann::json{{"call", request.call}}.dump();
+        if (request.call == "Echo") response.body = request.body;
         return response;
     }
     bool Healthy() override { return healthy; }
@@ -98,6 +100,7 @@ std::string Nest(int depth) {
 }
 
 TEST(FrontRoute, AnswersEachPathAndRefusesWhatIsNotACall) {
+    constexpr int kContentNotFound = static_cast<int>(dorvik::wire::Error::ContentNotFound);
     struct Case {
         const char* method;
         std::string target;
@@ -118,15 +121,16 @@ TEST(FrontRoute, AnswersEachPathAndRefusesWhatIsNotACall) {
         {"POST", "/Client/GetTime", "{\"a\":" + Nest(64) + "}", 400, 1000, false},
         {"POST", "/Client/GetTime", "{\"a\":\"" + std::string(100, '[') + "\"}", 200, 0, true},
         {"GET", "/content/icons/app.png", "", 200, 0, false},
-        {"GET", "/content/icons/none.png", "", 404, 1131, false},
-        {"GET", "/content/../icons/app.png", "", 404, 1131, false},
-        {"GET", "/content/icons//app.png", "", 404, 1131, false},
+        // A missing content file is not a missing call: its own code, not 1131's.
+        {"GET", "/content/icons/none.png", "", 404, kContentNotFound, false},
+        {"GET", "/content/../icons/app.png", "", 404, kContentNotFound, false},
+        {"GET", "/content/icons//app.png", "", 404, kContentNotFound, false},
         {"POST", "/content/icons/app.png", "", 405, 1071, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.target.substr(0, 60));
         EchoService service;
-        HttpRequest request{c.method, c.target, c.body, "application/json", "T", "127.0.0.1"};
+        HttpRequest request{c.method, c.target, {"", c.body, "T", "application/json", "127.0.0.1"}};
         HttpResponse response = Route(service, FakeContent, request, 64);
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(service.Calls(), c.reaches_service ? 1u : 0u);
@@ -142,7 +146,7 @@ TEST(FrontRoute, AnswersEachPathAndRefusesWhatIsNotACall) {
 
 TEST(FrontRoute, HealthFollowsTheStoreAndContentKeepsItsType) {
     EchoService service;
-    HttpRequest health{"GET", "/healthz", "", "", "", ""};
+    HttpRequest health{"GET", "/healthz", {}};
     auto ok = Route(service, FakeContent, health, 64);
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(nlohmann::json::parse(ok.body),
@@ -150,7 +154,7 @@ TEST(FrontRoute, HealthFollowsTheStoreAndContentKeepsItsType) {
     service.healthy = false;
     EXPECT_EQ(Route(service, FakeContent, health, 64).status, 503);
 
-    HttpRequest icon{"GET", "/content/icons/app.png", "", "", "", ""};
+    HttpRequest icon{"GET", "/content/icons/app.png", {}};
     auto served = Route(service, FakeContent, icon, 64);
     EXPECT_EQ(served.body, "PNGDATA");
     EXPECT_EQ(served.content_type, "image/png");
@@ -162,10 +166,14 @@ TEST(FrontRoute, AServiceExceptionIsAnInternalError) {
     struct Throwing : EchoService {
         Response Handle(const Request&) override { throw std::runtime_error("disk on fire"); }
     } service;
-    HttpRequest request{"POST", "/Client/GetTime", "{}", "application/json", "", ""};
+    HttpRequest request{"POST", "/Client/GetTime", {"", "{}", "", "application/json", ""}};
     auto response = Route(service, FakeContent, request, 64);
     EXPECT_EQ(response.status, 500);
-    EXPECT_EQ(nlohmann::json::parse(response.body)["errorCode"], 1123);
+    // The code and its name as the service itself answers a failure: one meaning for 1123.
+    auto body = nlohmann::json::parse(response.body);
+    EXPECT_EQ(body["errorCode"], 1123);
+    EXPECT_EQ(body["error"], "ServiceUnavailable");
+    EXPECT_EQ(body["status"], "InternalServerError");
 }
 
 // A front on a free port with its workers running, stopped at the end of the test.
@@ -459,6 +467,122 @@ TEST(FrontServe, ABusyAddressIsAClearError) {
     Front third(service, options);
     EXPECT_THROW(second.Listen(), std::runtime_error);
     EXPECT_THROW(third.Listen(), std::runtime_error);
+}
+
+// Bodies sent in gzip reach the service inflated, or are refused in the error envelope with the
+// connection kept; answers are gzip only where the client takes it and they gain from it.
+TEST(FrontServe, GzipBodiesAndAnswers) {
+    EchoService service;
+    RunningFront running(service);
+    auto socket = running.Connect();
+    beast::flat_buffer buffer;
+    const std::string big = R"({"Data":{"save":")" + std::string(4000, 'x') + R"("}})";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string headers;
+        int status;
+        std::string seen;  // by the service; empty: it was not reached
+        bool gzip_answer;
+    };
+    const std::vector<Case> cases = {
+        {"gzip both ways", Gzip(big), "Content-Encoding: GZIP\r\nAccept-Encoding: gzip\r\n", 200,
+         big, true},
+        {"gzip in, identity out", Gzip(big), "Content-Encoding: gzip\r\n", 200, big, false},
+        {"refused by q=0", big, "Accept-Encoding: gzip;q=0, deflate\r\n", 200, big, false},
+        {"too small to gain", "{}", "Accept-Encoding: gzip\r\n", 200, "{}", false},
+        {"corrupt", "not gzip at all", "Content-Encoding: gzip\r\n", 400, "", false},
+        {"bomb", Gzip(std::string(2 * 1024 * 1024, ' ')), "Content-Encoding: gzip\r\n", 413, "",
+         false},
+        {"unknown coding", big, "Content-Encoding: br\r\n", 415, "", false},
+        {"codings over two lines", Gzip(Gzip(big)),
+         "Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n", 415, "", false},
+        {"gzip after identity on another line", Gzip(big),
+         "Content-Encoding: identity\r\nContent-Encoding: gzip\r\n", 200, big, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t calls = service.Calls();
+        auto answer = Exchange(socket, buffer, Post("Echo", c.body, c.headers));
+        EXPECT_EQ(answer.result_int(), c.status);
+        EXPECT_TRUE(answer.keep_alive());  // the body was read whole: the connection goes on
+        EXPECT_EQ(answer[bhttp::field::content_encoding], c.gzip_answer ? "gzip" : "");
+        if (c.seen.empty()) {
+            EXPECT_EQ(service.Calls(), calls);
+            auto envelope = nlohmann::json::parse(answer.body());
+            EXPECT_EQ(envelope["code"], c.status);
+            EXPECT_EQ(envelope["errorCode"], 1071);
+            continue;
+        }
+        ASSERT_EQ(service.Calls(), calls + 1);
+        EXPECT_EQ(service.seen.back().body, c.seen);
+        std::string got = answer.body();
+        if (c.gzip_answer) {
+            EXPECT_EQ(answer[bhttp::field::vary], "Accept-Encoding");
+            ASSERT_EQ(Gunzip(answer.body(), 1 << 20, got), Inflated::kOk);
+        }
+        EXPECT_EQ(got, c.seen);
+    }
+}
+
+TEST(FrontServe, CorsAnswersTheNamedOriginsOnly) {
+    const std::string preflight =
+        "OPTIONS /Client/UpdateUserData HTTP/1.1\r\nHost: x\r\nOrigin: {ORIGIN}\r\n"
+        "Access-Control-Request-Method: POST\r\n"
+        "Access-Control-Request-Headers: content-type, x-authorization\r\n\r\n";
+    auto from = [](std::string text, const std::string& origin) {
+        return text.replace(text.find("{ORIGIN}"), 8, origin);
+    };
+    const std::string allowed = "https://game.example.org";
+    const std::string refused = "https://evil.example.org";
+    {
+        EchoService service;
+        FrontOptions options;
+        options.cors = std::make_shared<CorsPolicy>(std::vector<std::string>{allowed});
+        RunningFront running(service, options);
+        auto socket = running.Connect();
+        beast::flat_buffer buffer;
+
+        auto ok = Exchange(socket, buffer, from(preflight, allowed));
+        EXPECT_EQ(ok.result_int(), 204);
+        EXPECT_EQ(ok[bhttp::field::access_control_allow_origin], allowed);
+        EXPECT_NE(ok[bhttp::field::access_control_allow_headers].find("X-EntityToken"),
+                  std::string::npos);
+        EXPECT_NE(ok[bhttp::field::access_control_allow_methods].find("POST"), std::string::npos);
+        EXPECT_EQ(ok.count(bhttp::field::content_length), 0u);
+        EXPECT_TRUE(ok.keep_alive());
+
+        auto no = Exchange(socket, buffer, from(preflight, refused));
+        EXPECT_EQ(no.result_int(), 403);
+        EXPECT_EQ(no.count(bhttp::field::access_control_allow_origin), 0u);
+        EXPECT_EQ(no.count(bhttp::field::access_control_allow_headers), 0u);
+        EXPECT_EQ(nlohmann::json::parse(no.body())["code"], 403);
+
+        auto call = Exchange(socket, buffer, Post("GetTime", "{}", "Origin: " + allowed + "\r\n"));
+        EXPECT_EQ(call.result_int(), 200);
+        EXPECT_EQ(call[bhttp::field::access_control_allow_origin], allowed);
+        EXPECT_EQ(call[bhttp::field::vary], "Origin");
+        // A refused origin's call is still answered; its page just may not read it.
+        auto other = Exchange(socket, buffer, Post("GetTime", "{}", "Origin: " + refused + "\r\n"));
+        EXPECT_EQ(other.result_int(), 200);
+        EXPECT_EQ(other.count(bhttp::field::access_control_allow_origin), 0u);
+        // No origin carried over from the call before.
+        auto plain = Exchange(socket, buffer, Post("GetTime", "{}"));
+        EXPECT_EQ(plain.count(bhttp::field::access_control_allow_origin), 0u);
+        EXPECT_EQ(service.Calls(), 3u);  // preflights never reach the service
+    }
+    {
+        // Off by default: no preflight answers, no CORS headers.
+        EchoService service;
+        RunningFront running(service);
+        auto socket = running.Connect();
+        beast::flat_buffer buffer;
+        auto off = Exchange(socket, buffer, from(preflight, allowed));
+        EXPECT_EQ(off.result_int(), 405);
+        EXPECT_EQ(off.count(bhttp::field::access_control_allow_origin), 0u);
+        auto call = Exchange(socket, buffer, Post("GetTime", "{}", "Origin: " + allowed + "\r\n"));
+        EXPECT_EQ(call.count(bhttp::field::access_control_allow_origin), 0u);
+    }
 }
 
 }  // namespace

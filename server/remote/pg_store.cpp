@@ -1,4 +1,4 @@
-#include "server/core/pg_store.h"
+#include "server/remote/pg_store.h"
 
 #include <libpq-fe.h>
 
@@ -10,7 +10,6 @@
 #include <unordered_map>
 
 #include "server/core/rank_index.h"
-#include "server/core/service.h"
 #include "server/core/util.h"
 
 namespace dorvik::server {
@@ -568,21 +567,8 @@ public:
                                           const std::vector<StatUpdate>& updates,
                                           int64_t now) override {
         auto one = [&](PgConn& c, const StatUpdate& u) {
-            int64_t agg = 0;
-            switch (u.aggregation) {
-                case Aggregation::Last:
-                    agg = 0;
-                    break;
-                case Aggregation::Max:
-                    agg = 1;
-                    break;
-                case Aggregation::Min:
-                    agg = 2;
-                    break;
-                case Aggregation::Sum:
-                    agg = 3;
-                    break;
-            }
+            // The function computes Aggregate() in SQL, taking the enumeration's number.
+            const int64_t agg = static_cast<int64_t>(u.aggregation);
             auto r = c.Exec(
                 "SELECT value, seq, changed FROM dorvik_update_statistic($1, $2, $3, $4, $5)",
                 {P(id), P(u.name), P(int64_t{u.value}), P(agg), P(now)});

@@ -1,4 +1,4 @@
-#include "server/core/redis_client.h"
+#include "server/remote/redis_client.h"
 
 #include <hiredis/hiredis.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "framework/event_manager.h"
+#include "events/event_manager.h"
 
 #include <cxxabi.h>
 

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "server/core/rank_index.h"
-#include "server/core/redis_client.h"
 #include "server/core/store.h"
 #include "server/core/throttle.h"
+#include "server/remote/redis_client.h"
 
 namespace dorvik::server {
 

@@ -1,4 +1,4 @@
-#include "server/core/redis_ranks.h"
+#include "server/remote/redis_ranks.h"
 
 #include <hiredis/hiredis.h>
 

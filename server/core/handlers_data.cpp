@@ -1,0 +1,64 @@
+// Player data: read (another player's public keys only) and written in batches.
+#include "server/core/service_impl.h"
+#include "server/core/util.h"
+#include "wire/limits.h"
+#include "wire/text.h"
+
+namespace dorvik::server {
+
+json ServiceImpl::GetUserData(const Params& p, const std::string& player) {
+    std::string target = PlayerIdParam(p, "PlayFabId", player);
+    auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
+    if (target != player && !store_->GetAccount(target)) throw AccountNotFound();
+    int64_t version = 0;
+    auto rows = store_->GetUserData(target, keys, target != player, &version);
+    json data = json::object();
+    for (auto& r : rows)
+        data[r.key] = {{"Value", r.value},
+                       {"LastUpdated", IsoTime(r.updated)},
+                       {"Permission", r.permission == Permission::Public ? "Public" : "Private"}};
+    return {{"Data", data}, {"DataVersion", version}};
+}
+
+json ServiceImpl::UpdateUserData(const Params& p, const std::string& player) {
+    UserDataWrite w;
+    const json* data = p.Get("Data");
+    if (data && !data->is_object()) throw Invalid("Data", "must be an object");
+    auto remove = p.OptStrings("KeysToRemove", 1000).value_or(std::vector<std::string>{});
+    size_t count = (data ? data->size() : 0) + remove.size();
+    if (count > wire::kMaxKeysPerCall)
+        throw Failure{Error::TooManyKeys, "At most 10 keys per call"};
+    auto check_key = [](const std::string& key, const char* member) {
+        if (key.empty()) throw Invalid(member, "has an empty key");
+        // A store's text ends at a NUL: such a key would be another key.
+        if (key.find('\0') != std::string::npos)
+            throw Invalid(member, "has a key with a NUL character");
+        if (wire::Utf8Length(key) > wire::kMaxKeyLength)
+            throw Failure{Error::KeyLengthExceeded, "A key has at most 128 characters"};
+    };
+    if (data)
+        for (auto& [key, value] : data->items()) {
+            check_key(key, "Data");
+            if (value.is_null()) {
+                w.remove.push_back(key);
+            } else if (value.is_string()) {
+                if (value.get_ref<const std::string&>().size() > wire::kMaxValueBytes)
+                    throw Failure{Error::DataLengthExceeded, "A value has at most 300000 bytes"};
+                w.set[key] = value.get<std::string>();
+            } else {
+                throw Invalid("Data", "values must be strings or null");
+            }
+        }
+    for (auto& key : remove) {
+        check_key(key, "KeysToRemove");
+        w.remove.push_back(key);
+    }
+    auto perm = p.OptString("Permission").value_or("Private");
+    if (perm == "Public")
+        w.permission = Permission::Public;
+    else if (perm != "Private")
+        throw Invalid("Permission", "must be Private or Public");
+    return {{"DataVersion", store_->UpdateUserData(player, w, NowMs())}};
+}
+
+}  // namespace dorvik::server

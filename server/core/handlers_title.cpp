@@ -1,0 +1,110 @@
+// Title content: title data, news, the server's time, coupons, content addresses and events.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "server/core/service_impl.h"
+#include "server/core/util.h"
+#include "wire/limits.h"
+
+namespace dorvik::server {
+namespace {
+constexpr const char* kDefaultContentBase = "http://127.0.0.1:8080";
+}
+
+json ServiceImpl::GetTitleData(const Params& p, const std::string&) {
+    auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
+    auto title = CurrentTitle();
+    if (keys.empty()) return title->data_answer;
+    json data = json::object();
+    for (auto& k : keys)
+        if (auto it = title->data.find(k); it != title->data.end()) data[k] = it->second;
+    return {{"Data", data}};
+}
+
+json ServiceImpl::GetTitleNews(const Params& p, const std::string&) {
+    int64_t count = p.Int("Count", 10, 0, INT32_MAX);
+    auto title = CurrentTitle();
+    size_t n = static_cast<size_t>(std::min<int64_t>(count, wire::kMaxPage));
+    n = std::min(n, title->news_items.size());
+    std::string text = R"({"News":[)";
+    for (size_t i = 0; i < n; ++i) {
+        if (i) text.push_back(',');
+        text += title->news_items[i];
+    }
+    text += "]}";
+    return text;
+}
+
+json ServiceImpl::GetTime(const Params&, const std::string&) {
+    return {{"Time", IsoTime(NowMs())}};
+}
+
+// Coupon codes are typed by hand: the spaces around one and its letter case do not count. An
+// exact match goes first (two codes may differ in case alone).
+RedeemResult ServiceImpl::RedeemTypedCoupon(const std::string& typed, const std::string& player,
+                                            std::vector<std::string>* items) {
+    const auto not_space = [](unsigned char c) { return !std::isspace(c); };
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    auto first = std::find_if(typed.begin(), typed.end(), not_space);
+    auto last = std::find_if(typed.rbegin(), typed.rend(), not_space).base();
+    const std::string code = first < last ? std::string(first, last) : std::string();
+    if (code.empty()) return RedeemResult::NotFound;
+    RedeemResult result = store_->RedeemCoupon(code, player, NowMs(), items);
+    if (result != RedeemResult::NotFound) return result;
+    for (const CouponRow& c : store_->Coupons())
+        if (c.code != code && lower(c.code) == lower(code))
+            return store_->RedeemCoupon(c.code, player, NowMs(), items);
+    return result;
+}
+
+json ServiceImpl::RedeemCoupon(const Params& p, const std::string& player) {
+    std::string code = p.NonEmpty("CouponCode", 256);
+    std::vector<std::string> items;
+    switch (RedeemTypedCoupon(code, player, &items)) {
+        case RedeemResult::NotFound:
+            throw Failure{Error::CouponCodeNotFound, "No such coupon code"};
+        case RedeemResult::Already:
+            throw Failure{Error::CouponAlreadyRedeemed, "This coupon was already redeemed"};
+        case RedeemResult::Ok:
+            break;
+    }
+    json granted = json::array();
+    for (auto& item : items)
+        granted.push_back({{"ItemId", item}, {"ItemInstanceId", Hex(RandomBytes(8), true)}});
+    return {{"GrantedItems", granted}};
+}
+
+json ServiceImpl::GetContentDownloadUrl(const Params& p, const std::string&) {
+    std::string key = p.NonEmpty("Key", 1024);
+    std::string base = !options_.content_base_url.empty() ? options_.content_base_url
+                       : !Title()->config.content_base_url.empty()
+                           ? Title()->config.content_base_url
+                           : kDefaultContentBase;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    std::string url = base + "/content/";
+    for (unsigned char c : key) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
+            url.push_back(static_cast<char>(c));
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            url += buf;
+        }
+    }
+    return {{"URL", url}};
+}
+
+json ServiceImpl::WriteTitleEvent(const Params& p, const std::string& player) {
+    std::string name = p.NonEmpty("EventName", 64);
+    const json* body = p.Get("Body");
+    if (body && !body->is_object()) throw Invalid("Body", "must be an object");
+    std::string id = Hex(RandomBytes(16), true);
+    store_->WriteEvent(id, player, name, body ? body->dump() : "{}", NowMs());
+    return {{"EventId", id}};
+}
+
+}  // namespace dorvik::server

@@ -1,0 +1,45 @@
+#pragma once
+// The service core in this process, as the embedded backend runs it: a fresh SQLite store in
+// the test's folder, the game's title content, no throttling and no log. Other players are
+// put on its boards through its own calls, as their games would.
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "server/core/service.h"
+
+namespace test_support {
+
+inline std::shared_ptr<dorvik::server::Service> OpenEmbeddedService(
+    const std::filesystem::path& dir) {
+    dorvik::server::Options o;
+    o.db_url = "sqlite:" + (dir / "backend.sqlite").string();
+    o.title_id = dorvik::server::kGameTitleId;
+    o.title_json_path = std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
+    o.throttle = false;
+    o.log = [](const std::string&) {};
+    return std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
+}
+
+// Another player on the best-score board: signs in as `custom_id` (made when new), takes
+// `name` when one is given, and posts `score`.
+inline void AddRival(dorvik::server::Service& service, const std::string& custom_id, int score,
+                     const std::string& name = "") {
+    using nlohmann::json;
+    auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
+        dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
+        return json::parse(service.Handle(r).body);
+    };
+    json login = call("LoginWithCustomID",
+                      {{"TitleId", dorvik::server::kGameTitleId},
+                       {"CustomId", custom_id},
+                       {"CreateAccount", true}},
+                      "");
+    const std::string ticket = login["data"]["SessionTicket"];
+    if (!name.empty()) call("UpdateUserTitleDisplayName", {{"DisplayName", name}}, ticket);
+    call("UpdatePlayerStatistics",
+         {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", score}}}}}, ticket);
+}
+
+}  // namespace test_support
