@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "flight/core/run_check_glue.h"
 #include "server/admin/admin_cli.h"
 #include "server/core/admin.h"
 #include "server/core/service.h"
@@ -122,7 +121,6 @@ int Fail(const std::string& message, int code) {
 
 int main(int argc, char** argv) {
     dorvik::server::RegisterRemoteBackends();
-    flight::RegisterServiceRunChecker();  // verified statistics take runs flown again
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "admin") {
         std::string title_json = DefaultTitleJson(argv[0]);

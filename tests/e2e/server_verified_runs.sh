@@ -153,14 +153,14 @@ EOF
 # The game against the server: consent, a run flown by the autopilot, back to the lobby. The
 # run's score reaches the board as a verified run (the plain update of it is refused).
 cat > "$work/online.script" <<'SCRIPT'
-1 tap Menu_Main/btn_ranking
-2 tap Popup_Privacy/root/btn_ok
-3 tap Menu_Ranking/btn_main
+1 tap buttonOk
+2 tap Menu_Main/btn_ranking
+3 tap Popup_Privacy/root/btn_ok
+4 tap Menu_Ranking/btn_main
 6.5 tap Menu_Main/btn_start
 8 autopilot on
 20 autopilot off
 26 tap btn_main_best
-26.5 tap btn_main
 30 quit
 SCRIPT
 "$bin" --headless --seed 5 --script "$work/online.script" --trace "$work/online.jsonl" \

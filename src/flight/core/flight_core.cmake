@@ -23,10 +23,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86|i.86|AMD64")
 endif()
 
 # The service's run checker made of the core: linked by the programs that host a service
-# (dorvik-server, and the game for its embedded one), which register it at start. The server's
-# own folders never include the game's.
+# (dorvik-server, and the game for its embedded one); it registers itself at start, so the
+# server's own files never include the game's.
 if(TARGET dorvik_server_core)
-  add_library(dorvik_flight_run_check STATIC ${DORVIK_FLIGHT_CORE_DIR}/run_check_glue.cpp)
+  # Objects, not an archive: linked into a program they always come along, registrar and all.
+  add_library(dorvik_flight_run_check OBJECT ${DORVIK_FLIGHT_CORE_DIR}/run_check_glue.cpp)
   # Its users see its one header, not the game's folders.
   set(run_check_view ${CMAKE_BINARY_DIR}/layers/dorvik_flight_run_check)
   file(MAKE_DIRECTORY ${run_check_view}/flight/core)

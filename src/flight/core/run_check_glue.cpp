@@ -21,4 +21,10 @@ void RegisterServiceRunChecker() {
     });
 }
 
+// A program that links the checker's objects gets it registered before main(): the server
+// hosts a service without including the game's folders.
+namespace {
+[[maybe_unused]] const bool registered = (RegisterServiceRunChecker(), true);
+}  // namespace
+
 }  // namespace flight
