@@ -82,6 +82,11 @@ TitleConfig TitleConfig::FromJson(const json& doc) {
             if (!known)
                 throw AdminError("statistics." + name +
                                  ".aggregation must be one of Last, Max, Min, Sum");
+            if (setting.contains("verified")) {
+                if (!setting["verified"].is_boolean())
+                    throw AdminError("statistics." + name + ".verified must be true or false");
+                if (setting["verified"].get<bool>()) c.verified.insert(name);
+            }
         }
     }
     if (doc.contains("throttle")) {
@@ -100,7 +105,10 @@ TitleConfig TitleConfig::FromJson(const json& doc) {
 
 void TitleConfig::ToJson(json& doc) const {
     json stats = json::object();
-    for (auto& [name, a] : aggregations) stats[name] = {{"aggregation", AggregationName(a)}};
+    for (auto& [name, a] : aggregations) {
+        stats[name] = {{"aggregation", AggregationName(a)}};
+        if (IsVerified(name)) stats[name]["verified"] = true;
+    }
     doc["statistics"] = stats;
     doc["throttle"] = {{"player", {{"requests", player.requests}, {"seconds", player.seconds}}},
                        {"address", {{"requests", address.requests}, {"seconds", address.seconds}}}};

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
 
 #include "server/core/admin.h"
 #include "server/core/store.h"
@@ -16,11 +18,14 @@ struct TitleConfig {
         int seconds = 60;
     };
     std::map<std::string, Aggregation> aggregations;
+    // Statistics that take only runs the service flew again (submitRun), never a plain update.
+    std::set<std::string> verified;
     Limit player{300, 60};
     Limit address{1200, 60};
     std::string content_base_url;
 
     Aggregation AggregationOf(const std::string& statistic) const;
+    bool IsVerified(const std::string& statistic) const { return verified.count(statistic) > 0; }
     // Reads the configuration members of a title document; throws AdminError naming a bad one.
     static TitleConfig FromJson(const nlohmann::json& doc);
     void ToJson(nlohmann::json& doc) const;

@@ -30,6 +30,11 @@ json ServiceImpl::UpdatePlayerStatistics(const Params& p, const std::string& pla
             // none the title does not have.
             if (!title->config.aggregations.count(name))
                 throw Invalid("StatisticName", "is not a statistic of this title");
+            // A verified board holds only runs the service flew again.
+            if (title->config.IsVerified(name))
+                throw Invalid("StatisticName",
+                              "is a verified statistic: send the run's record through "
+                              "ExecuteCloudScript submitRun");
             if (!sp.Get("Value")) throw Invalid("Value", "is required");
             value = sp.Int("Value", 0, INT32_MIN, INT32_MAX);
         } catch (Failure& e) {

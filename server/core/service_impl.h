@@ -107,6 +107,7 @@ public:
     json SetFriendTags(const Params& p, const std::string& player);
     // functions
     json ExecuteCloudScript(const Params& p, const std::string& player);
+    json SubmitRun(const json* argument, const std::string& player);
 
 private:
     // service.cpp

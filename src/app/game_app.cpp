@@ -16,6 +16,7 @@
 #include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/automation.h"
+#include "engine/durable_file.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
@@ -24,6 +25,9 @@
 #include "engine/time.h"
 #include "engine/trace.h"
 #include "engine/world.h"
+#include "flight/core/refly.h"
+#include "flight/core/run_check_glue.h"
+#include "flight/run_tape.h"
 #include "framework/effect_manager.h"
 #include "framework/zelm_defines.h"
 #include "framework/zelm_scene.h"
@@ -134,6 +138,39 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
         return 2;
     }
 
+    // A record to fly again is read whole before anything starts; a refused one says why.
+    int replay_status = 0;
+    if (!opt.replay.empty()) {
+        std::string text, error;
+        const auto read =
+            engine::ReadFileCapped(opt.replay, flight::kMaxRecordBytes + 1, text, error);
+        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        flight::DecodedRun run =
+            read == engine::ReadResult::TooLarge
+                ? flight::DecodedRun{{}, flight::Refusal::TooLarge, "over 64 KB"}
+            : read != engine::ReadResult::Text
+                ? flight::DecodedRun{{}, flight::Refusal::Damaged, error}
+                : flight::DecodeRun(bytes);
+        if (run.ok() && !flight::IsSupportedGameVersion(run.record.game_version))
+            run = {{},
+                   flight::Refusal::UnknownGameVersion,
+                   fmt::format("no rules for game version '{}'", run.record.game_version)};
+        if (!run.ok()) {
+            std::fprintf(stderr, "dorvik: --replay %s: refused (%s): %s\n", opt.replay.c_str(),
+                         std::string(flight::RefusalName(run.refusal)).c_str(), run.reason.c_str());
+            return 2;
+        }
+        RunTape::SetReplay(run.record, [&replay_status](const flight::RunOutcome& got,
+                                                        bool as_claimed) {
+            engine::LogInfo("Replay ended: score {}, coins {}, rescues {} ({})", got.score,
+                            got.coins, got.rescues, as_claimed ? "as recorded" : "NOT as recorded");
+            replay_status = as_claimed ? 0 : 4;
+            engine::Application::Quit();
+        });
+        if (opt.start_scene.empty()) opt.start_scene = "SceneGame";
+        opt.autopilot = false;  // the record flies the run
+    }
+
     // Script first: a bad line is reported before anything starts.
     std::unique_ptr<ScriptRunner> script;
     if (!opt.script.empty()) {
@@ -158,6 +195,11 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     }
     engine::LogToFile((data_dir / "dorvik.log").string());
     engine::Application::SetDataDir(data_dir);
+    RunTape::SetFolders(data_dir, opt.record_runs);
+#if DORVIK_EMBEDDED_SERVICE
+    flight::RegisterServiceRunChecker();  // the embedded service flies runs as the server does
+#endif
+    RunTape::SetGameVersion(DORVIK_VERSION);
     switch (engine::Prefs::Open(data_dir / "prefs.json").outcome) {
         case engine::Prefs::OpenOutcome::Read:
             break;
@@ -267,8 +309,9 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
     engine::Application::SetPlatform(nullptr);
     platform.reset();
     engine::LogToFile("");
+    RunTape::ClearReplay();
     if (script && script->Failed()) return 3;
-    return 0;
+    return replay_status;
 }
 
 }  // namespace dorvik

@@ -78,6 +78,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exit_code) {
     app.add_option("--backend", o.backend,
                    "Online backend: embedded (default, in this process), none, or "
                    "http://HOST:PORT");
+    app.add_option("--replay", o.replay,
+                   "Fly a run record again (the game scene, to the run's end, then quit)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--record-runs", o.record_runs,
+                   "Keep every run's record in this folder (run-0001.run, ...)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

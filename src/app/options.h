@@ -26,6 +26,8 @@ struct Options {
     bool no_ads = false;
     std::optional<std::string> player_name;
     std::string backend = "embedded";  // embedded, none or http://HOST:PORT
+    std::string replay;                // a run record to fly again instead of the player
+    std::string record_runs;           // a folder that keeps every run's record
 };
 
 // Parses argv. Returns nullopt after printing help (exit 0) or an error naming the flag

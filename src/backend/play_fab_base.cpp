@@ -479,9 +479,14 @@ void PlayFabBase::RequestGetTime() {
 }
 
 void PlayFabBase::RequestCloudScript(const std::string& FunctionName) {
+    RequestCloudScript(FunctionName, nullptr);
+}
+
+void PlayFabBase::RequestCloudScript(const std::string& FunctionName,
+                                     nlohmann::json FunctionParameter) {
     if (!is_login) return;
     Send<bc::ExecuteCloudScriptRequest, bc::ExecuteCloudScriptResult>(
-        bc::ExecuteCloudScriptRequest{FunctionName, nullptr},
+        bc::ExecuteCloudScriptRequest{FunctionName, std::move(FunctionParameter)},
         [this](const bc::ExecuteCloudScriptResult& r) { ResponseCloudScript(r); }, Ignore());
 }
 

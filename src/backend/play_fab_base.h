@@ -159,6 +159,8 @@ public:
     void RequestRedeemCoupon(const std::string& CouponCode);
     void RequestGetTime();
     void RequestCloudScript(const std::string& FunctionName);
+    // A server function with a parameter (a run's record for "submitRun").
+    void RequestCloudScript(const std::string& FunctionName, nlohmann::json FunctionParameter);
     void RequestGetContentDownloadUrl(const std::string& Key);
     void RequestWriteTitleEvent(const std::string& EventName);
     void RequestGetFriendsList();

@@ -21,6 +21,7 @@ uint64_t HashName(std::string_view s) {
     return h;
 }
 uint64_t g_seed = 1;
+uint64_t g_generation = 0;
 std::map<std::string, std::unique_ptr<RandomStream>, std::less<>>& Streams() {
     static std::map<std::string, std::unique_ptr<RandomStream>, std::less<>> streams;
     return streams;
@@ -62,10 +63,17 @@ float RandomStream::Range(float lo, float hi) {
 
 void Random::SetSeed(uint64_t seed) {
     g_seed = seed;
+    ++g_generation;
     for (auto& [name, s] : Streams()) s->Seed(seed ^ HashName(name));
 }
 uint64_t Random::Seed() {
     return g_seed;
+}
+uint64_t Random::Generation() {
+    return g_generation;
+}
+uint64_t Random::StreamSeed(std::string_view name) {
+    return g_seed ^ HashName(name);
 }
 
 RandomStream& Random::Stream(std::string_view name) {

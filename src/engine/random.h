@@ -23,6 +23,10 @@ class Random {
 public:
     static void SetSeed(uint64_t seed);  // reseeds every stream
     static uint64_t Seed();
+    // Counts SetSeed calls, so a user of the seed can tell a fresh start from a later draw.
+    static uint64_t Generation();
+    // The seed a stream of this name starts from under the current seed.
+    static uint64_t StreamSeed(std::string_view name);
     static RandomStream& Stream(std::string_view name);
 };
 

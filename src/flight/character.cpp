@@ -13,8 +13,7 @@
 #include "framework/zelm_defines.h"
 
 namespace {
-constexpr float kDemoSpeed = 100;
-constexpr float kCameraLead = 50;  // layout units the camera looks ahead of the flyer
+constexpr float kCameraLead = flight::geometry::kCameraLead;
 }  // namespace
 
 void Character::SetKind(CharBody::KIND kind) {
@@ -25,21 +24,16 @@ void Character::SetKind(CharBody::KIND kind) {
 }
 
 void Character::Demo() {
-    speed = kDemoSpeed;
+    flight::StartDemo(*this);
     SetBodyMotion(CharBody::MOTION::FLY);
-    is_play = true;
 }
 
 void Character::Play() {
-    is_move = true;
-    speed = default_speed;
-    is_control = true;
-    is_play = true;
+    flight::StartRun(*this);
 }
 
 void Character::Jump() {
-    if (!is_control) return;
-    fly = jump_power * engine::Time::FixedDeltaTime();
+    if (!flight::Jump(*this, engine::Time::FixedDeltaTime())) return;
     ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Jump);
 }
 
@@ -62,13 +56,11 @@ void Character::FixedUpdate() {
 void Character::UpdateMove2() {
     const float dt = engine::Time::DeltaTime();
     engine::Vec3 p = gameObject()->localPosition();
-    if (is_play) p.x += dt * speed;
-    if (is_move) {
-        SetBodyMotion(fly > 0 ? CharBody::MOTION::FLY : CharBody::MOTION::IDLE);
-        fly -= gravity * dt;
-        p.y += fly;
-    }
-    gameObject()->SetLocalPosition(p);
+    flight::Point place{p.x, p.y};
+    const bool moving = is_move;
+    const bool rising = flight::StepFlyer(*this, place, dt);
+    if (moving) SetBodyMotion(rising ? CharBody::MOTION::FLY : CharBody::MOTION::IDLE);
+    gameObject()->SetLocalPosition({place.x, place.y, p.z});
 }
 
 void Character::UpdateCameraFocus() {
@@ -87,7 +79,7 @@ void Character::SetBodyMotion(CharBody::MOTION motion) {
 
 void Character::OnHitStay(engine::Collider2D& other) {
     if (!other.gameObject()->CompareTag("Ceiling")) return;
-    if (is_play && fly > 0) fly = -gravity;
+    flight::StayAtCeiling(*this);
 }
 
 void Character::OnHitEnter(engine::Collider2D& other) {
@@ -99,15 +91,11 @@ void Character::OnHitEnter(engine::Collider2D& other) {
             ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Wall);
             if (vibration) engine::Application::Vibrate();
         }
-        is_control = false;
-        is_play = false;
-        if (fly > 0) fly = 0;
+        flight::HitWall(*this);
     } else if (go->CompareTag("Ground")) {
         engine::Trace::Emit("contact", {{"tag", "Ground"}});
         if (is_play && vibration) engine::Application::Vibrate();
-        is_control = false;
-        is_play = false;
-        is_move = false;
+        flight::HitGround(*this);
         if (GameConfig::is_play) {
             SetBodyMotion(CharBody::MOTION::DIE);
             ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Ground);

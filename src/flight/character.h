@@ -1,9 +1,11 @@
 #pragma once
 // Character: the flyer. Glides right at a constant speed, rises on a tap against gravity,
 // drags the game camera with it and reacts to walls, the ground, the ceiling and coins.
-// Physics run in the fixed step only, so a run does not depend on the frame rate.
+// Physics run in the fixed step only, so a run does not depend on the frame rate; the rules
+// themselves are the flight core's (flight/core/flight_rules.h), shared with the re-fly.
 #include "engine/component.h"
 #include "flight/char_body.h"
+#include "flight/core/flight_rules.h"
 
 namespace engine {
 class GameObject;
@@ -11,18 +13,11 @@ class Collider2D;
 }  // namespace engine
 class HitChecker;
 
-class Character : public engine::Component {
+// The flyer's fields (gravity, jump_power, fly, default_speed, speed, is_control, is_play,
+// is_move) are the core's FlyerState.
+class Character : public engine::Component, public flight::FlyerState {
 public:
     enum class MOTION { IDLE = 0, FLY = 1, DIE = 2 };
-
-    float gravity = 50;
-    float jump_power = 800;
-    float fly = 0;
-    float default_speed = 300;
-    float speed = 0;
-    bool is_control = false;
-    bool is_play = false;
-    bool is_move = false;
 
     CharBody* char_body = nullptr;
     HitChecker* hit_checker = nullptr;

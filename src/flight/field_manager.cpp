@@ -9,6 +9,7 @@
 #include "engine/trace.h"
 #include "flight/coin_item.h"
 #include "flight/prison_item.h"
+#include "flight/run_tape.h"
 #include "flight/wall_bot_item.h"
 #include "flight/wall_top_item.h"
 #include "framework/pool_manager.h"
@@ -17,63 +18,23 @@
 #include "ui/camera.h"
 
 namespace {
-
-using engine::Vec2;
-constexpr Vec2 kOne[] = {{0, -180}};
-constexpr Vec2 kTwo[] = {{20, -130}, {-20, -230}};
-constexpr Vec2 kThree[] = {{0, -130}, {-60, -230}, {60, -230}};
-constexpr Vec2 kFour[] = {{-60, -130}, {60, -130}, {-60, -230}, {60, -230}};
-constexpr Vec2 kFive[] = {{0, -130}, {-60, -180}, {60, -180}, {-40, -240}, {40, -240}};
-
-engine::RandomStream& CourseRandom() {
-    return engine::Random::Stream("course");
+FieldManager::COIN_KIND KindOf(flight::CoinPattern p) {
+    return static_cast<FieldManager::COIN_KIND>(p);
 }
-
 }  // namespace
 
 int FieldManager::GapExtra(int walls_before) {
-    return std::max(kNarrowingWalls - walls_before, 0);
+    return flight::CoursePlan::GapExtra(walls_before);
 }
 
 FieldManager::COIN_KIND FieldManager::GetCoinKind(int w, engine::RandomStream& random) {
-    if (w < 10) return COIN_KIND::ONE;
-    switch (w) {
-        case 10:
-            return COIN_KIND::TWO;
-        case 20:
-            return COIN_KIND::THREE;
-        case 30:
-            return COIN_KIND::FOUR;
-        case 40:
-            return COIN_KIND::FIVE;
-        default:
-            break;
-    }
-    // Each richer pattern, once unlocked, takes a third of what the poorer ones leave.
-    if (random.Range(0, 3) == 0) return COIN_KIND::TWO;
-    if (w < 21) return COIN_KIND::ONE;
-    if (random.Range(0, 3) == 0) return COIN_KIND::THREE;
-    if (w < 31) return COIN_KIND::ONE;
-    if (random.Range(0, 3) == 0) return COIN_KIND::FOUR;
-    if (w < 41) return COIN_KIND::ONE;
-    if (random.Range(0, 3) == 0) return COIN_KIND::FIVE;
-    return COIN_KIND::ONE;
+    return KindOf(flight::CoursePlan::PatternFor(w, random));
 }
 
 std::span<const engine::Vec2> FieldManager::CoinOffsets(COIN_KIND kind) {
-    switch (kind) {
-        case COIN_KIND::TWO:
-            return kTwo;
-        case COIN_KIND::THREE:
-            return kThree;
-        case COIN_KIND::FOUR:
-            return kFour;
-        case COIN_KIND::FIVE:
-            return kFive;
-        case COIN_KIND::ONE:
-            break;
-    }
-    return kOne;
+    static_assert(sizeof(flight::Point) == sizeof(engine::Vec2));
+    const auto offsets = flight::CoursePlan::CoinOffsets(static_cast<flight::CoinPattern>(kind));
+    return {reinterpret_cast<const engine::Vec2*>(offsets.data()), offsets.size()};
 }
 
 void FieldManager::Awake() {
@@ -82,39 +43,56 @@ void FieldManager::Awake() {
 }
 
 void FieldManager::SetPrison() {
-    is_prison = false;
     CSVData::LoadDataAll();
-    const auto is_rescue = [](const CharacterTable& row) {
-        return row.GetUnLock() == CharacterTable::UNLOCK_KIND::Rescue;
-    };
-    const bool any_rescue =
-        std::any_of(CSVData::CharacterList.begin(), CSVData::CharacterList.end(), is_rescue);
-    // One run in five has no cage; the draw happens only when a cage is possible at all.
-    if (!any_rescue || CourseRandom().Range(0, 5) == 0) return;
-    const auto& unlocked = UserData::Instance()->unlock_list;
-    std::vector<int> rescue_kinds;
-    for (const CharacterTable& row : CSVData::CharacterList) {
-        if (!is_rescue(row)) continue;
-        if (std::find(unlocked.begin(), unlocked.end(), row.Kind) == unlocked.end())
-            rescue_kinds.push_back(row.Kind);
+    if (const RunTape::Replay* replay = RunTape::ReplayRun()) {
+        run_seed_ = replay->run_seed;
+        cage_ = replay->cage;
+    } else {
+        run_seed_ = RunTape::NextRunSeed();
+        cage_ = {};
+        const auto& unlocked = UserData::Instance()->unlock_list;
+        for (const CharacterTable& row : CSVData::CharacterList) {
+            if (row.GetUnLock() != CharacterTable::UNLOCK_KIND::Rescue) continue;
+            cage_.possible = true;
+            if (std::find(unlocked.begin(), unlocked.end(), row.Kind) == unlocked.end())
+                cage_.candidates.push_back(row.Kind);
+        }
     }
-    if (rescue_kinds.empty()) return;
-    const int pick = rescue_kinds[static_cast<size_t>(
-        CourseRandom().Range(0, static_cast<int>(rescue_kinds.size())))];
-    prison_kind = CharBody::KindFromInt(pick);
-    if (prison_item) prison_item->SetKind(prison_kind);
-    is_prison = true;
+    random_.Seed(run_seed_);
+    plan_.Begin(random_, cage_);
+    Mirror();
+    if (is_prison && prison_item) prison_item->SetKind(prison_kind);
+}
+
+void FieldManager::Mirror() {
+    wall_x = plan_.NextWallX();
+    wave_count = plan_.WaveCount();
+    is_prison = plan_.HasCage();
+    prison_kind = CharBody::KindFromInt(plan_.CageKind());
+}
+
+void FieldManager::StartCourse() {
+    if (CourseStarted()) return;
+    if (const RunTape::Replay* replay = RunTape::ReplayRun()) width = replay->view_width;
+    start_width_ = width;
+    plan_.Start(CameraX(), width);
+    Mirror();
+    if (RunTape* tape = RunTape::Instance()) tape->OnCourseStart();
 }
 
 void FieldManager::Start() {
-    wave_count = 0;
     if (pos_left && pos_right) width = pos_right->localPosition().x - pos_left->localPosition().x;
 }
 
 void FieldManager::LateUpdate() {
     // The edges follow the window, so walls keep coming in from beyond the view's edge.
     if (pos_left && pos_right) width = pos_right->localPosition().x - pos_left->localPosition().x;
+    if (RunTape::ReplayRun()) {
+        width = start_width_;          // the recorded view, whatever this window is
+        if (!CourseStarted()) return;  // the tape starts it at the recorded step
+    }
     if (is_pause) return;
+    StartCourse();
     MakeWall();
 }
 
@@ -123,40 +101,32 @@ float FieldManager::CameraX() const {
 }
 
 void FieldManager::MakeWall() {
-    const float cam_x = CameraX();
-    if (wall_x == 0) wall_x = cam_x + width;
-    if (cam_x < wall_x - width) return;
-
-    const int a = CourseRandom().Range(kGapLow, kGapHigh);
-    const int e = GapExtra(wave_count);
-    const float gap_top = static_cast<float>(a + e);
-    const float gap_bottom = kGroundY + static_cast<float>(a - e);
-
+    const std::optional<flight::WallPlan> plan = plan_.MakeWall(CameraX(), width);
+    Mirror();
+    if (!plan) return;
+    const flight::WallPlan& w = *plan;
+    const float x = w.x;
     if (engine::GameObject* top = pool_wall_top ? pool_wall_top->GetObject(true) : nullptr) {
-        top->SetLocalPosition({wall_x, gap_top, 0});
+        top->SetLocalPosition({x, w.gap_top, 0});
         if (auto* item = top->GetComponent<wall_top_item>()) item->UpdateAnchor();
     }
     if (engine::GameObject* bot = pool_wall_bot ? pool_wall_bot->GetObject(true) : nullptr) {
-        bot->SetLocalPosition({wall_x, kGroundY, 0});
+        bot->SetLocalPosition({x, kGroundY, 0});
         if (auto* item = bot->GetComponent<wall_bot_item>())
-            item->SetHeight(static_cast<float>(a - e));
+            item->SetHeight(static_cast<float>(w.a - GapExtra(w.n - 1)));
     }
-    wave_count += 1;
-
-    const COIN_KIND pattern = GetCoinKind(wave_count, CourseRandom());
-    for (const engine::Vec2 d : CoinOffsets(pattern)) {
+    for (const engine::Vec2 d : CoinOffsets(KindOf(w.pattern))) {
         engine::GameObject* go = pool_coin ? pool_coin->GetObject(true) : nullptr;
         if (!go) break;
-        go->SetLocalPosition({wall_x + d.x, static_cast<float>(a) + d.y, 0});
+        go->SetLocalPosition({x + d.x, static_cast<float>(w.a) + d.y, 0});
         if (auto* coin = go->GetComponent<CoinItem>()) coin->SetKind(CoinItem::KIND::NORMAL);
     }
     if (engine::Trace::Enabled())
-        engine::Trace::Emit("wall", {{"n", wave_count},
-                                     {"x", wall_x},
-                                     {"gap_top", gap_top},
-                                     {"gap_bottom", gap_bottom},
-                                     {"pattern", EnumValueName(pattern)}});
-    wall_x += wall_distance;
+        engine::Trace::Emit("wall", {{"n", w.n},
+                                     {"x", x},
+                                     {"gap_top", w.gap_top},
+                                     {"gap_bottom", w.gap_bottom},
+                                     {"pattern", EnumValueName(KindOf(w.pattern))}});
 
     if (pos_left) {
         const float limit = pos_left->position().x + ZelmDefines::GetWorldPoint(kBehindView);
@@ -165,12 +135,11 @@ void FieldManager::MakeWall() {
         ReturnBehindView(pool_wall_top, limit);
     }
 
-    if (is_prison && CourseRandom().Range(10, 50) == wave_count && prison_item) {
-        const float cage_x = wall_x + kCageOffsetX;
+    if (w.cage && prison_item) {
         engine::GameObject* cage = prison_item->gameObject();
-        cage->SetLocalPosition({cage_x, kCageY, cage->localPosition().z});
+        cage->SetLocalPosition({w.cage->x, w.cage->y, cage->localPosition().z});
         cage->SetActive(true);
-        engine::Trace::Emit("cage", {{"kind", EnumValueName(prison_kind)}, {"x", cage_x}});
+        engine::Trace::Emit("cage", {{"kind", EnumValueName(prison_kind)}, {"x", w.cage->x}});
     }
 }
 

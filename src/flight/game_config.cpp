@@ -7,6 +7,7 @@ void GameConfig::Init() {
     is_pause = false;
     coin = 0;
     score = 0;
+    rescue = 0;
 }
 
 bool GameConfig::IsBestScore() {

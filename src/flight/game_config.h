@@ -9,6 +9,7 @@ public:
     static inline bool is_pause = false;  // the pause popup is open
     static inline int32_t coin = 0;       // coins collected this run
     static inline int32_t score = 0;      // score of this run
+    static inline int32_t rescue = 0;     // caged characters freed this run
 
     // Draw depths of the backdrop sprites: far planets behind stars behind near planets.
     static constexpr int32_t depth_star = -110;

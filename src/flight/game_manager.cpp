@@ -14,6 +14,7 @@
 #include "flight/game_config.h"
 #include "flight/guide_ui.h"
 #include "flight/popup_pause.h"
+#include "flight/run_tape.h"
 #include "framework/defines.h"
 #include "framework/loading_ui.h"
 #include "framework/menu_base.h"
@@ -87,7 +88,8 @@ void GameManager::Start() {
     if (btn_jump) btn_jump->gameObject()->SetActive(true);
     GameConfig::is_play = true;
 
-    const CharBody::KIND kind = CharBody::KindFromInt(UserData::Instance()->character_select);
+    const CharBody::KIND kind =
+        CharBody::KindFromInt(RunTape::CharacterFor(UserData::Instance()->character_select));
     if (character) {
         character->SetKind(kind);
         character->Demo();
@@ -130,6 +132,7 @@ void GameManager::OnApplicationPause(bool paused) {
 // ---- The run ------------------------------------------------------------------------------
 
 void GameManager::PressJump(ui::Button*, bool pressed) {
+    if (RunTape* tape = RunTape::Instance()) tape->OnJump(pressed);
     // The run reacts to the moment of touching, not to the end of the touch.
     if (!pressed) return;
     if (is_play) {
@@ -168,6 +171,7 @@ void GameManager::ActionPause(bool pause) {
 void GameManager::GameOver() {
     if (!GameConfig::is_play) return;
     GameConfig::is_play = false;
+    if (RunTape* tape = RunTape::Instance()) tape->OnGameOver();
     engine::Trace::Emit("game_over", {{"score", GameConfig::score}, {"coin", GameConfig::coin}});
     if (field_manater)
         ui::Tweening::ShakePosition(field_manater->gameObject(), kShakeSeconds, kShakeStrength,

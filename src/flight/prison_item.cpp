@@ -4,6 +4,7 @@
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "engine/trace.h"
+#include "flight/game_config.h"
 #include "flight/hit_checker.h"
 #include "framework/zelm_defines.h"
 #include "ui/tweening.h"
@@ -37,6 +38,7 @@ void PrisonItem::OnHit(engine::Collider2D& other) {
                                  kRescueSeconds);
         const int kind = static_cast<int>(char_body->kind);
         UserData::Instance()->unlock_list.push_back(kind);
+        GameConfig::rescue += 1;
         engine::Trace::Emit("rescue", {{"kind", EnumValueName(char_body->kind)}});
     }
     is_play = false;

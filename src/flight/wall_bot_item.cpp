@@ -16,9 +16,9 @@ void wall_detail::SetWallHeight(engine::GameObject* wall, ui::Widget* widget, fl
         w = static_cast<float>(widget->width);
     }
     if (auto* col = wall->GetComponent<engine::BoxCollider2D>()) {
-        const float hit = std::max(height - kCapInset, 0.0f);
-        col->size = {w * kPillarShare, hit};
-        col->offset = {0, (gap == GapEnd::Bottom ? height - hit : 0) + hit / 2};
+        const flight::WallCollider box = flight::WallColliderFor(height, w, gap);
+        col->size = {box.w, box.h};
+        col->offset = {0, box.offset_y};
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // wall_bot_item: the standing half of a wall pair. Its pivot is its lower edge.
 #include "engine/component.h"
+#include "flight/core/flight_rules.h"
 
 namespace ui {
 class Widget;
@@ -18,12 +19,10 @@ namespace engine {
 class GameObject;
 }
 namespace wall_detail {
-// The wall's art: the pillar fills the middle 96 of the picture's 120 units (only the cap
-// juts out past it), and the cap ends 5 units short of the picture's end at the gap. The
-// collider keeps to what is drawn, so a flyer dies only on touching the wall.
-constexpr float kPillarShare = 0.8f;
-constexpr float kCapInset = 5;
-enum class GapEnd { Bottom, Top };  // which end of the picture faces the gap
+// The wall's art and collider sizes are the flight core's (flight/core/flight_rules.h).
+constexpr float kPillarShare = flight::geometry::kPillarShare;
+constexpr float kCapInset = flight::geometry::kCapInset;
+using GapEnd = flight::GapEnd;
 // Sizes the wall's widget and its collider (both measured up from the pivot).
 void SetWallHeight(engine::GameObject* wall, ui::Widget* widget, float height, GapEnd gap);
 }  // namespace wall_detail

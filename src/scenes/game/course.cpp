@@ -15,6 +15,7 @@
 #include "flight/ground_strip.h"
 #include "flight/hit_checker.h"
 #include "flight/prison_item.h"
+#include "flight/run_tape.h"
 #include "flight/wall_bot_item.h"
 #include "flight/wall_top_item.h"
 #include "framework/pool_manager.h"
@@ -27,21 +28,23 @@ namespace {
 
 using engine::GameObject;
 
-// Layout of the course, in layout units (the view is 1280 high, centred on y = 0).
-constexpr float kFlyerStartY = 60;
-constexpr float kCameraLead = 50;
-constexpr float kGroundTop = FieldManager::kGroundY;
-constexpr float kCeilingHeight = 64;
-constexpr float kViewTop = ui::Camera::kLayoutHeight / 2;
+// Every collider's size and place is the flight core's, so the re-fly meets the same walls,
+// coins and cage (flight/core/flight_rules.h). Colliders keep inside what is drawn: the flyer's
+// fits every character's every flying frame, the coin's the coin's disc, the cage's its bars
+// and floor.
+namespace geo = flight::geometry;
+constexpr float kFlyerStartY = geo::kFlyerStartY;
+constexpr float kCameraLead = geo::kCameraLead;
+constexpr float kGroundTop = geo::kGroundTop;
+constexpr float kCeilingHeight = geo::kCeilingHeight;
+constexpr float kViewTop = geo::kViewTop;
+static_assert(kViewTop == ui::Camera::kLayoutHeight / 2);
 constexpr float kTileWidth = 360;
-constexpr int kWallWidth = 120;
-// Colliders keep inside what is drawn: the flyer's fits every character's every flying frame
-// (the narrowest and flattest of them set it), the coin's the coin's disc, the cage's its
-// bars and floor.
-constexpr float kFlyerColliderW = 64, kFlyerColliderH = 56;
-constexpr engine::Vec2 kFlyerColliderOffset{-1, 2};
-constexpr float kCoinSize = 52;
-constexpr float kCageW = 150, kCageH = 160;
+constexpr int kWallWidth = geo::kWallWidth;
+constexpr float kFlyerColliderW = geo::kFlyerW, kFlyerColliderH = geo::kFlyerH;
+constexpr engine::Vec2 kFlyerColliderOffset{geo::kFlyerOffset.x, geo::kFlyerOffset.y};
+constexpr float kCoinSize = geo::kCoinSize;
+constexpr float kCageW = geo::kCageW, kCageH = geo::kCageH;
 
 // Draw depths inside the game camera.
 constexpr int kDepthTrail = 15, kDepthWall = 0, kDepthCoin = 10, kDepthCage = 12, kDepthFlyer = 20,
@@ -163,7 +166,7 @@ void BuildEdges(GameObject* world, ui::Camera* camera) {
     EdgeFitter* ground = edge("Ground", "ground", kGroundTop);
     EdgeFitter* ceiling = edge("Ceiling", "ceiling", kViewTop);
 
-    constexpr float kThick = 400;
+    constexpr float kThick = geo::kEdgeThick;
     GameObject* ground_hit = GameObject::Create("GroundCollider", cam_go);
     AddCollider(ground_hit, view_w * 3, kThick, {0, kGroundTop - kThick / 2}, "Ground");
     ground->collider = ground_hit->GetComponent<engine::BoxCollider2D>();
@@ -200,11 +203,15 @@ Character* BuildFlyer(GameObject* world, ui::Camera* camera) {
 
 void BuildWorld(GameObject* content, World& w) {
     GameObject* world = GameObject::Create("World", content);
+    // First in the world, so it counts each physics step before the flyer moves in it.
+    auto* tape = world->AddComponent<RunTape>();
     w.camera = AddGameCamera(world, {kCameraLead, 0, 0});
     AddSpaceBackdrop(world, w.camera, {.randomColor = true, .planets = 8});
     BuildCourse(world, w);
     BuildEdges(world, w.camera);
     w.character = BuildFlyer(world, w.camera);
+    tape->field = w.field;
+    tape->character = w.character;
     ui::SetLayerRecursively(world, ui::kLayerGame);
 }
 
