@@ -14,6 +14,10 @@ bool Writes(wire::Call call) {
         case wire::Call::GetTime:
         case wire::Call::GetContentDownloadUrl:
         case wire::Call::GetFriendsList:
+        case wire::Call::GetPlayerProfile:
+        case wire::Call::GetPlayerStatistics:
+        case wire::Call::GetPlayerCombinedInfo:
+        case wire::Call::GetCatalogItems:
             return false;
         default:
             return true;

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "server/core/service_impl.h"
 #include "server/core/util.h"
 #include "wire/limits.h"
+#include "wire/text.h"
 
 namespace dorvik::server {
 namespace {
@@ -74,12 +76,17 @@ json ServiceImpl::RedeemCoupon(const Params& p, const std::string& player) {
     }
     json granted = json::array();
     for (auto& item : items)
-        granted.push_back({{"ItemId", item}, {"ItemInstanceId", Hex(RandomBytes(8), true)}});
+        granted.push_back({{"ItemId", item},
+                           {"ItemInstanceId", Hex(RandomBytes(8), true)},
+                           {"UnitPrice", 0}});  // a coupon's items cost nothing
     return {{"GrantedItems", granted}};
 }
 
 json ServiceImpl::GetContentDownloadUrl(const Params& p, const std::string&) {
     std::string key = p.NonEmpty("Key", 1024);
+    // An address that would answer 404 is no answer: say so here.
+    if (!wire::ValidContentKey(key) || !store_->GetContent(key))
+        throw Failure{Error::ContentNotFound, "No content is stored under that key"};
     std::string base = !options_.content_base_url.empty() ? options_.content_base_url
                        : !Title()->config.content_base_url.empty()
                            ? Title()->config.content_base_url
@@ -96,6 +103,16 @@ json ServiceImpl::GetContentDownloadUrl(const Params& p, const std::string&) {
         }
     }
     return {{"URL", url}};
+}
+
+// The items coupons grant, one entry per item id.
+json ServiceImpl::GetCatalogItems(const Params& p, const std::string&) {
+    (void)p.OptString("CatalogVersion");  // one catalog: every version names it
+    std::set<std::string> items;
+    for (const CouponRow& c : store_->Coupons()) items.insert(c.items.begin(), c.items.end());
+    json catalog = json::array();
+    for (const auto& item : items) catalog.push_back({{"ItemId", item}, {"CatalogVersion", ""}});
+    return {{"Catalog", catalog}};
 }
 
 json ServiceImpl::WriteTitleEvent(const Params& p, const std::string& player) {
