@@ -18,6 +18,7 @@ bool Writes(wire::Call call) {
         case wire::Call::GetPlayerStatistics:
         case wire::Call::GetPlayerCombinedInfo:
         case wire::Call::GetCatalogItems:
+        case wire::Call::GetUserInventory:
             return false;
         default:
             return true;

@@ -140,6 +140,7 @@ public:
     json GetPlayerStatistics(const Params& p, const std::string& player);
     // title
     json GetCatalogItems(const Params& p, const std::string&);
+    json GetUserInventory(const Params&, const std::string& player);
 
 private:
     // service.cpp
@@ -208,7 +209,7 @@ private:
 
     // handlers_title.cpp
     RedeemResult RedeemTypedCoupon(const std::string& typed, const std::string& player,
-                                   std::vector<std::string>* items);
+                                   std::vector<std::string>* items, std::string* redeemed);
 
     Options options_;
     int64_t name_cache_ms_ = 0;

@@ -204,9 +204,20 @@ TEST_P(Conformance, UserDataIsSentAgainOnlyWhenItChanged) {
 }
 
 TEST_P(Conformance, MembersAClientCountsOnAreAlwaysThere) {
-    Answer coupon = Call("RedeemCoupon", {{"CouponCode", "WELCOME500"}}, a_.ticket);
+    Answer coupon = Call("RedeemCoupon", {{"CouponCode", " welcome500 "}}, a_.ticket);
     ASSERT_EQ(coupon.status, 200);
     for (const json& item : coupon.data()["GrantedItems"]) EXPECT_EQ(item["UnitPrice"], 0);
+    // The inventory holds what the coupon granted, under the same instance ids.
+    Answer inventory = Call("GetUserInventory", json::object(), a_.ticket);
+    ASSERT_EQ(inventory.status, 200);
+    const json& items = inventory.data()["Inventory"];
+    ASSERT_EQ(items.size(), coupon.data()["GrantedItems"].size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]["ItemId"], coupon.data()["GrantedItems"][i]["ItemId"]);
+        EXPECT_EQ(items[i]["ItemInstanceId"], coupon.data()["GrantedItems"][i]["ItemInstanceId"]);
+        EXPECT_EQ(items[i]["PurchaseDate"], "2027-01-01T00:00:00.000Z");
+    }
+    EXPECT_EQ(Call("GetUserInventory", json::object(), b_.ticket).data()["Inventory"].size(), 0u);
 
     for (const char* fn : {"echo", "addNumbers"}) {  // a success and a failure
         SCOPED_TRACE(fn);

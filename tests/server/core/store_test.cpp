@@ -183,6 +183,7 @@ TEST_F(Store, WritingAnswersCarryTheirSyncMarkAndReadsCommitNothing) {
         {dorvik::wire::Call::GetPlayerCombinedInfo,
          {{"InfoRequestParameters", {{"GetUserAccountInfo", true}, {"GetUserData", true}}}}},
         {dorvik::wire::Call::GetCatalogItems, json::object()},
+        {dorvik::wire::Call::GetUserInventory, json::object()},
     };
     for (int i = 0; i < dorvik::wire::kCallCount; ++i) {
         const auto& call = dorvik::wire::Info(static_cast<dorvik::wire::Call>(i));
