@@ -5,20 +5,20 @@
 namespace dorvik::wire {
 
 enum class Call : int {
-#define DORVIK_WIRE_CALL(name, login) name,
+#define DORVIK_WIRE_CALL(name, login, members) name,
 #include "wire/calls.def"
 #undef DORVIK_WIRE_CALL
 };
 
 inline constexpr int kCallCount = 0
-#define DORVIK_WIRE_CALL(name, login) +1
+#define DORVIK_WIRE_CALL(name, login, members) +1
 #include "wire/calls.def"
 #undef DORVIK_WIRE_CALL
     ;
 
 // The call names as constants, for request records ("LoginWithCustomID").
 namespace call {
-#define DORVIK_WIRE_CALL(name, login) inline constexpr const char* name = #name;
+#define DORVIK_WIRE_CALL(name, login, members) inline constexpr const char* name = #name;
 #include "wire/calls.def"
 #undef DORVIK_WIRE_CALL
 }  // namespace call
@@ -26,8 +26,12 @@ namespace call {
 struct CallInfo {
     Call call;
     std::string_view name;
-    bool login;  // carries TitleId, no ticket
+    bool login;                // carries TitleId, no ticket
+    std::string_view members;  // the request members it reads, space-separated
 };
+
+// True when `call` reads the request member `name`.
+bool TakesMember(const CallInfo& call, std::string_view name);
 
 const CallInfo& Info(Call call);
 // nullptr for a name that is not a call.

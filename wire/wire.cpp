@@ -13,7 +13,7 @@ constexpr ErrorInfo kErrors[] = {
 };
 
 constexpr CallInfo kCalls[] = {
-#define DORVIK_WIRE_CALL(name, login) {Call::name, #name, login},
+#define DORVIK_WIRE_CALL(name, login, members) {Call::name, #name, login, members},
 #include "wire/calls.def"
 #undef DORVIK_WIRE_CALL
 };
@@ -81,6 +81,17 @@ const char* StatusText(int status) {
 
 const CallInfo& Info(Call call) {
     return kCalls[static_cast<int>(call)];
+}
+
+bool TakesMember(const CallInfo& call, std::string_view name) {
+    std::string_view rest = call.members;
+    while (!rest.empty()) {
+        auto space = rest.find(' ');
+        if (rest.substr(0, space) == name) return true;
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+    }
+    return false;
 }
 
 const CallInfo* FindCall(std::string_view name) {

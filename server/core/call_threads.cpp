@@ -14,6 +14,11 @@ bool Writes(wire::Call call) {
         case wire::Call::GetTime:
         case wire::Call::GetContentDownloadUrl:
         case wire::Call::GetFriendsList:
+        case wire::Call::GetPlayerProfile:
+        case wire::Call::GetPlayerStatistics:
+        case wire::Call::GetPlayerCombinedInfo:
+        case wire::Call::GetCatalogItems:
+        case wire::Call::GetUserInventory:
             return false;
         default:
             return true;

@@ -6,17 +6,27 @@
 
 namespace dorvik::server {
 
-json ServiceImpl::GetUserData(const Params& p, const std::string& player) {
-    std::string target = PlayerIdParam(p, "PlayFabId", player);
-    auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
-    if (target != player && !store_->GetAccount(target)) throw AccountNotFound();
-    int64_t version = 0;
-    auto rows = store_->GetUserData(target, keys, target != player, &version);
+json ServiceImpl::UserDataObject(const std::string& target, const std::vector<std::string>& keys,
+                                 bool public_only, int64_t* version) {
+    auto rows = store_->GetUserData(target, keys, public_only, version);
     json data = json::object();
     for (auto& r : rows)
         data[r.key] = {{"Value", r.value},
                        {"LastUpdated", IsoTime(r.updated)},
                        {"Permission", r.permission == Permission::Public ? "Public" : "Private"}};
+    return data;
+}
+
+json ServiceImpl::GetUserData(const Params& p, const std::string& player) {
+    std::string target = PlayerIdParam(p, "PlayFabId", player);
+    auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
+    const bool only_if_changed = p.Get("IfChangedFromDataVersion") != nullptr;
+    const int64_t known = p.Int("IfChangedFromDataVersion", 0, 0, INT64_MAX);
+    if (target != player && !store_->GetAccount(target)) throw AccountNotFound();
+    int64_t version = 0;
+    json data = UserDataObject(target, keys, target != player, &version);
+    // Nothing changed since the version the caller holds: no data, only the version.
+    if (only_if_changed && version <= known) data = json::object();
     return {{"Data", data}, {"DataVersion", version}};
 }
 

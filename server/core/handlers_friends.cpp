@@ -13,11 +13,15 @@ std::string FriendParam(const Params& p) {
 
 }  // namespace
 
-json ServiceImpl::GetFriendsList(const Params&, const std::string& player) {
+json ServiceImpl::GetFriendsList(const Params& p, const std::string& player) {
+    const ProfileConstraints c =
+        ReadProfileConstraints(p.Get("ProfileConstraints"), "ProfileConstraints");
     json friends = json::array();
     for (auto& f : store_->Friends(player)) {
         json row = {{"FriendPlayFabId", f.friend_id}, {"Tags", f.tags}};
         if (!f.display_name.empty()) row["TitleDisplayName"] = f.display_name;
+        if (c.given)
+            if (auto profile = Profile(f.friend_id, c)) row["Profile"] = std::move(*profile);
         friends.push_back(row);
     }
     return {{"Friends", friends}};

@@ -1,5 +1,8 @@
 // Server functions (ExecuteCloudScript): a failing function answers 200 with its error.
 // submitRun is the service's own: it needs the boards.
+#include <time.h>
+
+#include <chrono>
 #include <span>
 
 #include "server/core/functions.h"
@@ -13,6 +16,12 @@ constexpr const char* kSubmitRun = "submitRun";  // the server function of verif
 constexpr const char* kBestRunKey = "BestRun";   // public user data: the best run's record
 constexpr size_t kMaxRunRecordBytes = 64 * 1024;
 constexpr size_t kMaxRunRecordBase64 = (kMaxRunRecordBytes + 2) / 3 * 4;
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 }  // namespace
 
 // A run's record, flown again before its score counts: posted only when the run ends where the
@@ -66,12 +75,14 @@ json ServiceImpl::ExecuteCloudScript(const Params& p, const std::string& player)
     std::string name = p.NonEmpty("FunctionName", 256);
     const json* arg = p.Get("FunctionParameter");
     json out = {{"FunctionName", name}, {"Revision", 1}, {"Logs", json::array()}};
-    if (name == kSubmitRun) {
-        out["FunctionResult"] = SubmitRun(arg, player);
-        return out;
-    }
     FunctionContext ctx{player, NowMs(), *store_};
-    auto result = RunFunction(name, arg ? *arg : json(), ctx);
+    const auto started = std::chrono::steady_clock::now();
+    const double cpu_started = ThreadCpuSeconds();
+    auto result = name == kSubmitRun ? FunctionResult{SubmitRun(arg, player), std::nullopt}
+                                     : RunFunction(name, arg ? *arg : json(), ctx);
+    const double cpu = ThreadCpuSeconds() - cpu_started;
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (result.error) {
         out["FunctionResult"] = nullptr;
         out["Error"] = {
@@ -79,6 +90,14 @@ json ServiceImpl::ExecuteCloudScript(const Params& p, const std::string& player)
     } else {
         out["FunctionResult"] = result.value;
     }
+    // What the run cost. Our functions are compiled in and call the store directly: they issue
+    // no API or HTTP requests. The memory is what the function was handed and gave back.
+    out["ExecutionTimeSeconds"] = wall;
+    out["ProcessorTimeSeconds"] = cpu;
+    out["APIRequestsIssued"] = 0;
+    out["HttpRequestsIssued"] = 0;
+    out["MemoryConsumedBytes"] =
+        (arg ? arg->dump().size() : 0) + (result.error ? 0 : result.value.dump().size());
     return out;
 }
 

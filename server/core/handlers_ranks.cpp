@@ -8,6 +8,11 @@
 #include "wire/limits.h"
 
 namespace dorvik::server {
+namespace {
+ProfileConstraints Constraints(const Params& p) {
+    return ReadProfileConstraints(p.Get("ProfileConstraints"), "ProfileConstraints");
+}
+}  // namespace
 
 json ServiceImpl::UpdatePlayerStatistics(const Params& p, const std::string& player) {
     const json* list = p.Get("Statistics");
@@ -49,6 +54,30 @@ json ServiceImpl::UpdatePlayerStatistics(const Params& p, const std::string& pla
     for (auto& r : store_->UpdateStatistics(player, updates, NowMs()))
         if (r.changed && id) ranks_->Set(r.name, *id, r.value, r.seq);
     return json::object();
+}
+
+json ServiceImpl::StatisticsList(const std::string& player, const std::vector<std::string>& names) {
+    json list = json::array();
+    for (auto& row : store_->PlayerStatistics(player))
+        if (names.empty() || std::find(names.begin(), names.end(), row.name) != names.end())
+            list.push_back({{"StatisticName", row.name}, {"Value", row.value}, {"Version", 0}});
+    return list;
+}
+
+json ServiceImpl::GetPlayerStatistics(const Params& p, const std::string& player) {
+    auto names = p.OptStrings("StatisticNames", 100).value_or(std::vector<std::string>{});
+    return {{"Statistics", StatisticsList(player, names)}};
+}
+
+// A page whose rows carry the players' profiles: rare, so built as JSON, one look-up a row.
+json ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t first_position,
+                       const ProfileConstraints& c) {
+    if (!c.given) return Rows(entries, first_position);
+    json page = json::parse(Rows(entries, first_position));
+    for (auto& row : page["Leaderboard"])
+        if (auto profile = Profile(row["PlayFabId"].get<std::string>(), c))
+            row["Profile"] = std::move(*profile);
+    return page;
 }
 
 // A leaderboard answer written straight as text: a page of 100 rows built as JSON objects cost
@@ -168,7 +197,7 @@ json ServiceImpl::GetLeaderboard(const Params& p, const std::string&) {
     auto page = ranks_->Range(name, from, static_cast<size_t>(count) + banned.ranks.size());
     std::erase_if(page, [&](const RankEntry& e) { return banned.Has(e); });
     if (page.size() > static_cast<size_t>(count)) page.resize(static_cast<size_t>(count));
-    return Rows(page, static_cast<size_t>(start));
+    return Rows(page, static_cast<size_t>(start), Constraints(p));
 }
 
 json ServiceImpl::GetLeaderboardAroundPlayer(const Params& p, const std::string& player) {
@@ -182,7 +211,7 @@ json ServiceImpl::GetLeaderboardAroundPlayer(const Params& p, const std::string&
     const BannedRows banned = Banned(name);
     if (!page.empty()) start -= banned.Above(start);
     std::erase_if(page, [&](const RankEntry& e) { return banned.Has(e); });
-    return Rows(page, start);
+    return Rows(page, start, Constraints(p));
 }
 
 json ServiceImpl::GetFriendLeaderboard(const Params& p, const std::string& player) {
@@ -200,7 +229,7 @@ json ServiceImpl::GetFriendLeaderboard(const Params& p, const std::string& playe
     for (size_t i = static_cast<size_t>(start);
          i < all.size() && page.size() < static_cast<size_t>(count); ++i)
         page.push_back(all[i]);
-    return Rows(page, static_cast<size_t>(start));
+    return Rows(page, static_cast<size_t>(start), Constraints(p));
 }
 
 }  // namespace dorvik::server

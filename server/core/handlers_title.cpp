@@ -2,15 +2,23 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <set>
 
 #include "server/core/service_impl.h"
 #include "server/core/util.h"
 #include "wire/limits.h"
+#include "wire/text.h"
 
 namespace dorvik::server {
 namespace {
 constexpr const char* kDefaultContentBase = "http://127.0.0.1:8080";
+
+// The instance of the n-th item a coupon granted a player: the same at the redemption and in
+// the inventory, with nothing more to store.
+std::string InstanceId(const std::string& code, const std::string& player, size_t n) {
+    return Hex(Sha256(code + '\n' + player + '\n' + std::to_string(n)).substr(0, 8), true);
 }
+}  // namespace
 
 json ServiceImpl::GetTitleData(const Params& p, const std::string&) {
     auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
@@ -43,7 +51,8 @@ json ServiceImpl::GetTime(const Params&, const std::string&) {
 // Coupon codes are typed by hand: the spaces around one and its letter case do not count. An
 // exact match goes first (two codes may differ in case alone).
 RedeemResult ServiceImpl::RedeemTypedCoupon(const std::string& typed, const std::string& player,
-                                            std::vector<std::string>* items) {
+                                            std::vector<std::string>* items,
+                                            std::string* redeemed) {
     const auto not_space = [](unsigned char c) { return !std::isspace(c); };
     const auto lower = [](std::string s) {
         for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -54,17 +63,23 @@ RedeemResult ServiceImpl::RedeemTypedCoupon(const std::string& typed, const std:
     const std::string code = first < last ? std::string(first, last) : std::string();
     if (code.empty()) return RedeemResult::NotFound;
     RedeemResult result = store_->RedeemCoupon(code, player, NowMs(), items);
-    if (result != RedeemResult::NotFound) return result;
+    if (result != RedeemResult::NotFound) {
+        *redeemed = code;
+        return result;
+    }
     for (const CouponRow& c : store_->Coupons())
-        if (c.code != code && lower(c.code) == lower(code))
+        if (c.code != code && lower(c.code) == lower(code)) {
+            *redeemed = c.code;
             return store_->RedeemCoupon(c.code, player, NowMs(), items);
+        }
     return result;
 }
 
 json ServiceImpl::RedeemCoupon(const Params& p, const std::string& player) {
     std::string code = p.NonEmpty("CouponCode", 256);
     std::vector<std::string> items;
-    switch (RedeemTypedCoupon(code, player, &items)) {
+    std::string redeemed;
+    switch (RedeemTypedCoupon(code, player, &items, &redeemed)) {
         case RedeemResult::NotFound:
             throw Failure{Error::CouponCodeNotFound, "No such coupon code"};
         case RedeemResult::Already:
@@ -73,13 +88,18 @@ json ServiceImpl::RedeemCoupon(const Params& p, const std::string& player) {
             break;
     }
     json granted = json::array();
-    for (auto& item : items)
-        granted.push_back({{"ItemId", item}, {"ItemInstanceId", Hex(RandomBytes(8), true)}});
+    for (size_t i = 0; i < items.size(); ++i)
+        granted.push_back({{"ItemId", items[i]},
+                           {"ItemInstanceId", InstanceId(redeemed, player, i)},
+                           {"UnitPrice", 0}});  // a coupon's items cost nothing
     return {{"GrantedItems", granted}};
 }
 
 json ServiceImpl::GetContentDownloadUrl(const Params& p, const std::string&) {
     std::string key = p.NonEmpty("Key", 1024);
+    // An address that would answer 404 is no answer: say so here.
+    if (!wire::ValidContentKey(key) || !store_->GetContent(key))
+        throw Failure{Error::ContentNotFound, "No content is stored under that key"};
     std::string base = !options_.content_base_url.empty() ? options_.content_base_url
                        : !Title()->config.content_base_url.empty()
                            ? Title()->config.content_base_url
@@ -96,6 +116,29 @@ json ServiceImpl::GetContentDownloadUrl(const Params& p, const std::string&) {
         }
     }
     return {{"URL", url}};
+}
+
+// What the player's coupons granted: the inventory holds nothing else.
+json ServiceImpl::GetUserInventory(const Params&, const std::string& player) {
+    json inventory = json::array();
+    for (const RedemptionRow& r : store_->Redemptions(player))
+        for (size_t i = 0; i < r.items.size(); ++i)
+            inventory.push_back({{"ItemId", r.items[i]},
+                                 {"ItemInstanceId", InstanceId(r.code, player, i)},
+                                 {"PurchaseDate", IsoTime(r.at)},
+                                 {"UnitPrice", 0},
+                                 {"CatalogVersion", ""}});
+    return {{"Inventory", inventory}, {"VirtualCurrency", json::object()}};
+}
+
+// The items coupons grant, one entry per item id.
+json ServiceImpl::GetCatalogItems(const Params& p, const std::string&) {
+    (void)p.OptString("CatalogVersion");  // one catalog: every version names it
+    std::set<std::string> items;
+    for (const CouponRow& c : store_->Coupons()) items.insert(c.items.begin(), c.items.end());
+    json catalog = json::array();
+    for (const auto& item : items) catalog.push_back({{"ItemId", item}, {"CatalogVersion", ""}});
+    return {{"Catalog", catalog}};
 }
 
 json ServiceImpl::WriteTitleEvent(const Params& p, const std::string& player) {

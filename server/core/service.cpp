@@ -21,7 +21,7 @@ constexpr int64_t kNameCacheMs = 30000;
 // The handler of every call, in the order of wire/calls.def: a call without its method does
 // not build.
 constexpr ServiceImpl::Handler kHandlers[] = {
-#define DORVIK_WIRE_CALL(name, login) &ServiceImpl::name,
+#define DORVIK_WIRE_CALL(name, login, members) &ServiceImpl::name,
 #include "wire/calls.def"
 #undef DORVIK_WIRE_CALL
 };
@@ -96,11 +96,46 @@ std::optional<std::vector<std::string>> Params::OptStrings(const char* name,
     return out;
 }
 
+bool PlayerIdShape(const std::string& id) {
+    if (id.size() != 16) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+// Any id of the right shape is taken (one that names nobody is AccountNotFound further on,
+// "0000000000000000" too).
 std::string PlayerIdParam(const Params& p, const char* name, const std::string& self) {
     auto id = p.OptString(name);
     if (!id || id->empty()) return self;
-    if (!ParsePlayerId(*id)) throw Invalid(name, "must be 16 upper-case hex digits");
+    if (!PlayerIdShape(*id)) throw Invalid(name, "must be 16 upper-case hex digits");
     return *id;
+}
+
+bool ShowFlag(const json& object, const std::string& where, const std::string& member) {
+    auto it = object.find(member);
+    if (it == object.end() || it->is_null()) return false;
+    if (!it->is_boolean()) throw Invalid(where + "." + member, "must be true or false");
+    return it->get<bool>();
+}
+
+ProfileConstraints ReadProfileConstraints(const json* value, const std::string& where) {
+    ProfileConstraints c;
+    if (!value) return c;
+    if (!value->is_object()) throw Invalid(where, "must be an object");
+    c.given = true;
+    for (auto it = value->begin(); it != value->end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "ShowDisplayName")
+            c.display_name = ShowFlag(*value, where, key);
+        else if (key == "ShowCreated")
+            c.created = ShowFlag(*value, where, key);
+        else if (key == "ShowLastLogin")
+            c.last_login = ShowFlag(*value, where, key);
+        else if (ShowFlag(*value, where, key))  // asking for nothing is no request
+            throw Invalid(where + "." + key, "is not supported by this server");
+    }
+    return c;
 }
 
 // ---- opening ----
@@ -182,6 +217,11 @@ Response ServiceImpl::Dispatch(const Request& request) {
     json body = json::parse(request.body, nullptr, false);
     if (body.is_discarded()) throw Invalid("body", "is not valid JSON");
     if (!body.is_object()) throw Invalid("body", "must be a JSON object");
+    // A member this server does not read is refused by name: answered as if honoured, it would
+    // be an answer the caller cannot tell from a true one.
+    for (auto it = body.begin(); it != body.end(); ++it)
+        if (!it->is_null() && !wire::TakesMember(*call, it.key()))
+            throw Invalid(it.key(), "is not supported by this server");
 
     std::string player;
     if (!call->login) {

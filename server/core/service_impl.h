@@ -43,6 +43,32 @@ struct Params {
 
 // A player id member; empty or absent: `self`.
 std::string PlayerIdParam(const Params& p, const char* name, const std::string& self);
+bool PlayerIdShape(const std::string& id);
+// A boolean member of `object` (absent or null: false); anything else is InvalidParams naming
+// `where`.member.
+bool ShowFlag(const json& object, const std::string& where, const std::string& member);
+
+// What a profile shows (ProfileConstraints); `given` false when the request had none.
+struct ProfileConstraints {
+    bool given = false;
+    bool display_name = false, created = false, last_login = false;
+};
+// Reads a ProfileConstraints member (null: none); a Show* member this server cannot honour,
+// set to true, is InvalidParams naming `where`.Member.
+ProfileConstraints ReadProfileConstraints(const json* value, const std::string& where);
+
+// What InfoRequestParameters asks for.
+struct InfoRequest {
+    bool account = false;
+    bool user_data = false;
+    std::vector<std::string> user_data_keys;
+    bool statistics = false;
+    std::vector<std::string> statistic_names;
+    bool title_data = false;
+    std::vector<std::string> title_data_keys;
+    bool profile = false;
+    ProfileConstraints profile_constraints;
+};
 
 inline Failure AccountNotFound() {
     return {Error::AccountNotFound, "User not found"};
@@ -108,6 +134,14 @@ public:
     // functions
     json ExecuteCloudScript(const Params& p, const std::string& player);
     json SubmitRun(const json* argument, const std::string& player);
+    // accounts
+    json GetPlayerProfile(const Params& p, const std::string& player);
+    json GetPlayerCombinedInfo(const Params& p, const std::string& player);
+    // ranks
+    json GetPlayerStatistics(const Params& p, const std::string& player);
+    // title
+    json GetCatalogItems(const Params& p, const std::string&);
+    json GetUserInventory(const Params&, const std::string& player);
 
 private:
     // service.cpp
@@ -137,9 +171,25 @@ private:
 
     // handlers_accounts.cpp
     json Login(const Params& p, const char* field, const char* kind);
+    // The account as the caller may see it (identities only for the player itself).
+    json AccountInfo(const AccountRow& account, const std::string& caller);
+    // A player profile; nullopt when the player does not exist.
+    std::optional<json> Profile(const std::string& player, const ProfileConstraints& c);
+    json Profile(const AccountRow& account, const ProfileConstraints& c);
+    static InfoRequest ReadInfoRequest(const json& value);
+    json InfoResultPayload(const InfoRequest& ask, const std::string& target,
+                           const std::string& caller);
+    // handlers_data.cpp
+    json UserDataObject(const std::string& target, const std::vector<std::string>& keys,
+                        bool public_only, int64_t* version);
+    // handlers_ranks.cpp
+    json StatisticsList(const std::string& player, const std::vector<std::string>& names);
 
     // handlers_ranks.cpp: leaderboard rows and the display names they show.
     std::string Rows(const std::vector<RankEntry>& entries, size_t first_position);
+    // Rows with each player's profile when the request asked for one.
+    json Rows(const std::vector<RankEntry>& entries, size_t first_position,
+              const ProfileConstraints& c);
     struct NameShard {
         std::mutex mu;
         std::unordered_map<uint64_t, std::pair<std::string, int64_t>> names;  // name, expiry
@@ -160,7 +210,7 @@ private:
 
     // handlers_title.cpp
     RedeemResult RedeemTypedCoupon(const std::string& typed, const std::string& player,
-                                   std::vector<std::string>* items);
+                                   std::vector<std::string>* items, std::string* redeemed);
 
     Options options_;
     int64_t name_cache_ms_ = 0;

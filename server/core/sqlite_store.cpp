@@ -645,6 +645,17 @@ public:
         return out;
     }
 
+    std::vector<RedemptionRow> Redemptions(const std::string& id) override {
+        auto c = Take();
+        Stmt s(*c,
+               "SELECT r.code, r.at, c.items FROM redemptions r JOIN coupons c ON c.code = r.code "
+               "WHERE r.player_id = ?1 ORDER BY r.at, r.code");
+        s.Bind(1, id);
+        std::vector<RedemptionRow> out;
+        while (s.Step()) out.push_back({s.Text(0), s.Int(1), ParseList(s.Text(2))});
+        return out;
+    }
+
     void WriteEvent(const std::string& event_id, const std::string& id, const std::string& name,
                     const std::string& body, int64_t now) override {
         Write([&](Conn* c) {

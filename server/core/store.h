@@ -121,6 +121,12 @@ struct CouponRow {
     int64_t redeemed = 0;
 };
 
+struct RedemptionRow {
+    std::string code;
+    int64_t at = 0;
+    std::vector<std::string> items;  // what the coupon grants
+};
+
 enum class NameResult { Ok, Taken };
 enum class LinkResult { Ok, ClaimedByOther };
 enum class FriendResult { Ok, Already, NotFriend };
@@ -200,6 +206,8 @@ public:
     virtual std::vector<CouponRow> Coupons() = 0;
     virtual RedeemResult RedeemCoupon(const std::string& code, const std::string& player_id,
                                       int64_t now, std::vector<std::string>* items) = 0;
+    // The coupons a player redeemed, oldest first.
+    virtual std::vector<RedemptionRow> Redemptions(const std::string& player_id) = 0;
     virtual void SetContent(const std::string& key, const std::string& data,
                             const std::string& content_type) = 0;
     virtual std::optional<std::pair<std::string, std::string>> GetContent(

@@ -708,6 +708,18 @@ public:
         return out;
     }
 
+    std::vector<RedemptionRow> Redemptions(const std::string& id) override {
+        auto c = Take();
+        auto r = c->Exec(
+            "SELECT r.code, r.at, c.items FROM redemptions r JOIN coupons c ON c.code = r.code "
+            "WHERE r.player_id = $1 ORDER BY r.at, r.code",
+            {P(id)});
+        std::vector<RedemptionRow> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back({r.Text(i, 0), r.Int(i, 1), ParseList(r.Text(i, 2))});
+        return out;
+    }
+
     RedeemResult RedeemCoupon(const std::string& code, const std::string& id, int64_t now,
                               std::vector<std::string>* items) override {
         return Tx([&](PgConn& c) {

@@ -25,14 +25,7 @@ PlayFab.settings.titleId = process.env.TITLE_ID || "D0RV1K";
 
 // Members the typings require that the server does not fill yet, as "Call path". Each is
 // reported, not failed; one that is filled is reported too, so it can leave this list.
-const KNOWN_GAPS = new Set([
-    "RedeemCoupon GrantedItems[].UnitPrice",
-    "ExecuteCloudScript APIRequestsIssued",
-    "ExecuteCloudScript ExecutionTimeSeconds",
-    "ExecuteCloudScript HttpRequestsIssued",
-    "ExecuteCloudScript MemoryConsumedBytes",
-    "ExecuteCloudScript ProcessorTimeSeconds",
-]);
+const KNOWN_GAPS = new Set([]);
 
 // ---- the typings ------------------------------------------------------------------------------
 

@@ -71,7 +71,8 @@ TEST_F(WireCalls, EveryCallReachesItsHandler) {
     for (int i = 0; i < dorvik::wire::kCallCount; ++i) {
         const auto& call = dorvik::wire::Info(static_cast<dorvik::wire::Call>(i));
         SCOPED_TRACE(std::string(call.name));
-        auto a = Call(std::string(call.name), {{"TitleId", "NOPE"}});
+        auto a = Call(std::string(call.name),
+                      call.login ? nlohmann::json{{"TitleId", "NOPE"}} : nlohmann::json::object());
         if (call.login) {
             EXPECT_EQ(a.code(), static_cast<int>(Error::InvalidTitleId));
         } else {

@@ -56,9 +56,12 @@ TEST_P(Requests, RefusesBadRequestsWithTheirDocumentedErrors) {
         }
     }
     // Nesting up to 64 is fine; charset parameters of the content type too.
-    EXPECT_EQ(
-        Raw("GetTime", "{\"a\":" + deep_ok.substr(1, deep_ok.size() - 2) + "}", p.ticket).status,
-        200);
+    EXPECT_EQ(Raw("ExecuteCloudScript",
+                  "{\"FunctionName\":\"echo\",\"FunctionParameter\":" +
+                      deep_ok.substr(1, deep_ok.size() - 2) + "}",
+                  p.ticket)
+                  .status,
+              200);
     EXPECT_EQ(Raw("GetTime", "{}", p.ticket, "application/json; charset=utf-8").status, 200);
 }
 
@@ -75,7 +78,8 @@ TEST_P(Requests, LoginsCreateFindAndKeepIdentitiesApart) {
     EXPECT_EQ(id.size(), 16u);
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_TRUE(first.data()["NewlyCreated"].get<bool>());
-    EXPECT_FALSE(first.data().contains("LastLoginTime"));
+    // A first login's last login is itself.
+    EXPECT_EQ(first.data()["LastLoginTime"], "2027-01-01T00:00:00.000Z");
 
     Advance(milliseconds(1500));
     Answer again = Call("LoginWithCustomID",

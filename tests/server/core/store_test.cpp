@@ -176,8 +176,14 @@ TEST_F(Store, WritingAnswersCarryTheirSyncMarkAndReadsCommitNothing) {
         {dorvik::wire::Call::GetTitleData, json::object()},
         {dorvik::wire::Call::GetTitleNews, json::object()},
         {dorvik::wire::Call::GetTime, json::object()},
-        {dorvik::wire::Call::GetContentDownloadUrl, {{"Key", "icon.png"}}},
+        {dorvik::wire::Call::GetContentDownloadUrl, {{"Key", "cpi/mines.png"}}},
         {dorvik::wire::Call::GetFriendsList, json::object()},
+        {dorvik::wire::Call::GetPlayerProfile, json::object()},
+        {dorvik::wire::Call::GetPlayerStatistics, json::object()},
+        {dorvik::wire::Call::GetPlayerCombinedInfo,
+         {{"InfoRequestParameters", {{"GetUserAccountInfo", true}, {"GetUserData", true}}}}},
+        {dorvik::wire::Call::GetCatalogItems, json::object()},
+        {dorvik::wire::Call::GetUserInventory, json::object()},
     };
     for (int i = 0; i < dorvik::wire::kCallCount; ++i) {
         const auto& call = dorvik::wire::Info(static_cast<dorvik::wire::Call>(i));

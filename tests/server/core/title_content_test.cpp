@@ -179,8 +179,16 @@ TEST_P(TitleContent, ServerFunctionsTimeContentAddressesAndEvents) {
 
     EXPECT_EQ(Call("GetTime", json::object(), p.ticket).data()["Time"], "2027-01-01T00:00:00.000Z");
 
-    EXPECT_EQ(Call("GetContentDownloadUrl", {{"Key", "cpi/icon one.png"}}, p.ticket).data()["URL"],
-              "http://127.0.0.1:8080/content/cpi/icon%20one.png");
+    // An address is handed out only for content that GET /content/KEY serves.
+    service().admin().SetContent("cpi/icon.png", "x", "image/png");
+    service().admin().SetContent("a/b", "x", "");
+    EXPECT_EQ(Call("GetContentDownloadUrl", {{"Key", "cpi/icon.png"}}, p.ticket).data()["URL"],
+              "http://127.0.0.1:8080/content/cpi/icon.png");
+    for (const char* missing : {"cpi/none.png", "cpi/icon one.png", "../a/b"}) {
+        Answer a = Call("GetContentDownloadUrl", {{"Key", missing}}, p.ticket);
+        EXPECT_EQ(a.status, 404) << missing;
+        EXPECT_EQ(a.error(), "ContentNotFound") << missing;
+    }
     Options o = MakeOptions();
     o.content_base_url = "https://cdn.example.org/";
     Open(o);
