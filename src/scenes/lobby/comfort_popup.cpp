@@ -12,8 +12,8 @@ namespace {
 
 using engine::GameObject;
 
-constexpr int kW = 600, kH = 760, kTileW = 500, kTileH = 124;
-constexpr float kTitleY = 300, kFirstY = 170, kPitch = 144, kNoteY = -250;
+constexpr int kW = 600, kH = 720, kTileW = 500, kTileH = 124;
+constexpr float kTitleY = 280, kFirstY = 150, kPitch = 144, kNoteY = -265;
 
 GameObject* AddTile(GameObject* root, const std::string& name, const std::string& icon,
                     const std::string& key, float y, ui::Label*& state) {
@@ -21,7 +21,7 @@ GameObject* AddTile(GameObject* root, const std::string& name, const std::string
         AddButton(root, name, {.skin = "button_blue", .w = kTileW, .h = kTileH}, {0, y, 0});
     AddIcon(b, icon, 6, {-kTileW / 2.0f + 60, 0, 0});
     AddText(b->gameObject(), "lb_caption", key,
-            {.size = 36, .depth = 7, .alignment = ui::Label::Alignment::Left}, {-20, 2, 0}, 240);
+            {.size = 36, .depth = 7, .alignment = ui::Label::Alignment::Left}, {-15, 2, 0}, 270);
     state =
         AddLabel(b->gameObject(), "lb_state", "", {.size = 40, .color = palette::kGold, .depth = 7},
                  {kTileW / 2.0f - 80, 2, 0}, 120);
@@ -51,7 +51,7 @@ void BuildComfortPopup(GameObject* popup_root) {
     p->btn_speed = AddTile(r, "btn_speed", "icon_play", "Lobby_Comfort_Speed", kFirstY - 2 * kPitch,
                            p->lb_speed);
     p->lb_speed_note = AddLabel(r, "lb_speed_note", "", PopupTextStyle(28, palette::kCaption),
-                                {0, kNoteY, 0}, kTileW, 110);
+                                {0, kNoteY, 0}, kW - 60, 110);
     f.popup->SetActive(false);
 }
 
