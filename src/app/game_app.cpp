@@ -13,6 +13,7 @@
 #include "app/options.h"
 #include "app/script_runner.h"
 #include "backend/backend_setup.h"
+#include "data/comfort.h"
 #include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/automation.h"
@@ -211,6 +212,7 @@ int RunGame(int argc, char** argv, const RunHooks* hooks) {
             break;
     }
     InjectIntoData();
+    comfort::Apply();
 
     if (!opt.trace.empty() && !engine::Trace::Open(opt.trace)) {
         std::fprintf(stderr, "dorvik: cannot write trace file %s\n", opt.trace.c_str());

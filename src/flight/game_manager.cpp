@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/comfort.h"
 #include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/input.h"
@@ -55,7 +56,8 @@ void GameManager::Awake() {
     ZelmDefines::root_scale = gameObject()->Root()->localScale().x;
     EventManager::AddListener(Zelm_Scene::EVENT::AskQuit, this, &GameManager::OnAskQuit);
     EventManager::AddListener(Zelm_Scene::EVENT::CancelQuit, this, &GameManager::OnCancelQuit);
-    engine::Time::SetTimeScale(1);
+    comfort::Apply();
+    engine::Time::SetTimeScale(comfort::TimeScale());
     Defines::gameTime = 1;
     ZelmDefines::touchThreshold(kTouchThreshold);
     if (Zelm_Camera* blur = Zelm_Camera::Instance()) {
@@ -164,7 +166,7 @@ void GameManager::UpdateCoin() {
 }
 
 void GameManager::ActionPause(bool pause) {
-    engine::Time::SetTimeScale(pause ? 0.0f : 1.0f);
+    engine::Time::SetTimeScale(pause ? 0.0f : comfort::TimeScale());
     GameConfig::is_pause = pause;
 }
 

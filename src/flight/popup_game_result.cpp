@@ -5,6 +5,7 @@
 #include "backend/leaderboards.h"
 #include "backend/play_fab_base.h"
 #include "backend/play_fab_center.h"
+#include "data/comfort.h"
 #include "data/user_data.h"
 #include "engine/object.h"
 #include "flight/game_config.h"
@@ -47,6 +48,7 @@ void PopupGameResult::Awake() {
     if (lb_progress) lb_progress->SetText("");
     if (lb_rank) lb_rank->SetText("-");
     if (image) image->SetActive(false);
+    if (lb_off_board) lb_off_board->gameObject()->SetActive(false);
     using R = PlayFabBase::RESPONSE_EVENT;
     EventManager::AddListener(R::UpdatePlayerStatistics, this, &PopupGameResult::OnScorePosted);
     EventManager::AddListener(R::GetLeaderBoard, this, &PopupGameResult::OnTopPage);
@@ -95,7 +97,17 @@ void PopupGameResult::Settle() {
     if (GameConfig::IsBestScore()) user->best_score = GameConfig::score;
     user->coin += GameConfig::coin;
     user->Save("empty", true);
-    user->UploadScore(kTopScore, static_cast<int32_t>(GameConfig::score));
+    // A slower run is a fine run for the player's own best, but not a fair one on the world
+    // board; the coin balance is the player's own and still goes up.
+    if (comfort::OnWorldBoard()) {
+        user->UploadScore(kTopScore, static_cast<int32_t>(GameConfig::score));
+    } else if (lb_off_board) {
+        std::string text = ZelmDefines::GetLocalization("Game_OffBoard");
+        if (const size_t at = text.find("{0}"); at != std::string::npos)
+            text.replace(at, 3, std::to_string(comfort::GameSpeed()));
+        lb_off_board->SetText(text);
+        lb_off_board->gameObject()->SetActive(true);
+    }
     user->UploadScore(ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::Coin),
                       static_cast<int64_t>(user->coin));
     // Reported at every game over, also when already unlocked: the service keeps the first.

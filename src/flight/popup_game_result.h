@@ -1,7 +1,8 @@
 #pragma once
 // The result popup, opened after game over: decides record or not, settles the best score
 // and the coin balance in the player record and saves it on the device, posts the score and
-// the coin total, reports achievements, shows the world rank when the leaderboard answers,
+// the coin total (a run below full game speed keeps its score off the world board, and says
+// so), reports achievements, shows the world rank when the leaderboard answers,
 // and offers retry (the game again) or main (the lobby, saved on the way out).
 #include <functional>
 #include <string>
@@ -34,6 +35,7 @@ public:
     ui::Label* lb_score = nullptr;
     ui::Label* lb_best_score = nullptr;
     ui::Label* lb_rank = nullptr;
+    ui::Label* lb_off_board = nullptr;  // shown when a slower run was kept off the world board
 
     void Awake() override;
     void OpenPopup() override;

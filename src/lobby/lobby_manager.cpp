@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/comfort.h"
 #include "data/user_data.h"
 #include "engine/application.h"
 #include "engine/input.h"
@@ -29,7 +30,8 @@ constexpr int kFrameRate = 60;
 constexpr float kTouchThreshold = 40;
 constexpr float kFadeSeconds = 0.2f;
 constexpr float kPopupMusicVolume = 0.7f;
-constexpr float kBackdropSpeed = 30;  // layout units a second
+constexpr float kBackdropSpeed = 30;      // layout units a second
+constexpr float kCalmBackdropSpeed = 12;  // with reduce motion
 constexpr float kRewardEffectRaise = 100;
 
 template <typename E, size_t N>
@@ -51,7 +53,7 @@ const std::string& LobbyManager::MenuName(MENU_LIST menu) {
 }
 
 const std::string& LobbyManager::PopupName(POPUP_LIST popup) {
-    static std::string names[6];
+    static std::string names[7];
     return CachedName(popup, names);
 }
 
@@ -99,8 +101,8 @@ void LobbyManager::Awake() {
         fader->ActionFinish = [] {};
     }
 
-    for (POPUP_LIST p :
-         {POPUP_LIST::Popup_Coupon, POPUP_LIST::Popup_ChangeName, POPUP_LIST::Popup_Language})
+    for (POPUP_LIST p : {POPUP_LIST::Popup_Coupon, POPUP_LIST::Popup_ChangeName,
+                         POPUP_LIST::Popup_Language, POPUP_LIST::Popup_Comfort})
         if (PopupBase* popup = GetPopup(p)) popup->isOverlap = true;
 
     ZelmDefines::PlayMusic(LobbyConfig::MUSIC);
@@ -114,7 +116,8 @@ void LobbyManager::Update() {
     if (camera_game) {
         engine::GameObject* cam = camera_game->gameObject();
         engine::Vec3 p = cam->localPosition();
-        p.x += kBackdropSpeed * Defines::timeScale();
+        p.x +=
+            (comfort::ReduceMotion() ? kCalmBackdropSpeed : kBackdropSpeed) * Defines::timeScale();
         cam->SetLocalPosition(p);
     }
     AdvanceTimeCounters(engine::Time::UnscaledDeltaTime());

@@ -48,7 +48,8 @@ public:
         Popup_ChangeName = 2,
         Popup_Coupon = 3,
         Popup_Language = 4,
-        Popup_Privacy = 5
+        Popup_Privacy = 5,
+        Popup_Comfort = 6
     };
 
     static LobbyManager* Instance() { return instance; }
@@ -119,4 +120,4 @@ DORVIK_ENUM_NAMES(LobbyManager::EVENT, POPUP_OPEN, POPUP_CLOSE, POPUP_LAST_CLOSE
                   MENU_BACK, POPUP_OPEN_CUSTOM, RECOMING_TIME)
 DORVIK_ENUM_NAMES(LobbyManager::MENU_LIST, NONE, Menu_Main, Menu_Character, Menu_Ranking)
 DORVIK_ENUM_NAMES(LobbyManager::POPUP_LIST, Popup_CPI, Popup_Option, Popup_ChangeName, Popup_Coupon,
-                  Popup_Language, Popup_Privacy)
+                  Popup_Language, Popup_Privacy, Popup_Comfort)

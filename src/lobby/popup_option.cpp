@@ -38,8 +38,8 @@ void PopupOption::Start() {
         ClosePopup();
     });
     for (engine::GameObject* b :
-         {btn_music, btn_sound, btn_vibrate, btn_quality, btn_language, btn_contact, btn_login,
-          btn_gameid, btn_facebook, btn_share, btn_reset})
+         {btn_music, btn_sound, btn_vibrate, btn_quality, btn_language, btn_comfort, btn_contact,
+          btn_login, btn_gameid, btn_facebook, btn_share, btn_reset})
         BindClick(this, b, [this, b] { OnButton(b); });
     BindClick(this, btn_mod, [this] { OnMod(); });
     const float version = Zelm_Common::Instance() ? Zelm_Common::Instance()->client_version : 0;
@@ -95,6 +95,10 @@ void PopupOption::OnButton(engine::GameObject* clicked) {
     } else if (clicked == btn_language) {
         EventManager::Broadcast(LobbyManager::EVENT::POPUP_OPEN,
                                 LobbyManager::POPUP_LIST::Popup_Language);
+        return;
+    } else if (clicked == btn_comfort) {
+        EventManager::Broadcast(LobbyManager::EVENT::POPUP_OPEN,
+                                LobbyManager::POPUP_LIST::Popup_Comfort);
         return;
     } else if (clicked == btn_contact) {
         if (Zelm_Common* common = Zelm_Common::Instance()) common->SendMail();

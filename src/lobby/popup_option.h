@@ -1,6 +1,6 @@
 #pragma once
-// The settings popup: music, sound, vibration and quality switches, the language popup,
-// contact mail, the social page, sharing, game-service sign-in or copying the game id, the
+// The settings popup: music, sound, vibration and quality switches, the language and comfort
+// popups, contact mail, the social page, sharing, game-service sign-in or copying the game id, the
 // client version, and a reset of all data that stays hidden until the hidden button was
 // tapped ten times in this process.
 #include "framework/popup_base.h"
@@ -23,6 +23,7 @@ public:
     engine::GameObject* btn_vibrate = nullptr;
     engine::GameObject* btn_quality = nullptr;
     engine::GameObject* btn_language = nullptr;
+    engine::GameObject* btn_comfort = nullptr;  // opens the comfort popup
     engine::GameObject* btn_contact = nullptr;
     engine::GameObject* btn_facebook = nullptr;
     engine::GameObject* btn_share = nullptr;

@@ -45,6 +45,8 @@ inline constexpr Color kLoaderBack = Color::RGBA(6, 8, 24);          // between 
 inline constexpr Color kBusyBack = Color::RGBA(20, 24, 56, 220);     // the busy indicator
 inline constexpr Color kClear = Color::RGBA(0, 0, 0, 0);
 inline constexpr Color kFocus = Color::RGBA(0xff, 0xe0, 0x6a);  // the focus ring
+// High contrast: a bright halo right behind the flyer, whatever its own colours.
+inline constexpr Color kHalo = Color::RGBA(0xff, 0xf6, 0xd0, 235);
 }  // namespace palette
 
 // ---- Collision layers -------------------------------------------------------------------

@@ -46,6 +46,7 @@ void BuildLobby() {
     lobby::BuildOptionPopup(popup_root);
     lobby::BuildPrivacyPopup(popup_root);
     lobby::BuildLanguagePopup(popup_root);
+    lobby::BuildComfortPopup(popup_root);
     lobby::BuildChangeNamePopup(popup_root);
     lobby::BuildCouponPopup(popup_root);
 

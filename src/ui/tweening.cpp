@@ -132,6 +132,7 @@ void Tweening::ShakePosition(engine::GameObject* target, float duration, float s
 
 void Tweening::ShakePosition(engine::GameObject* target, float duration, engine::Vec3 strength,
                              int vibrato, float randomness, bool snapping, bool fadeOut) {
+    if (reduceMotion) return;
     TweenRunner* r = RunnerOf(target, true);
     if (!r || !TweenDuration(duration)) return;
     r->StopShake();  // a new shake starts from the resting place, not from a shaken one
@@ -163,6 +164,7 @@ void Tweening::ShakePosition(engine::GameObject* target, float duration, engine:
 
 void Tweening::PunchScale(engine::GameObject* target, engine::Vec3 punch, float duration,
                           int vibrato, float elasticity) {
+    if (reduceMotion) return;
     TweenRunner* r = RunnerOf(target, true);
     if (!r || !TweenDuration(duration)) return;
     r->StopPunch();

@@ -12,6 +12,8 @@ namespace ui {
 class Tweening {
 public:
     static float timeScale;  // global, 1 by default
+    // For players who asked for less motion: shakes and punches are left out.
+    static inline bool reduceMotion = false;
     // Shakes the local position around where it is; returns to it at the end.
     static void ShakePosition(engine::GameObject* target, float duration, float strength,
                               int vibrato = 10, float randomness = 90, bool snapping = false,

@@ -35,7 +35,8 @@ EFFECTS = {
 # Screens the walks together must reach (named after the top-most popup or menu).
 MUST_REACH = [
     "SceneLobby/Menu_Main", "SceneLobby/Menu_Character", "SceneLobby/Menu_Ranking",
-    "SceneLobby/Popup_Option", "SceneLobby/Popup_Language", "SceneLobby/Popup_Privacy",
+    "SceneLobby/Popup_Option", "SceneLobby/Popup_Language", "SceneLobby/Popup_Comfort",
+    "SceneLobby/Popup_Privacy",
     "SceneLobby/Popup_ChangeName", "SceneLobby/Popup_Coupon", "SceneLobby/Popup_CPI",
     "SceneLobby/Popup_Achievements", "SceneLobby/NoticePopup", "SceneLobby/HouseVideo",
     "SceneGame/HUD", "SceneGame/Popup_Pause", "SceneGame/Popup_GameResult",

@@ -1,3 +1,4 @@
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -6,6 +7,7 @@
 #include "backend/client/client.h"
 #include "backend/play_fab_center.h"
 #include "backend/play_fab_manager.h"
+#include "data/comfort.h"
 #include "data/user_data.h"
 #include "engine/object.h"
 #include "engine/pointer.h"
@@ -276,4 +278,45 @@ TEST_F(GameResultOnlineTest, AnAnswerAfterThePlayerLeftChangesNothing) {
     result->Close();
     Frames(10);
     EXPECT_EQ(result->lb_rank->text(), "-");
+}
+
+TEST_F(GameResultOnlineTest, ASlowerRunKeepsItsScoreOffTheWorldBoardAndSaysSo) {
+    using nlohmann::json;
+    // The board as another player's game reads it: the values by player.
+    auto board = [this] {
+        auto call = [this](const std::string& c, const json& body, const std::string& ticket) {
+            dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
+            return json::parse(service->Handle(r).body);
+        };
+        const std::string ticket = call("LoginWithCustomID",
+                                        {{"TitleId", dorvik::server::kGameTitleId},
+                                         {"CustomId", "watcher"},
+                                         {"CreateAccount", true}},
+                                        "")["data"]["SessionTicket"];
+        std::map<std::string, int> values;
+        const json page = call(
+            "GetLeaderboard",
+            {{"StatisticName", "TopScore"}, {"StartPosition", 0}, {"MaxResultsCount", 10}}, ticket);
+        for (const json& row : page["data"]["Leaderboard"])
+            values[row["PlayFabId"]] = row["StatValue"];
+        return values;
+    };
+    comfort::SetGameSpeed(80);
+    GameConfig::score = 8;
+    OpenResult();
+    Frames(10);
+    const auto values = board();
+    EXPECT_EQ(values.count(PlayFabBase::PlayFabId()), 0u);
+    EXPECT_EQ(UserData::Instance()->best_score, 8);  // the player's own best still counts
+    ASSERT_TRUE(result->lb_off_board->gameObject()->activeSelf());
+    EXPECT_NE(result->lb_off_board->text().find("80%"), std::string::npos);
+    EXPECT_EQ(result->lb_rank->text(), "-");
+}
+
+TEST_F(GameResultOnlineTest, AFullSpeedRunSaysNothingAboutTheBoard) {
+    GameConfig::score = 16;
+    OpenResult();
+    Frames(10);
+    EXPECT_FALSE(result->lb_off_board->gameObject()->activeSelf());
+    EXPECT_EQ(result->lb_rank->text(), "1");
 }

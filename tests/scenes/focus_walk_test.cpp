@@ -124,6 +124,13 @@ const Screen kLobbyScreens[] = {
          t.Frames(30);
      },
      3},
+    {"Comfort",
+     [](FocusLobbyTest& t) {
+         t.StartOnline();
+         t.Open(P::Popup_Comfort);
+         t.Frames(30);
+     },
+     4},
     {"ChangeName",
      [](FocusLobbyTest& t) {
          t.StoreRecord([](UserData& r) { r.is_privacy = true; });

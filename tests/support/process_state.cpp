@@ -52,6 +52,7 @@ void ResetProcessState(uint64_t seed) {
     ui::Camera::dragThreshold = 10;
     ui::Camera::clickThreshold = 20;
     ui::Tweening::timeScale = 1;
+    ui::Tweening::reduceMotion = false;
 
     EventManager::ResetForTests();
     AudioManager::ResetForTests();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "data/comfort.h"
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/physics.h"
@@ -45,6 +46,7 @@ constexpr float kFlyerColliderW = geo::kFlyerW, kFlyerColliderH = geo::kFlyerH;
 constexpr engine::Vec2 kFlyerColliderOffset{geo::kFlyerOffset.x, geo::kFlyerOffset.y};
 constexpr float kCoinSize = geo::kCoinSize;
 constexpr float kCageW = geo::kCageW, kCageH = geo::kCageH;
+constexpr int kHaloSize = 150;
 
 // Draw depths inside the game camera.
 constexpr int kDepthTrail = 15, kDepthWall = 0, kDepthCoin = 10, kDepthCage = 12, kDepthFlyer = 20,
@@ -52,26 +54,29 @@ constexpr int kDepthTrail = 15, kDepthWall = 0, kDepthCoin = 10, kDepthCage = 12
 
 PoolTemplate WallTemplate(bool top, ui::Camera* camera) {
     const std::string name = top ? "WallTop" : "WallBot";
-    return PoolTemplate{name, [top, camera, name](GameObject* parent) {
-                            GameObject* go = GameObject::Create(name, parent);
-                            go->SetTag("Wall");
-                            go->AddComponent<engine::BoxCollider2D>();
-                            auto* s = go->AddComponent<ui::Sprite>();
-                            s->SetSprite(top ? "wall_top" : "wall_bot");
-                            s->type = ui::Sprite::Type::Sliced;
-                            s->pivot = ui::Pivot::Bottom;
-                            s->depth = kDepthWall;
-                            s->SetDimensions(kWallWidth, 100);
-                            if (top) {
-                                auto* item = go->AddComponent<wall_top_item>();
-                                item->widget = s;
-                                item->camera = camera;
-                            } else {
-                                go->AddComponent<wall_bot_item>()->widget = s;
-                            }
-                            ui::SetLayerRecursively(go, ui::kLayerGame);
-                            return go;
-                        }};
+    // High contrast is read as the course is built: the switch lives in the lobby.
+    const bool bright = comfort::HighContrast();
+    return PoolTemplate{
+        name, [top, camera, name, bright](GameObject* parent) {
+            GameObject* go = GameObject::Create(name, parent);
+            go->SetTag("Wall");
+            go->AddComponent<engine::BoxCollider2D>();
+            auto* s = go->AddComponent<ui::Sprite>();
+            s->SetSprite(std::string(top ? "wall_top" : "wall_bot") + (bright ? "_hc" : ""));
+            s->type = ui::Sprite::Type::Sliced;
+            s->pivot = ui::Pivot::Bottom;
+            s->depth = kDepthWall;
+            s->SetDimensions(kWallWidth, 100);
+            if (top) {
+                auto* item = go->AddComponent<wall_top_item>();
+                item->widget = s;
+                item->camera = camera;
+            } else {
+                go->AddComponent<wall_bot_item>()->widget = s;
+            }
+            ui::SetLayerRecursively(go, ui::kLayerGame);
+            return go;
+        }};
 }
 
 PoolTemplate CoinTemplate() {
@@ -196,6 +201,11 @@ Character* BuildFlyer(GameObject* world, ui::Camera* camera) {
     afro->color = palette::kWarmTrail;
     c->go_trail_afrochihuahua = afro->gameObject();
     c->go_wall = GameObject::Create("go_wall", go);
+    if (comfort::HighContrast()) {
+        ui::Sprite* halo = AddSprite(go, "go_halo", "particle_soft", kDepthFlyer - 1);
+        halo->SetDimensions(kHaloSize, kHaloSize);
+        halo->color = palette::kHalo;
+    }
     return c;
 }
 

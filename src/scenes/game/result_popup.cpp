@@ -69,6 +69,8 @@ void BuildResultPopup(GameObject* popup_root) {
     p->lb_rank = AddLabel(rank, "lb_rank", "-", PopupText(48, palette::kCaption), {40, 0, 0}, 200);
 
     AddProgress(root, p);
+    p->lb_off_board = AddLabel(root, "lb_off_board", "", PopupText(26, palette::kCaption),
+                               {0, kRankY - 62, 0}, 540);
 
     GameObject* normal = GameObject::Create("go_normal_score", root);
     AddText(normal, "title", "Game_Over", PopupText(64), {0, kResultTitleY, 0}, 480);

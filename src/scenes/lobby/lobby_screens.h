@@ -50,6 +50,7 @@ void BuildRanking(engine::GameObject* menu_root, ui::Camera* cam);
 // The popups, inactive, under the popup root.
 void BuildOptionPopup(engine::GameObject* popup_root);
 void BuildLanguagePopup(engine::GameObject* popup_root);
+void BuildComfortPopup(engine::GameObject* popup_root);
 void BuildPrivacyPopup(engine::GameObject* popup_root);
 void BuildChangeNamePopup(engine::GameObject* popup_root);
 void BuildCouponPopup(engine::GameObject* popup_root);

@@ -1,7 +1,8 @@
 // "Popup_Option": the settings on a blue plate. The four switches as a 2 x 2 grid of tiles
 // (icon, name, state), then language, contact, the official page and share, the sign-in (or
-// the game-id copy once signed in), the game id and the version at the bottom; the version
-// line is also the hidden button that brings up the reset after ten taps.
+// the game-id copy once signed in) beside the comfort settings, the game id and the version
+// at the bottom; the version line is also the hidden button that brings up the reset after ten
+// taps.
 #include "engine/object.h"
 #include "lobby/popup_option.h"
 #include "scenes/lobby/lobby_screens.h"
@@ -74,11 +75,14 @@ void BuildOptionPopup(GameObject* popup_root) {
 
     // Sign-in and the game-id copy share one place: only one shows at a time.
     p->btn_login = AddCaptionButton(r, "btn_login", "button_green", "Lobby_Option_SignIn",
-                                    {0, kLoginY, 0}, 420, kActionH, "icon_trophy")
+                                    {-kColumn, kLoginY, 0}, kActionW, kActionH, "icon_trophy")
                        ->gameObject();
     p->btn_gameid = AddCaptionButton(r, "btn_gameid", "button_green", "Lobby_Option_CopyId",
-                                     {0, kLoginY, 0}, 420, kActionH, "icon_check")
+                                     {-kColumn, kLoginY, 0}, kActionW, kActionH, "icon_check")
                         ->gameObject();
+    p->btn_comfort = AddCaptionButton(r, "btn_comfort", "button", "Lobby_Comfort",
+                                      {kColumn, kLoginY, 0}, kActionW, kActionH, "icon_settings")
+                         ->gameObject();
 
     p->lb_id = AddLabel(r, "lb_id", "", PopupTextStyle(28, palette::kCaption), {0, kIdY, 0}, 560);
     // The version line doubles as the hidden button; it gives no sign of it.
