@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "backend/play_fab_base.h"
+#include "data/comfort.h"
 #include "data/user_data.h"
 #include "engine/durable_file.h"
 #include "engine/log.h"
@@ -189,9 +190,9 @@ void RunTape::Finish() {
     }
     Keep(bytes_, r.claim.score);
     // A new best goes to the service as the run itself; the service flies it again before the
-    // best-score board takes it.
+    // best-score board takes it. A run played slowed down stays off the world board.
     const UserData& user = *UserData::Instance();
-    if (GameConfig::IsBestScore() && user.is_privacy && !user.is_ban)
+    if (GameConfig::IsBestScore() && user.is_privacy && !user.is_ban && comfort::OnWorldBoard())
         if (PlayFabBase* backend = PlayFabBase::Instance())
             backend->RequestCloudScript("submitRun", {{"Record", flight::RunToBase64(bytes_)}});
 }
