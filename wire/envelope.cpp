@@ -13,8 +13,8 @@ std::string JsonText(const json& value) {
 }
 
 Response Success(const json& data) {
-    json body = {{"code", 200}, {"status", "OK"}, {"data", data}};
-    return {200, JsonText(body)};
+    // Written around the data's own text: no copy of the data into an envelope object.
+    return SuccessText(JsonText(data));
 }
 
 Response SuccessText(std::string_view data_text) {
