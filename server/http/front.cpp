@@ -186,7 +186,7 @@ HttpResponse ErrorResponse(wire::Error error, const std::string& message, int st
     return response;
 }
 
-HttpResponse Route(Service& service, const ContentLookup& content, const HttpRequest& request,
+HttpResponse Route(Service& service, const ContentLookup& content, HttpRequest request,
                    int max_json_depth) {
     std::string_view path = PathOf(request.target);
     try {
@@ -231,7 +231,7 @@ HttpResponse Route(Service& service, const ContentLookup& content, const HttpReq
                 wire::Error::InvalidParams,
                 "The request nests deeper than " + std::to_string(max_json_depth) + " levels");
         }
-        Request call = request.call;
+        Request call = std::move(request.call);
         call.call = std::string(path.substr(kClient.size()));
         Response answer = service.Handle(call);
         HttpResponse response;
@@ -534,7 +534,7 @@ struct Session : std::enable_shared_from_this<Session> {
                 [later = std::move(later), request = std::move(request)]() mutable {
                     auto& f = *later.self->front;
                     HttpResponse answer =
-                        Route(f.service, f.content, request, f.options.max_json_depth);
+                        Route(f.service, f.content, std::move(request), f.options.max_json_depth);
                     // A local store beside remote ranks: this thread may sleep in its sync.
                     if (answer.durable_mark != 0) {
                         std::promise<bool> durable;
@@ -550,8 +550,8 @@ struct Session : std::enable_shared_from_this<Session> {
         }
         // A local store: the call runs here; a write it makes is committed at once and its
         // answer waits for the sync that makes it durable, which many writes share.
-        HttpResponse answer =
-            Route(front->service, front->content, request, front->options.max_json_depth);
+        HttpResponse answer = Route(front->service, front->content, std::move(request),
+                                    front->options.max_json_depth);
         const std::uint64_t mark = answer.durable_mark;
         if (mark == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
         front->service.WhenDurable(mark, [later = std::move(later), held = std::move(answer),

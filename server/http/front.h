@@ -70,8 +70,8 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;  // more header fields
 };
 
-// Routes one request; never throws.
-HttpResponse Route(Service& service, const ContentLookup& content, const HttpRequest& request,
+// Routes one request; never throws. Taken by value: the call's body moves on to the service.
+HttpResponse Route(Service& service, const ContentLookup& content, HttpRequest request,
                    int max_json_depth);
 
 // An error answer of the wire format; `status` 0 takes the error's usual one.
