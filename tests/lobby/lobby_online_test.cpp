@@ -185,8 +185,7 @@ namespace {
 std::string CloudSave(dorvik::server::Service& service) {
     using nlohmann::json;
     auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
-        dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
-        return json::parse(service.Handle(r).body);
+        return test_support::CallService(service, c, body, ticket);
     };
     json login = call("LoginWithCustomID",
                       {{"TitleId", dorvik::server::kGameTitleId},

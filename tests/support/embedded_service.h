@@ -22,14 +22,20 @@ inline std::shared_ptr<dorvik::server::Service> OpenEmbeddedService(
     return std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
 }
 
+// One call to the service as a game would make it; the answer's envelope, parsed.
+inline nlohmann::json CallService(dorvik::server::Service& service, const std::string& call,
+                                  const nlohmann::json& body, const std::string& ticket) {
+    dorvik::server::Request r{call, body.dump(), ticket, "application/json", ""};
+    return nlohmann::json::parse(service.Handle(r).body);
+}
+
 // Another player on the best-score board: signs in as `custom_id` (made when new), takes
 // `name` when one is given, and posts `score`.
 inline void AddRival(dorvik::server::Service& service, const std::string& custom_id, int score,
                      const std::string& name = "") {
     using nlohmann::json;
     auto call = [&](const std::string& c, const json& body, const std::string& ticket) {
-        dorvik::server::Request r{c, body.dump(), ticket, "application/json", ""};
-        return json::parse(service.Handle(r).body);
+        return CallService(service, c, body, ticket);
     };
     json login = call("LoginWithCustomID",
                       {{"TitleId", dorvik::server::kGameTitleId},
