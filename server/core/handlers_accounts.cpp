@@ -29,7 +29,8 @@ json ServiceImpl::Login(const Params& p, const char* field, const char* kind) {
                  {"PlayFabId", r.player_id},
                  {"NewlyCreated", r.newly_created},
                  // A first login's last login is this one.
-                 {"LastLoginTime", IsoTime(r.previous_login ? r.previous_login : now)}};
+                 {"LastLoginTime", IsoTime(r.previous_login ? r.previous_login : now)},
+                 {"EntityToken", EntityToken(ticket, r.player_id, now + wire::kTicketLifetimeMs)}};
     if (info) data["InfoResultPayload"] = InfoResultPayload(ask, r.player_id, r.player_id);
     return data;
 }

@@ -224,11 +224,15 @@ Response ServiceImpl::Dispatch(const Request& request) {
             throw Invalid(it.key(), "is not supported by this server");
 
     std::string player;
+    int64_t expires = 0;
     if (!call->login) {
-        player = Authenticate(request.ticket, now);
+        player = Authenticate(request.ticket, now, &expires);
         if (options_.throttle) CheckThrottle("p:" + player, title->config.player, now);
     }
-    return Answer((this->*kHandlers[static_cast<int>(call->call)])(Params{body}, player));
+    json data = (this->*kHandlers[static_cast<int>(call->call)])(Params{body}, player);
+    if (call->call == wire::Call::GetEntityToken)
+        data = EntityToken(request.ticket, player, expires);
+    return Answer(std::move(data));
 }
 
 void ServiceImpl::CheckThrottle(const std::string& key, const TitleConfig::Limit& limit,
@@ -242,7 +246,7 @@ void ServiceImpl::CheckThrottle(const std::string& key, const TitleConfig::Limit
 
 // ---- tickets ----
 
-std::string ServiceImpl::Authenticate(const std::string& ticket, int64_t now) {
+std::string ServiceImpl::Authenticate(const std::string& ticket, int64_t now, int64_t* expires) {
     if (ticket.empty()) throw Failure{Error::NotAuthenticated, "This call needs a session ticket"};
     std::string hash = Sha256(ticket);
     std::optional<TicketRow> row = CachedTicket(hash);
@@ -253,6 +257,7 @@ std::string ServiceImpl::Authenticate(const std::string& ticket, int64_t now) {
     if (!row) throw Failure{Error::InvalidSessionTicket, "The session ticket is not valid"};
     if (row->expires <= now)
         throw Failure{Error::ExpiredAuthToken, "The session ticket has expired"};
+    if (expires) *expires = row->expires;
     return row->player_id;
 }
 

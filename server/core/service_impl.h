@@ -142,12 +142,18 @@ public:
     // title
     json GetCatalogItems(const Params& p, const std::string&);
     json GetUserInventory(const Params&, const std::string& player);
+    // entity calls (handlers_entity.cpp)
+    json GetEntityToken(const Params& p, const std::string& player);
+    json WriteEvents(const Params& p, const std::string& player);
+    json ExecuteFunction(const Params& p, const std::string& player);
 
 private:
     // service.cpp
     Response Dispatch(const Request& request);
     void CheckThrottle(const std::string& key, const TitleConfig::Limit& limit, int64_t now);
-    std::string Authenticate(const std::string& ticket, int64_t now);
+    std::string Authenticate(const std::string& ticket, int64_t now, int64_t* expires = nullptr);
+    // The entity token of a session: the ticket itself, valid exactly as long.
+    static json EntityToken(const std::string& ticket, const std::string& player, int64_t expires);
     std::unique_ptr<RankIndex> MakeRanks();
 
     struct TicketShard {

@@ -218,9 +218,22 @@ HttpResponse Route(Service& service, const ContentLookup& content, HttpRequest r
             response.cache = true;
             return response;
         }
+        // The entity calls have paths of their own; every other call is under /Client/.
+        static constexpr std::pair<std::string_view, std::string_view> kEntityCalls[] = {
+            {"/Authentication/GetEntityToken", "GetEntityToken"},
+            {"/Event/WriteEvents", "WriteEvents"},
+            {"/CloudScript/ExecuteFunction", "ExecuteFunction"},
+        };
+        std::string_view name;
+        for (auto& [entity_path, entity_call] : kEntityCalls)
+            if (path == entity_path) name = entity_call;
         constexpr std::string_view kClient = "/Client/";
-        if (path.substr(0, kClient.size()) != kClient ||
-            !wire::ValidCallName(path.substr(kClient.size()))) {
+        if (name.empty() && path.substr(0, kClient.size()) == kClient) {
+            name = path.substr(kClient.size());
+            for (auto& entity : kEntityCalls)
+                if (name == entity.second) name = {};
+        }
+        if (name.empty() || !wire::ValidCallName(name)) {
             return ErrorResponse(wire::Error::InvalidAPIEndpoint, "No such API endpoint");
         }
         if (request.method != "POST") {
@@ -232,7 +245,7 @@ HttpResponse Route(Service& service, const ContentLookup& content, HttpRequest r
                 "The request nests deeper than " + std::to_string(max_json_depth) + " levels");
         }
         Request call = std::move(request.call);
-        call.call = std::string(path.substr(kClient.size()));
+        call.call = std::string(name);
         Response answer = service.Handle(call);
         HttpResponse response;
         response.status = answer.status;
@@ -503,6 +516,8 @@ struct Session : std::enable_shared_from_this<Session> {
         request.call.content_type = std::string(req[bhttp::field::content_type]);
         auto ticket = req["X-Authorization"];
         if (ticket.empty()) ticket = req["X-Authentication"];
+        // An entity token is the session ticket under another name (see handlers_entity.cpp).
+        if (ticket.empty()) ticket = req["X-EntityToken"];
         request.call.ticket = std::string(ticket);
         request.call.remote = RemoteOf(req);
         request.call.body = std::move(req.body());

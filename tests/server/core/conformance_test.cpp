@@ -253,6 +253,76 @@ TEST_P(Conformance, StatisticsAndTheCatalogAnswerFromWhatTheServiceKeeps) {
     EXPECT_TRUE(catalog.count("coupon1000"));
 }
 
+// The entity token of a login names the same player for as long as its ticket, and the entity
+// calls take it; tokens that are not ours, or no longer good, are refused with 401.
+TEST_P(Conformance, EntityTokensReachTheEntityCalls) {
+    Answer login = Call("LoginWithCustomID", {{"TitleId", service().TitleId()}, {"CustomId", "a"}});
+    ASSERT_EQ(login.status, 200) << login.body.dump();
+    const json& et = login.data()["EntityToken"];
+    EXPECT_EQ(et["Entity"]["Id"], a_.id);
+    EXPECT_EQ(et["Entity"]["Type"], "title_player_account");
+    EXPECT_TRUE(et["TokenExpiration"].is_string());
+    const std::string token = et["EntityToken"];
+
+    Answer again = Call("GetEntityToken", json::object(), token);
+    ASSERT_EQ(again.status, 200) << again.body.dump();
+    EXPECT_EQ(again.data()["Entity"]["Id"], a_.id);
+    EXPECT_EQ(again.data()["TokenExpiration"], et["TokenExpiration"]);
+
+    Answer run =
+        Call("ExecuteFunction",
+             {{"FunctionName", "addNumbers"}, {"FunctionParameter", {{"a", 2}, {"b", 3}}}}, token);
+    ASSERT_EQ(run.status, 200) << run.body.dump();
+    EXPECT_EQ(run.data()["FunctionResult"]["sum"], 5.0);
+    EXPECT_EQ(run.data()["FunctionResultTooLarge"], false);
+    EXPECT_TRUE(run.data()["ExecutionTimeMilliseconds"].is_number_integer());
+
+    Answer wrote = Call(
+        "WriteEvents",
+        {{"Events", {{{"Name", "run_end"}, {"Payload", {{"score", 9}}}}, {{"Name", "menu_open"}}}}},
+        token);
+    ASSERT_EQ(wrote.status, 200) << wrote.body.dump();
+    EXPECT_EQ(wrote.data()["AssignedEventIds"].size(), 2u);
+
+    struct Case {
+        std::string call;
+        json body;
+        std::string token;
+        int status;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"WriteEvents", {{"Events", {{{"Name", "x"}}}}}, "", 401, 1074},
+        {"ExecuteFunction", {{"FunctionName", "echo"}}, "not-a-token", 401, 1100},
+        {"GetEntityToken", json::object(), std::string(64, 'f'), 401, 1100},
+        {"GetEntityToken",
+         {{"Entity", {{"Id", b_.id}, {"Type", "title_player_account"}}}},
+         token,
+         400,
+         1000},
+        {"GetEntityToken", {{"Entity", {{"Type", "master_player_account"}}}}, token, 400, 1000},
+        {"WriteEvents", {{"Events", json::array()}}, token, 400, 1000},
+        {"WriteEvents", {{"Events", {{{"Name", ""}}}}}, token, 400, 1000},
+        {"WriteEvents", {{"Events", {{{"Name", "x"}, {"Payload", "text"}}}}}, token, 400, 1000},
+        {"WriteEvents", {{"Events", {1, 2}}}, token, 400, 1000},
+        {"WriteEvents", {{"Events", json::array({json{{"Name", "x"}}})}}, token, 200, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call + " " + c.body.dump());
+        Answer r = Call(c.call, c.body, c.token);
+        EXPECT_EQ(r.status, c.status) << r.body.dump();
+        if (c.code) EXPECT_EQ(r.code(), c.code);
+    }
+    // Too many events in one call write none of them.
+    json many = json::array();
+    for (int i = 0; i < 201; ++i) many.push_back({{"Name", "x"}});
+    EXPECT_EQ(Call("WriteEvents", {{"Events", many}}, token).code(), 1000);
+
+    // A token ends with its session: expired, it is refused like its ticket.
+    Advance(std::chrono::hours(25));
+    EXPECT_EQ(Call("WriteEvents", {{"Events", {{{"Name", "x"}}}}}, token).code(), 1153);
+}
+
 CORE_TEST_ON_BOTH_STORES(Conformance);
 
 }  // namespace

@@ -220,6 +220,51 @@ std::string Post(const std::string& call, const std::string& body,
            extra_headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// The entity calls are served at their own paths, with X-EntityToken as their token; under
+// /Client/ they are no calls at all, and a path that only looks like one is refused.
+TEST(FrontServe, EntityCallsHaveTheirOwnPathsAndToken) {
+    EchoService service;
+    RunningFront running(service);
+    auto socket = running.Connect();
+    beast::flat_buffer buffer;
+    auto post = [](const std::string& path, const std::string& headers) {
+        return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" +
+               headers + "Content-Length: 2\r\n\r\n{}";
+    };
+    struct Case {
+        std::string path;
+        std::string call;  // empty: refused with 404 before the service
+    };
+    const std::vector<Case> cases = {
+        {"/Authentication/GetEntityToken", "GetEntityToken"},
+        {"/Event/WriteEvents", "WriteEvents"},
+        {"/CloudScript/ExecuteFunction", "ExecuteFunction"},
+        {"/Client/WriteEvents", ""},
+        {"/Client/ExecuteFunction", ""},
+        {"/Event/ExecuteFunction", ""},
+        {"/Authentication/GetEntityToken/extra", ""},
+        {"/CloudScript/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        size_t before = service.Calls();
+        auto answer = Exchange(socket, buffer, post(c.path, "X-EntityToken: ent1\r\n"));
+        if (c.call.empty()) {
+            EXPECT_EQ(answer.result_int(), 404);
+            EXPECT_EQ(service.Calls(), before);
+            continue;
+        }
+        EXPECT_EQ(answer.result_int(), 200);
+        ASSERT_EQ(service.Calls(), before + 1);
+        EXPECT_EQ(service.seen.back().call, c.call);
+        EXPECT_EQ(service.seen.back().ticket, "ent1");
+    }
+    // A session ticket sent with it is the one taken.
+    Exchange(socket, buffer,
+             post("/Event/WriteEvents", "X-Authorization: tick\r\nX-EntityToken: ent\r\n"));
+    EXPECT_EQ(service.seen.back().ticket, "tick");
+}
+
 TEST(FrontServe, KeepsTheConnectionAndHandsOverTicketTypeAndAddress) {
     EchoService service;
     RunningFront running(service);
