@@ -166,15 +166,23 @@ class Game:
         return None
 
     def find_window(self):
+        # By its title, else by its process (a search can fail while another window comes or
+        # goes); what xdotool said last goes into the failure.
         end = time.monotonic() + 30
+        said = ""
         while time.monotonic() < end and self.alive():
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Dorvik$"],
-                                 capture_output=True, text=True).stdout.split()
-            if out:
-                self.window = out[-1]
-                return
+            for how in (["--name", "^Dorvik$"], ["--pid", str(self.proc.pid)]):
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", *how],
+                                       capture_output=True, text=True)
+                out = found.stdout.split()
+                if out:
+                    self.window = out[-1]
+                    return
+                said = found.stderr.strip() or said
             time.sleep(0.1)
-        raise RuntimeError("the game's window never showed")
+        state = "running" if self.alive() else f"exited with {self.proc.poll()}"
+        raise RuntimeError(f"the game's window never showed (the game {state}; xdotool: "
+                           f"{said or 'no window'})")
 
     def click(self, x, y):
         # A player's click: the pointer comes to rest on the button, presses, lets go.
