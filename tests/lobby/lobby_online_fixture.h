@@ -108,6 +108,16 @@ protected:
         ASSERT_TRUE(PlayFabBase::Instance() && PlayFabBase::Instance()->IsLogin());
         CloseNotice();
     }
+    // As StartOnline, on a client whose answers come when they come: signed in, every answer
+    // of the sign-in in, the welcome news dismissed.
+    void StartOnlineLoosely() {
+        UseLooseClient();
+        StartLobby();
+        ASSERT_TRUE(FramesUntil([] { return PlayFabBase::Instance()->IsLogin(); }));
+        ASSERT_TRUE(FramesUntil([] { return PlayFabBase::GetClient()->Pending() == 0; }));
+        Frames(5);
+        CloseNotice();
+    }
     void CloseNotice() {
         for (int i = 0; i < 5 && NoticePopup::IsActive(); ++i) {
             Tap(NoticePopup::Instance()->buttonOk);

@@ -142,12 +142,7 @@ TEST_F(RankingTest, SignedOutRankingWithTheServiceBackOpensTheRankingAfterASignI
     StoreRecord([](UserData& r) { r.is_privacy = true; });
     // A service slow to answer, so the sign-in is seen under way (a lockstep answer would
     // come before the tap's frames are over).
-    UseLooseClient();
-    StartLobby();
-    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::Instance()->IsLogin(); }));
-    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::GetClient()->Pending() == 0; }));
-    Frames(5);
-    CloseNotice();
+    ASSERT_NO_FATAL_FAILURE(StartOnlineLoosely());
     PlayFabBase::Instance()->SetIsLogin(false);
     net->Hang(true);
     TapRanking();
@@ -197,12 +192,7 @@ TEST_F(RankingTest, AnEmptyBoardSaysNoScoresYet) {
 
 TEST_F(RankingTest, BackCancelsTheSpinnerOfABoardThatDoesNotAnswer) {
     StoreRecord([](UserData& r) { r.is_privacy = true; });
-    UseLooseClient();
-    StartLobby();
-    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::Instance()->IsLogin(); }));
-    ASSERT_TRUE(FramesUntil([] { return PlayFabBase::GetClient()->Pending() == 0; }));
-    Frames(5);
-    CloseNotice();
+    ASSERT_NO_FATAL_FAILURE(StartOnlineLoosely());
     net->Hang(true);
     TapRanking();
     ASSERT_EQ(lobby->currentMenu, M::Menu_Ranking);
