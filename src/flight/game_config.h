@@ -2,6 +2,7 @@
 // GameConfig: the record of the run in progress, shared by every flight component.
 // One per process; the game scene resets it on its first frame, so a retry starts clean.
 #include <cstdint>
+#include <string>
 
 class GameConfig {
 public:
@@ -10,6 +11,9 @@ public:
     static inline int32_t coin = 0;       // coins collected this run
     static inline int32_t score = 0;      // score of this run
     static inline int32_t rescue = 0;     // caged characters freed this run
+    // "YYYY-MM-DD" while the run is that UTC day's course (same for every player), else empty.
+    // Set by the lobby before the run starts; kept across retries of the same course.
+    static inline std::string daily_day;
 
     // Draw depths of the backdrop sprites: far planets behind stars behind near planets.
     static constexpr int32_t depth_star = -110;

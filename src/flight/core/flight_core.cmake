@@ -7,7 +7,8 @@ add_library(dorvik_flight_core STATIC
   ${DORVIK_FLIGHT_CORE_DIR}/flight_rules.cpp
   ${DORVIK_FLIGHT_CORE_DIR}/course_plan.cpp
   ${DORVIK_FLIGHT_CORE_DIR}/run_record.cpp
-  ${DORVIK_FLIGHT_CORE_DIR}/refly.cpp)
+  ${DORVIK_FLIGHT_CORE_DIR}/refly.cpp
+  ${DORVIK_FLIGHT_CORE_DIR}/daily_course.cpp)
 # Its include root holds the engine and the core only, so nothing else can creep in.
 set(flight_core_view ${CMAKE_BINARY_DIR}/layers/dorvik_flight_core)
 file(MAKE_DIRECTORY ${flight_core_view}/flight)
