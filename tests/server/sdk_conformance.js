@@ -260,15 +260,23 @@ async function main() {
     await ok("UpdateUserTitleDisplayName", { DisplayName: "Me" + run });
     await ok("GetAccountInfo", {});
     await ok("GetAccountInfo", { PlayFabId: state.friendId });
+    await ok("GetAccountInfo", { TitleDisplayName: "Friend" + run });
     await ok("UpdateUserData", { Data: { save: JSON.stringify({ version: 3 }), gone: null }, Permission: "Private" });
     await ok("UpdateUserData", { Data: { shown: "yes" }, Permission: "Public" });
     await ok("GetUserData", {});
     await ok("GetUserData", { Keys: ["save"] });
+    const data = await ok("GetUserData", {});
+    if (data) {
+        const unchanged = await ok("GetUserData", { IfChangedFromDataVersion: data.DataVersion });
+        if (unchanged && Object.keys(unchanged.Data || {}).length !== 0) fail("GetUserData: sent again unchanged");
+    }
     await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "TopScore", Value: 120 }, { StatisticName: "Coin", Value: 5 }] });
     await ok("GetLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10 });
+    await ok("GetLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10, ProfileConstraints: { ShowDisplayName: true, ShowCreated: true } });
     await ok("GetLeaderboardAroundPlayer", { StatisticName: "TopScore", MaxResultsCount: 5 });
     await ok("AddFriend", { FriendPlayFabId: state.friendId });
     await ok("GetFriendsList", {});
+    await ok("GetFriendsList", { ProfileConstraints: { ShowDisplayName: true, ShowLastLogin: true } });
     await ok("SetFriendTags", { FriendPlayFabId: state.friendId, Tags: ["wingman"] });
     await ok("GetFriendLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10 });
     await ok("RemoveFriend", { FriendPlayFabId: state.friendId });
@@ -320,6 +328,15 @@ async function main() {
     const friendsData = await ok("GetUserReadOnlyData", { PlayFabId: state.friendId, Keys: ["Rank"] });
     if (friendsData && friendsData.Data?.Rank?.Value !== "silver")
         fail("GetUserReadOnlyData: the friend's public key: " + JSON.stringify(friendsData).slice(0, 200));
+
+    // A login that asks for everything the server keeps: the payload as the typings have it.
+    await ok("LoginWithCustomID", {
+        CustomId: "sdk-me-linked-" + run,  // the id LinkCustomID put in the first one's place
+        InfoRequestParameters: {
+            GetUserAccountInfo: true, GetUserData: true, GetUserReadOnlyData: true, GetPlayerStatistics: true,
+            GetTitleData: true, TitleDataKeys: ["minVersion"], GetPlayerProfile: true,
+        },
+    });
 
     // The entity calls, through the library's entity API with the entity token of the login:
     // the ticket is put away, so the token is all the library has to send.
