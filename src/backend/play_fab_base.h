@@ -59,6 +59,8 @@ public:
         GetContentDownloadUrl = 21,    // std::string (key), std::string (address)
         GetTime = 22,                  // backend::client::DateTime
         GetLeaderBoardFail = 23,       // std::string (statistic); page or around-player page
+        GetUserReadOnlyDataForID = 24,  // std::string (player id), PlayFabUserDataResult
+        GetUserReadOnlyDataFail = 25,   // std::string (player id)
     };
 
     // One environment and its title id (scene settings).
@@ -144,6 +146,9 @@ public:
     virtual void RequestUpdateUserData(PlayFabUserData data);
     virtual void RequestClearUserData(PlayFabUserData data);
     void RequestGetUserDataForID(const std::string& playfab_id, const std::string& key);
+    // Another player's read-only data (what the service keeps for them); a failure is
+    // announced too, so a screen waiting for it never waits for nothing.
+    void RequestGetUserReadOnlyDataForID(const std::string& playfab_id, const std::string& key);
 
     // ---- Statistics and leaderboards ---------------------------------------------------
     virtual void RequestUpdatePlayerStatistics(PlayFabPlayerStatistics data);
@@ -245,7 +250,8 @@ DORVIK_ENUM_NAMES(PlayFabBase::RESPONSE_EVENT, Login, GetAccountInfo, UpdateUser
                   GetFriendLeaderBoard, UpdateDisplayNameSuccess, UpdateDisplayNameFail,
                   RedeemCouponSuccess, RedeemCouponFail, GetFriendsList, AddFriendSuccess,
                   RemoveFriend, SetFriendTags, AddFriendFail, GetTitleNews, GetTitleData,
-                  CloudScript, GetContentDownloadUrl, GetTime, GetLeaderBoardFail)
+                  CloudScript, GetContentDownloadUrl, GetTime, GetLeaderBoardFail,
+                  GetUserReadOnlyDataForID, GetUserReadOnlyDataFail)
 
 const char* ServerName(PlayFabBase::SERVER server);
 
