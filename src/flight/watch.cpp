@@ -111,12 +111,13 @@ bool TakeReturn() {
 }
 
 void Control::Start() {
-    if (btn_back) btn_back->onClick.push_back([this] {
-        if (leaving_) return;
-        leaving_ = true;
-        ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
-        Leave();
-    });
+    if (btn_back)
+        btn_back->onClick.push_back([this] {
+            if (leaving_) return;
+            leaving_ = true;
+            ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
+            Leave();
+        });
     // The record flies the run; a touch or a key on the jump button would change it.
     if (btn_jump)
         if (auto* hit = btn_jump->gameObject()->GetComponent<engine::BoxCollider2D>())

@@ -1,6 +1,7 @@
 #pragma once
 // The comfort popup (it opens over the settings): reduce motion, high contrast, the ghost of
-// the best run and the game speed, each a tile showing its state; a tap changes it and it is stored at once.
+// the best run and the game speed, each a tile showing its state; a tap changes it and it is stored
+// at once.
 #include "framework/popup_base.h"
 
 namespace engine {

@@ -221,7 +221,6 @@ void RunStepper::Contacts(int64_t step) {
     }
 }
 
-
 std::span<const std::string_view> SupportedGameVersions() {
     return kVersions;
 }

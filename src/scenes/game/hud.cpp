@@ -56,14 +56,14 @@ void AddReplayHud(GameObject* hud, ui::Camera* cam, GameManager* gm, GameObject*
             {0, 2, 0}, kReplayW - 30);
     if (!watch::Active()) return;
     coin->SetActive(false);
-    ui::Button* back = AddIconButton(hud, "btn_watch_back", "icon_back",
-                                     {.skin = "button_round",
-                                      .sliced = false,
-                                      .depth = kDepthHud,
-                                      .hitW = kPauseHit,
-                                      .hitH = kPauseHit},
-                                     {-view.x / 2 + kPauseInset, view.y / 2 - kPauseInset, 0}, {},
-                                     kDepthHud + 1);
+    ui::Button* back =
+        AddIconButton(hud, "btn_watch_back", "icon_back",
+                      {.skin = "button_round",
+                       .sliced = false,
+                       .depth = kDepthHud,
+                       .hitW = kPauseHit,
+                       .hitH = kPauseHit},
+                      {-view.x / 2 + kPauseInset, view.y / 2 - kPauseInset, 0}, {}, kDepthHud + 1);
     AnchorTo(back->gameObject(), cam, ui::Anchor::Side::TopLeft, kPauseInset, -kPauseInset);
     auto* control = hud->AddComponent<watch::Control>();
     control->btn_back = back;

@@ -1,6 +1,6 @@
 // "Popup_Comfort": over the settings, a plate of four wide tiles (reduce motion, high
-// contrast, the best run's ghost, game speed), each with its icon, its name and its state at the right, and under
-// the speed a line saying what a slower run means for the world board.
+// contrast, the best run's ghost, game speed), each with its icon, its name and its state at the
+// right, and under the speed a line saying what a slower run means for the world board.
 #include "engine/object.h"
 #include "lobby/popup_comfort.h"
 #include "scenes/lobby/lobby_screens.h"
