@@ -40,6 +40,8 @@ RankItem* AddRankRow(GameObject* row, engine::Color plate, engine::Color name_co
     ui::Sprite* bg = AddSliced(row, "bg", "panel_light", kRowW, kRowH, 2);
     bg->color = plate;
     auto* item = row->AddComponent<RankItem>();
+    // A tap plays the player's best run (RankItem); the row stays still under a dragging finger.
+    row->AddComponent<ui::Button>()->pressedScale = 1;
     item->lb_rank = AddLabel(
         row, "lb_rank", "", {.size = 38, .color = palette::kGold, .depth = 4, .overflow = kOneLine},
         {kRankX, 0, 0}, kRankW);
@@ -121,7 +123,7 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
     ui::Sprite* edge = AddSliced(own, "edge", "panel_light", kRowW + 16, kRowH + 16, 1);
     edge->color = palette::kGold;
     ranking->myRankUI = AddRankRow(own, engine::Color::RGBA(0x2b, 0x20, 0x60, 240), palette::kGold);
-    AddCollider(own, kRowW, kRowH);  // a tap plays the player's own best run
+    AddCollider(own, kRowW, kRowH);
 
     menu->btn_change_name =
         AddCaptionButton(go, "btn_change_name", "button_blue", "Lobby_ChangeName_Button",
