@@ -1,7 +1,7 @@
 // The heads-up display: the whole screen is the jump button, and above it the score (big,
 // centred at the top, with the best badge under it once beaten), the coin total at the top
 // left, the pause button at the top right and the start hint (the chosen character and a
-// tapping finger). A run played back says "replay" at the bottom; a watched run has a back
+// tapping finger). A run played back says "replay" at the top; a watched run has a back
 // button where the coins are.
 #include "engine/object.h"
 #include "flight/game_manager.h"
@@ -27,8 +27,8 @@ constexpr int kPauseHit = 88;
 // The start hint's key cap (keyboard) and button (controller), under the tapping finger.
 constexpr int kHintKeyW = 180, kHintH = 60, kHintPad = 72;
 constexpr float kHintY = -165;
-constexpr int kReplayW = 260, kReplayH = 70;
-constexpr float kReplayBottom = 110;
+constexpr int kReplayW = 240, kReplayH = 60;
+constexpr float kReplayTop = 62;  // between the corner buttons, above the score
 
 // Under the tap icon: the key or button that flies, for whoever plays by keys or controller.
 void AddDeviceHint(GameObject* guide) {
@@ -45,14 +45,15 @@ void AddDeviceHint(GameObject* guide) {
     hint->pad = pad->gameObject();
 }
 
-// The "replay" pill over the ground; while watching, back (top left, in the coins' place).
+// The "replay" pill at the top between the corners; while watching, back (top left, in the
+// coins' place).
 void AddReplayHud(GameObject* hud, ui::Camera* cam, GameManager* gm, GameObject* coin) {
     const engine::Vec2 view = ui::Camera::ViewSize();
     ui::Sprite* pill = AddSliced(hud, "go_replay", "panel_light", kReplayW, kReplayH, kDepthHud,
-                                 {0, -view.y / 2 + kReplayBottom, 0});
+                                 {0, view.y / 2 - kReplayTop, 0});
     pill->color = palette::kHelp;
-    AnchorTo(pill->gameObject(), cam, ui::Anchor::Side::Bottom, 0, kReplayBottom);
-    AddText(pill->gameObject(), "lb_replay", "Game_Replay", {.size = 40, .depth = kDepthHud + 1},
+    AnchorTo(pill->gameObject(), cam, ui::Anchor::Side::Top, 0, -kReplayTop);
+    AddText(pill->gameObject(), "lb_replay", "Game_Replay", {.size = 34, .depth = kDepthHud + 1},
             {0, 2, 0}, kReplayW - 30);
     if (!watch::Active()) return;
     coin->SetActive(false);
