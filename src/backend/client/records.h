@@ -132,7 +132,7 @@ struct GetUserDataRequest {
 // The read-only user data the service writes (another player's kept best run): answered as
 // GetUserDataResult.
 struct GetUserReadOnlyDataRequest {
-    static constexpr const char* kCall = "GetUserReadOnlyData";  // TEMP
+    static constexpr const char* kCall = dorvik::wire::call::GetUserReadOnlyData;
     std::string PlayFabId;                                       // empty: the signed-in player
     std::optional<std::vector<std::string>> Keys;
     nlohmann::json ToJson() const;
