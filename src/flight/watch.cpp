@@ -125,6 +125,7 @@ void Control::Start() {
 }
 
 void Control::Update() {
+    if (go_best && go_best->activeSelf()) go_best->SetActive(false);
     if (leaving_ || !Ended()) return;
     after_end_ += engine::Time::UnscaledDeltaTime();
     if (after_end_ < kEndSeconds) return;

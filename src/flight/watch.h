@@ -41,7 +41,8 @@ public:
     static constexpr float kEndSeconds = 1.5f;  // the end stays on screen this long
 
     ui::Button* btn_back = nullptr;
-    ui::Button* btn_jump = nullptr;  // no finger flies a watched run
+    ui::Button* btn_jump = nullptr;         // no finger flies a watched run
+    engine::GameObject* go_best = nullptr;  // the watcher's best is not this run's to beat
 
     void Start() override;
     void Update() override;

@@ -69,6 +69,7 @@ void AddReplayHud(GameObject* hud, ui::Camera* cam, GameManager* gm, GameObject*
     auto* control = hud->AddComponent<watch::Control>();
     control->btn_back = back;
     control->btn_jump = gm->btn_jump;
+    control->go_best = gm->go_best_score;
 }
 
 }  // namespace
@@ -115,8 +116,6 @@ void BuildHud(GameObject* ui_root, ui::Camera* cam, GameManager* gm) {
     AnchorTo(gm->btn_pause->gameObject(), cam, ui::Anchor::Side::TopRight, -kPauseInset,
              -kPauseInset);
 
-    if (RunTape::ReplayRun()) AddReplayHud(hud, cam, gm, coin);
-
     GameObject* guide_go = AddNode(ui_root, "guide_ui", {0, -220, 0});
     auto* guide = guide_go->AddComponent<GuideUI>();
     guide->spr_char = AddSprite(guide_go, "spr_char", "char_0_fly_2", 20);
@@ -124,6 +123,7 @@ void BuildHud(GameObject* ui_root, ui::Camera* cam, GameManager* gm) {
     AddDeviceHint(guide_go);
     guide_go->SetActive(false);
     gm->guide_ui = guide;
+    if (RunTape::ReplayRun()) AddReplayHud(hud, cam, gm, coin);
 }
 
 }  // namespace scenes::game
