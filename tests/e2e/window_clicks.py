@@ -95,8 +95,8 @@ def walk_plans():
         # second goes back to the lobby from the record.
         "record": [record, dict(record, left_out=record["left_out"] - {"btn_main_best"}
                                 | {"btn_retry_best"})],
-        # A best run made beforehand, watched from the player's row (nothing flies a watched
-        # run by a touch): the first game leaves it by back at once; the second pauses it,
+        # A best run made beforehand, watched from the player's row in the list (nothing flies
+        # a watched run by a touch): the first game leaves it by back at once; the second pauses it,
         # continues and watches it to its end, which returns to the ranking.
         "watch": [watch, dict(watch, run_wait=25, left_out=watch["left_out"] | {"btn_watch_back"})],
     }
@@ -113,12 +113,16 @@ class Game:
         self.name = name
         self.dir = os.path.join(WORK, name)
         os.makedirs(self.dir, exist_ok=True)
-        if best_run:  # a headless run by the autopilot leaves its best run in the data folder
+        if best_run:  # a headless run from the lobby: a best run kept and on the board
+            data = os.path.join(self.dir, "data")
+            os.makedirs(data, exist_ok=True)
+            with open(os.path.join(data, "prefs.json"), "w") as f:
+                json.dump({"REAL_SAVE": json.dumps({"save_version": 1, "is_privacy": True})}, f)
             with open(os.path.join(self.dir, "best.script"), "w") as f:
-                f.write("12 autopilot off\n20 quit\n")
-            subprocess.run([BIN, "--headless", "--seed", "5", "--start-scene", "SceneGame",
-                            "--autopilot", "--script", os.path.join(self.dir, "best.script"),
-                            "--data-dir", os.path.join(self.dir, "data")],
+                f.write("2 tap buttonOk\n6.5 tap Menu_Main/btn_start\n8 autopilot on\n"
+                        "16 autopilot off\n22 tap btn_main_best\n26 quit\n")
+            subprocess.run([BIN, "--headless", "--seed", "5", "--script",
+                            os.path.join(self.dir, "best.script"), "--data-dir", data],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.trace_path = os.path.join(self.dir, "trace.jsonl")
         shots = os.path.join(self.dir, "shots")

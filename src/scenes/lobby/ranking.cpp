@@ -40,8 +40,6 @@ RankItem* AddRankRow(GameObject* row, engine::Color plate, engine::Color name_co
     ui::Sprite* bg = AddSliced(row, "bg", "panel_light", kRowW, kRowH, 2);
     bg->color = plate;
     auto* item = row->AddComponent<RankItem>();
-    // A tap plays the player's best run (RankItem); the row stays still under a dragging finger.
-    row->AddComponent<ui::Button>()->pressedScale = 1;
     item->lb_rank = AddLabel(
         row, "lb_rank", "", {.size = 38, .color = palette::kGold, .depth = 4, .overflow = kOneLine},
         {kRankX, 0, 0}, kRankW);
@@ -93,6 +91,9 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
         GameObject* row = GameObject::Create("rank_row", parent);
         AddRankRow(row, engine::Color::RGBA(60, 72, 140, 200), palette::kWhite);
         AddCollider(row, kRowW, kRowH);
+        // A tap plays the player's best run (RankItem); the row keeps still under a dragging
+        // finger.
+        row->AddComponent<ui::Button>()->pressedScale = 1;
         row->AddComponent<ui::DragScrollView>();
         ui::SetLayerRecursively(row, ui::kLayerUI);
         return row;
@@ -123,6 +124,7 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
     ui::Sprite* edge = AddSliced(own, "edge", "panel_light", kRowW + 16, kRowH + 16, 1);
     edge->color = palette::kGold;
     ranking->myRankUI = AddRankRow(own, engine::Color::RGBA(0x2b, 0x20, 0x60, 240), palette::kGold);
+    // A tap plays the player's own best run; no stop of the keys' ring (it is in the list too).
     AddCollider(own, kRowW, kRowH);
 
     menu->btn_change_name =
