@@ -133,7 +133,7 @@ struct GetUserDataRequest {
 // GetUserDataResult.
 struct GetUserReadOnlyDataRequest {
     static constexpr const char* kCall = dorvik::wire::call::GetUserReadOnlyData;
-    std::string PlayFabId;                                       // empty: the signed-in player
+    std::string PlayFabId;  // empty: the signed-in player
     std::optional<std::vector<std::string>> Keys;
     nlohmann::json ToJson() const;
 };
