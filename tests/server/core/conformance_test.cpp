@@ -288,7 +288,7 @@ TEST_P(Conformance, ReadOnlyDataIsReadLikeUserDataAndOnlyTheServiceWritesIt) {
               "platinum");
     EXPECT_EQ(combined.data()["InfoResultPayload"]["UserReadOnlyDataVersion"], version + 1);
     // Both versions come whatever was asked: clients count on them.
-    const json& account_only =
+    const json account_only =
         Call("GetPlayerCombinedInfo", {{"InfoRequestParameters", {{"GetUserAccountInfo", true}}}},
              b_.ticket)
             .data()["InfoResultPayload"];
@@ -305,6 +305,7 @@ TEST_P(Conformance, ReadOnlyDataRefusesHostileRequestsAndBadOperatorWrites) {
     const std::vector<Case> cases = {
         {{{"Keys", "Rank"}}, 1000},
         {{{"Keys", {1, 2}}}, 1000},
+        {{{"Keys", std::vector<std::string>(1001, "k")}}, 1000},
         {{{"IfChangedFromDataVersion", -1}}, 1000},
         {{{"IfChangedFromDataVersion", "3"}}, 1000},
         {{{"PlayFabId", 12}}, 1000},
