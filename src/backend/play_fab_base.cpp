@@ -360,6 +360,28 @@ void PlayFabBase::RequestGetUserDataForID(const std::string& playfab_id, const s
         Ignore());
 }
 
+void PlayFabBase::RequestGetUserReadOnlyDataForID(const std::string& playfab_id,
+                                                  const std::string& key) {
+    if (!is_login) {
+        EventManager::Broadcast<std::string>(E::GetUserReadOnlyDataFail, playfab_id);
+        return;
+    }
+    bc::GetUserReadOnlyDataRequest r;
+    r.PlayFabId = playfab_id;
+    r.Keys = std::vector<std::string>{key};
+    Send<bc::GetUserReadOnlyDataRequest, bc::GetUserDataResult>(
+        r,
+        [playfab_id](const bc::GetUserDataResult& res) {
+            EventManager::Broadcast<std::string, PlayFabUserDataResult>(
+                E::GetUserReadOnlyDataForID, playfab_id, ToResult(res, std::nullopt));
+        },
+        [this, playfab_id](const bc::PlayFabError& e) {
+            last_fail_unreachable = IsUnreachable(e);
+            OnError(e);
+            EventManager::Broadcast<std::string>(E::GetUserReadOnlyDataFail, playfab_id);
+        });
+}
+
 // ---- Statistics and leaderboards -----------------------------------------------------------
 
 void PlayFabBase::RequestUpdatePlayerStatistics(PlayFabPlayerStatistics data) {

@@ -35,30 +35,32 @@ public:
     enum class SERVER { ALPHA = 0, BETA = 1, REAL = 2 };
 
     enum class RESPONSE_EVENT {
-        Login = 0,                     // none; read IsLogin()
-        GetAccountInfo = 1,            // none
-        UpdateUserData = 2,            // PlayFabUserData
-        GetUserData = 3,               // PlayFabUserDataResult
-        GetUserDataForID = 4,          // std::string (player id), PlayFabUserDataResult
-        UpdatePlayerStatistics = 5,    // PlayFabPlayerStatistics
-        GetLeaderBoard = 6,            // none
-        GetLeaderBoardAround = 7,      // none
-        GetFriendLeaderBoard = 8,      // none
-        UpdateDisplayNameSuccess = 9,  // none
-        UpdateDisplayNameFail = 10,    // none
-        RedeemCouponSuccess = 11,      // std::string (first granted item id)
-        RedeemCouponFail = 12,         // std::string (error code name)
-        GetFriendsList = 13,           // none
-        AddFriendSuccess = 14,         // none after an add by id; bool true after one by name
-        RemoveFriend = 15,             // none
-        SetFriendTags = 16,            // none
-        AddFriendFail = 17,            // none
-        GetTitleNews = 18,             // none
-        GetTitleData = 19,             // none
-        CloudScript = 20,              // std::string (function), nlohmann::json (result)
-        GetContentDownloadUrl = 21,    // std::string (key), std::string (address)
-        GetTime = 22,                  // backend::client::DateTime
-        GetLeaderBoardFail = 23,       // std::string (statistic); page or around-player page
+        Login = 0,                      // none; read IsLogin()
+        GetAccountInfo = 1,             // none
+        UpdateUserData = 2,             // PlayFabUserData
+        GetUserData = 3,                // PlayFabUserDataResult
+        GetUserDataForID = 4,           // std::string (player id), PlayFabUserDataResult
+        UpdatePlayerStatistics = 5,     // PlayFabPlayerStatistics
+        GetLeaderBoard = 6,             // none
+        GetLeaderBoardAround = 7,       // none
+        GetFriendLeaderBoard = 8,       // none
+        UpdateDisplayNameSuccess = 9,   // none
+        UpdateDisplayNameFail = 10,     // none
+        RedeemCouponSuccess = 11,       // std::string (first granted item id)
+        RedeemCouponFail = 12,          // std::string (error code name)
+        GetFriendsList = 13,            // none
+        AddFriendSuccess = 14,          // none after an add by id; bool true after one by name
+        RemoveFriend = 15,              // none
+        SetFriendTags = 16,             // none
+        AddFriendFail = 17,             // none
+        GetTitleNews = 18,              // none
+        GetTitleData = 19,              // none
+        CloudScript = 20,               // std::string (function), nlohmann::json (result)
+        GetContentDownloadUrl = 21,     // std::string (key), std::string (address)
+        GetTime = 22,                   // backend::client::DateTime
+        GetLeaderBoardFail = 23,        // std::string (statistic); page or around-player page
+        GetUserReadOnlyDataForID = 24,  // std::string (player id), PlayFabUserDataResult
+        GetUserReadOnlyDataFail = 25,   // std::string (player id)
     };
 
     // One environment and its title id (scene settings).
@@ -144,6 +146,9 @@ public:
     virtual void RequestUpdateUserData(PlayFabUserData data);
     virtual void RequestClearUserData(PlayFabUserData data);
     void RequestGetUserDataForID(const std::string& playfab_id, const std::string& key);
+    // Another player's read-only data (what the service keeps for them); a failure is
+    // announced too, so a screen waiting for it never waits for nothing.
+    void RequestGetUserReadOnlyDataForID(const std::string& playfab_id, const std::string& key);
 
     // ---- Statistics and leaderboards ---------------------------------------------------
     virtual void RequestUpdatePlayerStatistics(PlayFabPlayerStatistics data);
@@ -245,7 +250,8 @@ DORVIK_ENUM_NAMES(PlayFabBase::RESPONSE_EVENT, Login, GetAccountInfo, UpdateUser
                   GetFriendLeaderBoard, UpdateDisplayNameSuccess, UpdateDisplayNameFail,
                   RedeemCouponSuccess, RedeemCouponFail, GetFriendsList, AddFriendSuccess,
                   RemoveFriend, SetFriendTags, AddFriendFail, GetTitleNews, GetTitleData,
-                  CloudScript, GetContentDownloadUrl, GetTime, GetLeaderBoardFail)
+                  CloudScript, GetContentDownloadUrl, GetTime, GetLeaderBoardFail,
+                  GetUserReadOnlyDataForID, GetUserReadOnlyDataFail)
 
 const char* ServerName(PlayFabBase::SERVER server);
 

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kReduceMotion = "ReduceMotion";
 constexpr const char* kHighContrast = "HighContrast";
 constexpr const char* kGameSpeed = "GameSpeed";
+constexpr const char* kGhost = "Ghost";
 
 bool ValidSpeed(int64_t percent) {
     return std::find(std::begin(kSpeeds), std::end(kSpeeds), percent) != std::end(kSpeeds);
@@ -36,6 +37,13 @@ bool HighContrast() {
 }
 void SetHighContrast(bool on) {
     Store(kHighContrast, on ? 1 : 0);
+}
+
+bool Ghost() {
+    return engine::Prefs::GetInt(kGhost, 1) != 0;
+}
+void SetGhost(bool on) {
+    Store(kGhost, on ? 1 : 0);
 }
 
 int GameSpeed() {

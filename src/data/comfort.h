@@ -1,6 +1,7 @@
 #pragma once
-// The comfort switches: reduce motion, high contrast and the game speed. Kept in the
-// preference store beside music and sound; all off and full speed until the player asks.
+// The comfort switches: reduce motion, high contrast, the game speed and the ghost of the best
+// run. Kept in the preference store beside music and sound; all off and full speed until the
+// player asks, except the ghost, which flies until switched off.
 namespace comfort {
 
 inline constexpr int kSpeeds[] = {100, 90, 80};  // percent, in the order the button steps
@@ -16,6 +17,9 @@ void SetGameSpeed(int percent);
 int NextGameSpeed(int percent);
 // The run's time scale for the game speed.
 float TimeScale();
+// Whether the best run flies beside the player as a ghost.
+bool Ghost();
+void SetGhost(bool on);
 // Only full-speed runs go to the world board.
 bool OnWorldBoard();
 // Hands reduce motion to the pieces that move on their own (focus ring, tweens).

@@ -16,6 +16,7 @@
 #include "flight/guide_ui.h"
 #include "flight/popup_pause.h"
 #include "flight/run_tape.h"
+#include "flight/watch.h"
 #include "framework/defines.h"
 #include "framework/loading_ui.h"
 #include "framework/menu_base.h"
@@ -184,6 +185,8 @@ void GameManager::GameOver() {
 engine::Co GameManager::GameOverSequence() {
     co_await engine::NextFrame();
     co_await engine::WaitSeconds(kResultDelay);
+    // A watched run is someone's record: no result, nothing paid (it leaves by itself).
+    if (watch::Active()) co_return;
     OpenPopup(POPUP_LIST::Popup_GameResult);
 }
 

@@ -23,7 +23,7 @@ void PopupComfort::Start() {
         ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::PopupClose);
         ClosePopup();
     });
-    for (engine::GameObject* b : {btn_motion, btn_contrast, btn_speed})
+    for (engine::GameObject* b : {btn_motion, btn_contrast, btn_ghost, btn_speed})
         BindClick(this, b, [this, b] { OnButton(b); });
     EventManager::AddListener(GlobalOption::Event::Localize, this, &PopupComfort::UpdateLabels);
     UpdateLabels();
@@ -37,6 +37,7 @@ void PopupComfort::OpenPopup() {
 void PopupComfort::UpdateLabels() {
     SetText(lb_motion, OnOff(comfort::ReduceMotion()));
     SetText(lb_contrast, OnOff(comfort::HighContrast()));
+    SetText(lb_ghost, OnOff(comfort::Ghost()));
     SetText(lb_speed, fmt::format("{}%", comfort::GameSpeed()));
     SetText(lb_speed_note,
             ZelmDefines::GetLocalization(comfort::OnWorldBoard() ? "Lobby_Comfort_SpeedNote"
@@ -49,6 +50,8 @@ void PopupComfort::OnButton(engine::GameObject* clicked) {
         comfort::SetReduceMotion(!comfort::ReduceMotion());
     else if (clicked == btn_contrast)
         comfort::SetHighContrast(!comfort::HighContrast());
+    else if (clicked == btn_ghost)
+        comfort::SetGhost(!comfort::Ghost());
     else if (clicked == btn_speed)
         comfort::SetGameSpeed(comfort::NextGameSpeed(comfort::GameSpeed()));
     UpdateLabels();

@@ -4,6 +4,8 @@
 
 #include "backend/play_fab_base.h"
 #include "framework/defines.h"
+#include "framework/zelm_defines.h"
+#include "lobby/rank_watch.h"
 #include "ui/label.h"
 
 namespace {
@@ -20,7 +22,15 @@ std::string RankItem::NameText(const std::string& id, const std::string& name) {
 }
 
 void RankItem::UpdateData(int rank, const std::string& id, const std::string& name, int score) {
+    id_ = id;
     if (lb_rank) lb_rank->SetText(RankText(rank));
     if (lb_name) lb_name->SetText(NameText(id, name));
     if (lb_score) lb_score->SetText(Defines::ReplacePrice(score));
+}
+
+void RankItem::OnClick() {
+    RankWatch* watcher = RankWatch::Instance();
+    if (id_.empty() || !watcher || watcher->Waiting()) return;
+    ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
+    watcher->Request(id_);
 }

@@ -11,9 +11,10 @@ its effect in the trace (a sound, a popup, a scene, an address, ...) or change t
 on screen; a click that does nothing fails, naming the screen and the button. At the end
 every screen on the list below must have been reached.
 
-Four walks run side by side, each in its own X server and window size, each leaving out
+Five walks run side by side, each in its own X server and window size, each leaving out
 what another one covers: settings and collection; ranking and free coins; a run from the
-lobby; a run flown by the autopilot to a new record.
+lobby; a run flown by the autopilot to a new record; the player's best run watched from the
+ranking.
 
 usage: window_clicks.py DORVIK WORK [--walk NAME]
 """
@@ -63,13 +64,18 @@ def walk_plans():
     how long it waits in the lobby for buttons to come, and whether it ends back in the
     lobby after a run."""
     game = {"flags": [], "script": [], "size": None, "left_out": set(), "lobby_wait": 0,
-            "run_wait": 8, "ends_after_run": False}
+            "run_wait": 8, "ends_after_run": False, "best_run": False}
     # A run the autopilot flies to a new record (a fresh record: any score is one); the
     # result's two buttons, one in each game.
     record = dict(game, flags=["--start-scene", "SceneGame", "--autopilot"],
                   script=["10 autopilot off"], size=(600, 900), ends_after_run=True, run_wait=14,
                   left_out={"UI/btn_jump", "HUD/btn_pause", "HouseBanner", "btn_main_best",
                             "btn_continue"})
+    watch = dict(game, best_run=True, ends_after_run=True, run_wait=4,
+                 left_out={"Menu_Main/btn_start", "Menu_Main/btn_character", "Menu_Main/btn_cpi",
+                           "Menu_Main/btn_option", "Menu_Main/btn_achievement", "HouseBanner",
+                           "btn_detail", "Menu_Ranking/btn_change_name", "Menu_Ranking/btn_main",
+                           "Menu_Ranking/btn_option", "UI/btn_jump", "btn_out"})
     return {
         # Settings, language, achievements, the quit question.
         "settings": [dict(game, left_out={"Menu_Main/btn_ranking", "Menu_Main/btn_cpi",
@@ -89,6 +95,10 @@ def walk_plans():
         # second goes back to the lobby from the record.
         "record": [record, dict(record, left_out=record["left_out"] - {"btn_main_best"}
                                 | {"btn_retry_best"})],
+        # A best run made beforehand, watched from the player's row in the list (nothing flies
+        # a watched run by a touch): the first game leaves it by back at once; the second pauses it,
+        # continues and watches it to its end, which returns to the ranking.
+        "watch": [watch, dict(watch, run_wait=25, left_out=watch["left_out"] | {"btn_watch_back"})],
     }
 
 
@@ -99,10 +109,21 @@ def xdo(*args):
 class Game:
     """One start of the game in a window, read through its trace."""
 
-    def __init__(self, name, extra=(), script=()):
+    def __init__(self, name, extra=(), script=(), best_run=False):
         self.name = name
         self.dir = os.path.join(WORK, name)
         os.makedirs(self.dir, exist_ok=True)
+        if best_run:  # a headless run from the lobby: a best run kept and on the board
+            data = os.path.join(self.dir, "data")
+            os.makedirs(data, exist_ok=True)
+            with open(os.path.join(data, "prefs.json"), "w") as f:
+                json.dump({"REAL_SAVE": json.dumps({"save_version": 1, "is_privacy": True})}, f)
+            with open(os.path.join(self.dir, "best.script"), "w") as f:
+                f.write("2 tap buttonOk\n6.5 tap Menu_Main/btn_start\n8 autopilot on\n"
+                        "16 autopilot off\n22 tap btn_main_best\n26 quit\n")
+            subprocess.run([BIN, "--headless", "--seed", "5", "--script",
+                            os.path.join(self.dir, "best.script"), "--data-dir", data],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.trace_path = os.path.join(self.dir, "trace.jsonl")
         shots = os.path.join(self.dir, "shots")
         os.makedirs(shots, exist_ok=True)
@@ -242,7 +263,7 @@ def quiet_by_design(name, b, screen):
 
 def walk(name, plan, deadline):
     left_out, ends_after_run, size = plan["left_out"], plan["ends_after_run"], plan["size"]
-    game = Game(name, plan["flags"], plan["script"])
+    game = Game(name, plan["flags"], plan["script"], plan["best_run"])
     log_lines, failures, reached, quiet = [], [], {}, []
     t0 = time.monotonic()
 

@@ -35,9 +35,10 @@ TEST_F(ComfortPopupTest, TilesFlipTheSwitchesWhichOutliveARestart) {
 
     const std::string on = ZelmDefines::GetLocalization(CSV::Lobby_Option_ON);
     const std::string off = ZelmDefines::GetLocalization(CSV::Lobby_Option_OFF);
-    // Everything off and full speed until asked.
+    // Everything off and full speed until asked; the best run's ghost flies.
     EXPECT_EQ(c->lb_motion->text(), off);
     EXPECT_EQ(c->lb_contrast->text(), off);
+    EXPECT_EQ(c->lb_ghost->text(), on);
     EXPECT_EQ(c->lb_speed->text(), "100%");
     EXPECT_FALSE(
         engine::Prefs::HasKey("GameSpeed"));  // nothing stored for a player who never chose
@@ -47,6 +48,8 @@ TEST_F(ComfortPopupTest, TilesFlipTheSwitchesWhichOutliveARestart) {
     EXPECT_TRUE(ui::Tweening::reduceMotion);  // handed on at once, not at the next start
     Tap(c->btn_contrast);
     EXPECT_EQ(c->lb_contrast->text(), on);
+    Tap(c->btn_ghost);
+    EXPECT_EQ(c->lb_ghost->text(), off);
     Tap(c->btn_speed);
     EXPECT_EQ(c->lb_speed->text(), "90%");
     Tap(c->btn_speed);
@@ -59,6 +62,7 @@ TEST_F(ComfortPopupTest, TilesFlipTheSwitchesWhichOutliveARestart) {
     engine::Prefs::Open(file);
     EXPECT_TRUE(comfort::ReduceMotion());
     EXPECT_TRUE(comfort::HighContrast());
+    EXPECT_FALSE(comfort::Ghost());
     EXPECT_EQ(comfort::GameSpeed(), 80);
 
     Tap(c->btn_speed);

@@ -74,6 +74,9 @@ json GetUserDataRequest::ToJson() const {
     if (Keys) j["Keys"] = client::Keys(*Keys);
     return j;
 }
+json GetUserReadOnlyDataRequest::ToJson() const {
+    return GetUserDataRequest{PlayFabId, Keys}.ToJson();
+}
 json UpdateUserDataRequest::ToJson() const {
     json data = json::object();
     for (const auto& [key, value] : Data) data[key] = value ? json(*value) : json(nullptr);

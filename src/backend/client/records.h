@@ -129,6 +129,14 @@ struct GetUserDataRequest {
     std::optional<std::vector<std::string>> Keys;
     nlohmann::json ToJson() const;
 };
+// The read-only user data the service writes (another player's kept best run): answered as
+// GetUserDataResult.
+struct GetUserReadOnlyDataRequest {
+    static constexpr const char* kCall = dorvik::wire::call::GetUserReadOnlyData;
+    std::string PlayFabId;  // empty: the signed-in player
+    std::optional<std::vector<std::string>> Keys;
+    nlohmann::json ToJson() const;
+};
 struct UpdateUserDataRequest {
     static constexpr const char* kCall = dorvik::wire::call::UpdateUserData;
     std::map<std::string, std::optional<std::string>> Data;  // nullopt removes the key

@@ -13,6 +13,7 @@
 #include "flight/character.h"
 #include "flight/coin_item.h"
 #include "flight/field_manager.h"
+#include "flight/ghost.h"
 #include "flight/ground_strip.h"
 #include "flight/hit_checker.h"
 #include "flight/prison_item.h"
@@ -49,8 +50,8 @@ constexpr float kCageW = geo::kCageW, kCageH = geo::kCageH;
 constexpr int kHaloSize = 150;
 
 // Draw depths inside the game camera.
-constexpr int kDepthTrail = 15, kDepthWall = 0, kDepthCoin = 10, kDepthCage = 12, kDepthFlyer = 20,
-              kDepthGround = 30;
+constexpr int kDepthTrail = 15, kDepthWall = 0, kDepthCoin = 10, kDepthCage = 12, kDepthGhost = 18,
+              kDepthFlyer = 20, kDepthGround = 30;
 
 PoolTemplate WallTemplate(bool top, ui::Camera* camera) {
     const std::string name = top ? "WallTop" : "WallBot";
@@ -209,6 +210,16 @@ Character* BuildFlyer(GameObject* world, ui::Camera* camera) {
     return c;
 }
 
+// The best run's ghost: the character's art only, no collider and no trail. Made before the
+// flyer, so in each physics step it reads where the flyer was before the flyer moves.
+Ghost* BuildGhost(GameObject* world) {
+    GameObject* go = AddNode(world, "Ghost", {0, kFlyerStartY, 0});
+    auto* ghost = go->AddComponent<Ghost>();
+    ghost->char_body = AddCharBody(go, kDepthGhost);
+    ghost->char_body->spr_fly_animation->framesPerSecond = 12;
+    return ghost;
+}
+
 }  // namespace
 
 void BuildWorld(GameObject* content, World& w) {
@@ -219,7 +230,9 @@ void BuildWorld(GameObject* content, World& w) {
     AddSpaceBackdrop(world, w.camera, {.randomColor = true, .planets = 8});
     BuildCourse(world, w);
     BuildEdges(world, w.camera);
+    Ghost* ghost = BuildGhost(world);
     w.character = BuildFlyer(world, w.camera);
+    ghost->player = w.character;
     tape->field = w.field;
     tape->character = w.character;
     ui::SetLayerRecursively(world, ui::kLayerGame);

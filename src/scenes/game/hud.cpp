@@ -1,10 +1,13 @@
 // The heads-up display: the whole screen is the jump button, and above it the score (big,
 // centred at the top, with the best badge under it once beaten), the coin total at the top
 // left, the pause button at the top right and the start hint (the chosen character and a
-// tapping finger).
+// tapping finger). A run played back says "replay" at the top; a watched run has a back
+// button where the coins are.
 #include "engine/object.h"
 #include "flight/game_manager.h"
 #include "flight/guide_ui.h"
+#include "flight/run_tape.h"
+#include "flight/watch.h"
 #include "framework/number_ui.h"
 #include "scenes/game/game_screens.h"
 #include "ui/button.h"
@@ -24,6 +27,8 @@ constexpr int kPauseHit = 88;
 // The start hint's key cap (keyboard) and button (controller), under the tapping finger.
 constexpr int kHintKeyW = 180, kHintH = 60, kHintPad = 72;
 constexpr float kHintY = -165;
+constexpr int kReplayW = 240, kReplayH = 60;
+constexpr float kReplayTop = 62;  // between the corner buttons, above the score
 
 // Under the tap icon: the key or button that flies, for whoever plays by keys or controller.
 void AddDeviceHint(GameObject* guide) {
@@ -38,6 +43,33 @@ void AddDeviceHint(GameObject* guide) {
     AddLabel(pad->gameObject(), "lb_pad", "A", {.size = 34, .depth = 22}, {0, 3, 0}, kHintPad);
     hint->keys = key->gameObject();
     hint->pad = pad->gameObject();
+}
+
+// The "replay" pill at the top between the corners; while watching, back (top left, in the
+// coins' place).
+void AddReplayHud(GameObject* hud, ui::Camera* cam, GameManager* gm, GameObject* coin) {
+    const engine::Vec2 view = ui::Camera::ViewSize();
+    ui::Sprite* pill = AddSliced(hud, "go_replay", "panel_light", kReplayW, kReplayH, kDepthHud,
+                                 {0, view.y / 2 - kReplayTop, 0});
+    pill->color = palette::kHelp;
+    AnchorTo(pill->gameObject(), cam, ui::Anchor::Side::Top, 0, -kReplayTop);
+    AddText(pill->gameObject(), "lb_replay", "Game_Replay", {.size = 34, .depth = kDepthHud + 1},
+            {0, 2, 0}, kReplayW - 30);
+    if (!watch::Active()) return;
+    coin->SetActive(false);
+    ui::Button* back =
+        AddIconButton(hud, "btn_watch_back", "icon_back",
+                      {.skin = "button_round",
+                       .sliced = false,
+                       .depth = kDepthHud,
+                       .hitW = kPauseHit,
+                       .hitH = kPauseHit},
+                      {-view.x / 2 + kPauseInset, view.y / 2 - kPauseInset, 0}, {}, kDepthHud + 1);
+    AnchorTo(back->gameObject(), cam, ui::Anchor::Side::TopLeft, kPauseInset, -kPauseInset);
+    auto* control = hud->AddComponent<watch::Control>();
+    control->btn_back = back;
+    control->btn_jump = gm->btn_jump;
+    control->go_best = gm->go_best_score;
 }
 
 }  // namespace
@@ -91,6 +123,7 @@ void BuildHud(GameObject* ui_root, ui::Camera* cam, GameManager* gm) {
     AddDeviceHint(guide_go);
     guide_go->SetActive(false);
     gm->guide_ui = guide;
+    if (RunTape::ReplayRun()) AddReplayHud(hud, cam, gm, coin);
 }
 
 }  // namespace scenes::game

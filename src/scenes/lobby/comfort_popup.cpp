@@ -1,6 +1,6 @@
-// "Popup_Comfort": over the settings, a plate of three wide tiles (reduce motion, high
-// contrast, game speed), each with its icon, its name and its state at the right, and under
-// the speed a line saying what a slower run means for the world board.
+// "Popup_Comfort": over the settings, a plate of four wide tiles (reduce motion, high
+// contrast, the best run's ghost, game speed), each with its icon, its name and its state at the
+// right, and under the speed a line saying what a slower run means for the world board.
 #include "engine/object.h"
 #include "lobby/popup_comfort.h"
 #include "scenes/lobby/lobby_screens.h"
@@ -12,8 +12,8 @@ namespace {
 
 using engine::GameObject;
 
-constexpr int kW = 600, kH = 720, kTileW = 500, kTileH = 124;
-constexpr float kTitleY = 280, kFirstY = 150, kPitch = 144, kNoteY = -265;
+constexpr int kW = 600, kH = 860, kTileW = 500, kTileH = 124;
+constexpr float kTitleY = 350, kFirstY = 220, kPitch = 144, kNoteY = -340;
 
 GameObject* AddTile(GameObject* root, const std::string& name, const std::string& icon,
                     const std::string& key, float y, ui::Label*& state) {
@@ -48,7 +48,9 @@ void BuildComfortPopup(GameObject* popup_root) {
     FocusFirst(p->btn_motion);
     p->btn_contrast = AddTile(r, "btn_contrast", "icon_star", "Lobby_Comfort_Contrast",
                               kFirstY - kPitch, p->lb_contrast);
-    p->btn_speed = AddTile(r, "btn_speed", "icon_play", "Lobby_Comfort_Speed", kFirstY - 2 * kPitch,
+    p->btn_ghost = AddTile(r, "btn_ghost", "icon_character", "Lobby_Comfort_Ghost",
+                           kFirstY - 2 * kPitch, p->lb_ghost);
+    p->btn_speed = AddTile(r, "btn_speed", "icon_play", "Lobby_Comfort_Speed", kFirstY - 3 * kPitch,
                            p->lb_speed);
     p->lb_speed_note = AddLabel(r, "lb_speed_note", "", PopupTextStyle(28, palette::kCaption),
                                 {0, kNoteY, 0}, kW - 60, 110);

@@ -7,6 +7,7 @@
 #include "framework/zelm_defines.h"
 #include "lobby/lobby_menu_ranking.h"
 #include "lobby/rank_item.h"
+#include "lobby/rank_watch.h"
 #include "lobby/ranking_best_score.h"
 #include "scenes/lobby/lobby_screens.h"
 #include "ui/button.h"
@@ -90,6 +91,9 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
         GameObject* row = GameObject::Create("rank_row", parent);
         AddRankRow(row, engine::Color::RGBA(60, 72, 140, 200), palette::kWhite);
         AddCollider(row, kRowW, kRowH);
+        // A tap plays the player's best run (RankItem); the row keeps still under a dragging
+        // finger.
+        row->AddComponent<ui::Button>()->pressedScale = 1;
         row->AddComponent<ui::DragScrollView>();
         ui::SetLayerRecursively(row, ui::kLayerUI);
         return row;
@@ -120,12 +124,16 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
     ui::Sprite* edge = AddSliced(own, "edge", "panel_light", kRowW + 16, kRowH + 16, 1);
     edge->color = palette::kGold;
     ranking->myRankUI = AddRankRow(own, engine::Color::RGBA(0x2b, 0x20, 0x60, 240), palette::kGold);
+    // A tap plays the player's own best run; no stop of the keys' ring (it is in the list too).
+    AddCollider(own, kRowW, kRowH);
 
     menu->btn_change_name =
         AddCaptionButton(go, "btn_change_name", "button_blue", "Lobby_ChangeName_Button",
                          {0, kNameButtonY, 0}, 420, 110, "icon_character")
             ->gameObject();
     go->SetActive(false);
+    // Beside the menus, awake while the ranking is hidden: a run watched from it returns here.
+    menu_root->AddComponent<RankWatch>();
 }
 
 }  // namespace scenes::lobby
