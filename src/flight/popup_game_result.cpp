@@ -98,10 +98,9 @@ void PopupGameResult::Settle() {
     user->coin += GameConfig::coin;
     user->Save("empty", true);
     // A slower run is a fine run for the player's own best, but not a fair one on the world
-    // board; the coin balance is the player's own and still goes up.
-    if (comfort::OnWorldBoard()) {
-        user->UploadScore(kTopScore, static_cast<int32_t>(GameConfig::score));
-    } else if (lb_off_board) {
+    // board; the coin balance is the player's own and still goes up. The best score itself
+    // goes as the run's record when the run ends (RunTape), never as a number.
+    if (!comfort::OnWorldBoard() && lb_off_board) {
         std::string text = ZelmDefines::GetLocalization("Game_OffBoard");
         if (const size_t at = text.find("{0}"); at != std::string::npos)
             text.replace(at, 3, std::to_string(comfort::GameSpeed()));

@@ -227,7 +227,7 @@ protected:
     void SetUp() override {
         GamePopupsTest::SetUp();
         PlayFabCenter::ResetForTests();
-        service = test_support::OpenEmbeddedService(dir_);
+        service = test_support::OpenEmbeddedService(dir_, /*plain_best=*/true);
         PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
             backend::client::MakeServiceTransport(service), true));
         auto& world = engine::World::Get();
