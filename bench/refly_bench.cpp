@@ -6,11 +6,10 @@
 // measured in the same process).
 //
 //   refly_bench [--assets DIR] [--runs N] [--repeat R] [--keep DIR] [--records DIR]
-//               [--outcomes FILE] [--longest SECONDS]
+//               [--outcomes FILE]
 // --keep writes the records made; --records flies the records of a folder instead of making
 // new ones; --outcomes writes each record's re-flown end, one line each, so two builds can be
-// compared (a Release build and a sanitizer build must agree line for line); --longest caps
-// the flight of the last run (600 s by default).
+// compared (a Release build and a sanitizer build must agree line for line).
 #include <time.h>
 
 #include <algorithm>
@@ -47,7 +46,6 @@ struct Options {
     fs::path assets;
     int runs = 100;
     int repeat = 5;
-    double longest = 600;
     fs::path keep, records, outcomes;
 };
 
@@ -68,8 +66,6 @@ Options Parse(int argc, char** argv) {
             o.records = v;
         else if (a == "--outcomes")
             o.outcomes = v;
-        else if (a == "--longest")
-            o.longest = std::max(20.0, std::atof(v.c_str()));
         else
             std::fprintf(stderr, "refly_bench: unknown option %s (ignored)\n", a.c_str());
     }
@@ -149,7 +145,7 @@ int main(int argc, char** argv) {
         for (const fs::path& f : files) made.push_back({ReadAll(f), 0});
     } else {
         for (int i = 0; i < o.runs; ++i) {
-            const double seconds = 10 + (o.longest - 10) * i / (o.runs - 1);
+            const double seconds = 10 + 590.0 * i / (o.runs - 1);
             made.push_back(FlyOne(1000 + static_cast<uint64_t>(i), seconds, data));
             if (made.back().bytes.empty()) {
                 std::fprintf(stderr, "refly_bench: run %d did not end\n", i);

@@ -51,6 +51,7 @@ void PopupGameResult::Awake() {
     if (lb_off_board) lb_off_board->gameObject()->SetActive(false);
     using R = PlayFabBase::RESPONSE_EVENT;
     EventManager::AddListener(R::UpdatePlayerStatistics, this, &PopupGameResult::OnScorePosted);
+    EventManager::AddListener(R::CloudScript, this, &PopupGameResult::OnRunChecked);
     EventManager::AddListener(R::GetLeaderBoard, this, &PopupGameResult::OnTopPage);
     EventManager::AddListener(R::GetLeaderBoardAround, this, &PopupGameResult::OnOwnRow);
 }
@@ -59,6 +60,10 @@ void PopupGameResult::OnScorePosted(const PlayFabPlayerStatistics&) {
     PlayFabBase* backend = PlayFabBase::Instance();
     if (!isActive() || !backend || !backend->IsLogin()) return;
     leaderboards::RequestPage(kTopScore, kTopPageStart, kTopPageSize);
+}
+
+void PopupGameResult::OnRunChecked(const std::string& function, const nlohmann::json&) {
+    if (function == "submitRun") OnScorePosted({});
 }
 
 void PopupGameResult::OnTopPage() {
@@ -109,6 +114,8 @@ void PopupGameResult::Settle() {
     }
     user->UploadScore(ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::Coin),
                       static_cast<int64_t>(user->coin));
+    // The rank as the board has it now; asked again when the run sent to be checked is answered.
+    OnScorePosted({});
     // Reported at every game over, also when already unlocked: the service keeps the first.
     if (Zelm_Platform* platform = Zelm_Platform::Instance())
         for (Kind kind : AchievementsFor(user->best_score)) platform->SuccessAchievements(kind);

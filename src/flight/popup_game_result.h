@@ -5,6 +5,7 @@
 // so), reports achievements, shows the world rank when the leaderboard answers,
 // and offers retry (the game again) or main (the lobby, saved on the way out).
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,12 @@ public:
     // the popup is still up.
     void OnRankAnswer(int rank);
 
-    // The rank chain while the popup is up: a confirmed upload asks for the top of the board,
-    // the top asks for the player's own row, and that row is the rank shown.
+    // The rank chain while the popup is up: the popup's opening, a confirmed upload or the
+    // answer to the run sent to be checked asks for the top of the board, the top asks for the
+    // player's own row, and that row is the rank shown.
     void OnScorePosted(const PlayFabPlayerStatistics& posted);
+    // The service's answer to a run sent to be checked: the board may hold it now.
+    void OnRunChecked(const std::string& function, const nlohmann::json& result);
     void OnTopPage();
     void OnOwnRow();
 

@@ -16,8 +16,8 @@ cmake -S "$source/tests/cross_build" -B "$work/release" -DCMAKE_BUILD_TYPE=Relea
 cmake --build "$work/release" -j 2 > "$work/build.log" 2>&1 ||
     fail "building the Release build (see $work/build.log)"
 
-# 50 autopilot runs of 10 s to 2 min of flight, flown and re-flown in the sanitizer build.
-"$bench" --runs 50 --longest 120 --repeat 1 --keep "$work/records" \
+# 50 autopilot runs of 10 s to 10 min of flight, flown and re-flown in the sanitizer build.
+"$bench" --runs 50 --repeat 1 --keep "$work/records" \
     --outcomes "$work/sanitizer.txt" > "$work/bench.log" 2>&1 ||
     fail "the sanitizer build's runs (see $work/bench.log)"
 "$work/release/refly_print" "$work/records" > "$work/release.txt" ||

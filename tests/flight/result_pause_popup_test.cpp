@@ -251,6 +251,11 @@ protected:
     }
     // Someone else on the board with that best score.
     void Rival(const std::string& id, int score) { test_support::AddRival(*service, id, score); }
+    // The player's own run on the board, as the service posts it once it flew the run again
+    // (the run's record went when the run ended, before the popup).
+    void OwnRunOnTheBoard(int score) {
+        test_support::AddRival(*service, PlayFabBase::CustomId(), score);
+    }
     std::shared_ptr<dorvik::server::Service> service;
 };
 
@@ -258,6 +263,7 @@ protected:
 
 TEST_F(GameResultOnlineTest, TheWorldsNumberOneSeesTheRank) {
     GameConfig::score = 16;
+    OwnRunOnTheBoard(16);
     OpenResult();
     EXPECT_EQ(result->lb_rank->text(), "-");  // until the board answers
     Frames(10);
@@ -267,6 +273,7 @@ TEST_F(GameResultOnlineTest, TheWorldsNumberOneSeesTheRank) {
 TEST_F(GameResultOnlineTest, ARankBehindOthersComesFromTheBoard) {
     for (int score : {40, 30, 5}) Rival("rival-" + std::to_string(score), score);
     GameConfig::score = 16;
+    OwnRunOnTheBoard(16);
     OpenResult();
     Frames(10);
     EXPECT_EQ(result->lb_rank->text(), "3");
@@ -315,6 +322,7 @@ TEST_F(GameResultOnlineTest, ASlowerRunKeepsItsScoreOffTheWorldBoardAndSaysSo) {
 
 TEST_F(GameResultOnlineTest, AFullSpeedRunSaysNothingAboutTheBoard) {
     GameConfig::score = 16;
+    OwnRunOnTheBoard(16);
     OpenResult();
     Frames(10);
     EXPECT_FALSE(result->lb_off_board->gameObject()->activeSelf());

@@ -224,7 +224,7 @@ async function main() {
     if (!friend) return;
     state.friendId = friend.PlayFabId;
     await ok("UpdateUserTitleDisplayName", { DisplayName: "Friend" + run });
-    await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "TopScore", Value: 70 }] });
+    await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "Coin", Value: 70 }] });
     await ok("LoginWithAndroidDeviceID", { AndroidDeviceId: "sdk-android-" + run, OS: "14", AndroidDevice: "Pixel", CreateAccount: true });
     await ok("LoginWithGameCenter", { PlayerId: "G:sdk-" + run, CreateAccount: true });
 
@@ -238,13 +238,13 @@ async function main() {
     await ok("UpdateUserData", { Data: { shown: "yes" }, Permission: "Public" });
     await ok("GetUserData", {});
     await ok("GetUserData", { Keys: ["save"] });
-    await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "TopScore", Value: 120 }, { StatisticName: "Coin", Value: 5 }] });
-    await ok("GetLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10 });
-    await ok("GetLeaderboardAroundPlayer", { StatisticName: "TopScore", MaxResultsCount: 5 });
+    await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "Coin", Value: 120 }] });
+    await ok("GetLeaderboard", { StatisticName: "Coin", StartPosition: 0, MaxResultsCount: 10 });
+    await ok("GetLeaderboardAroundPlayer", { StatisticName: "Coin", MaxResultsCount: 5 });
     await ok("AddFriend", { FriendPlayFabId: state.friendId });
     await ok("GetFriendsList", {});
     await ok("SetFriendTags", { FriendPlayFabId: state.friendId, Tags: ["wingman"] });
-    await ok("GetFriendLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10 });
+    await ok("GetFriendLeaderboard", { StatisticName: "Coin", StartPosition: 0, MaxResultsCount: 10 });
     await ok("RemoveFriend", { FriendPlayFabId: state.friendId });
     await ok("GetTitleData", {});
     await ok("GetTitleData", { Keys: ["Coupon", "minVersion"] });
