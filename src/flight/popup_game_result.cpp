@@ -50,20 +50,19 @@ void PopupGameResult::Awake() {
     if (image) image->SetActive(false);
     if (lb_off_board) lb_off_board->gameObject()->SetActive(false);
     using R = PlayFabBase::RESPONSE_EVENT;
-    EventManager::AddListener(R::UpdatePlayerStatistics, this, &PopupGameResult::OnScorePosted);
     EventManager::AddListener(R::CloudScript, this, &PopupGameResult::OnRunChecked);
     EventManager::AddListener(R::GetLeaderBoard, this, &PopupGameResult::OnTopPage);
     EventManager::AddListener(R::GetLeaderBoardAround, this, &PopupGameResult::OnOwnRow);
 }
 
-void PopupGameResult::OnScorePosted(const PlayFabPlayerStatistics&) {
+void PopupGameResult::AskRank() {
     PlayFabBase* backend = PlayFabBase::Instance();
     if (!isActive() || !backend || !backend->IsLogin()) return;
     leaderboards::RequestPage(kTopScore, kTopPageStart, kTopPageSize);
 }
 
 void PopupGameResult::OnRunChecked(const std::string& function, const nlohmann::json&) {
-    if (function == "submitRun") OnScorePosted({});
+    if (function == "submitRun") AskRank();
 }
 
 void PopupGameResult::OnTopPage() {
@@ -114,8 +113,9 @@ void PopupGameResult::Settle() {
     }
     user->UploadScore(ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::Coin),
                       static_cast<int64_t>(user->coin));
-    // The rank as the board has it now; asked again when the run sent to be checked is answered.
-    OnScorePosted({});
+    // The rank as the board has it now (once the player agreed to the boards); asked again when
+    // the run sent to be checked is answered.
+    if (user->is_privacy && !user->is_ban && GameConfig::score > 0) AskRank();
     // Reported at every game over, also when already unlocked: the service keeps the first.
     if (Zelm_Platform* platform = Zelm_Platform::Instance())
         for (Kind kind : AchievementsFor(user->best_score)) platform->SuccessAchievements(kind);

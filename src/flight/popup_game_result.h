@@ -48,11 +48,10 @@ public:
     // the popup is still up.
     void OnRankAnswer(int rank);
 
-    // The rank chain while the popup is up: the popup's opening, a confirmed upload or the
-    // answer to the run sent to be checked asks for the top of the board, the top asks for the
-    // player's own row, and that row is the rank shown.
-    void OnScorePosted(const PlayFabPlayerStatistics& posted);
-    // The service's answer to a run sent to be checked: the board may hold it now.
+    // The rank chain while the popup is up: the popup's opening, and the answer to the run
+    // sent to be checked (the board may hold it now), ask for the top of the board, the top
+    // asks for the player's own row, and that row is the rank shown.
+    void AskRank();
     void OnRunChecked(const std::string& function, const nlohmann::json& result);
     void OnTopPage();
     void OnOwnRow();
