@@ -9,6 +9,7 @@
 #include "data/user_data.h"
 #include "engine/object.h"
 #include "flight/game_config.h"
+#include "flight/run_tape.h"
 #include "framework/zelm_defines.h"
 #include "services/zelm_platform.h"
 #include "ui/button.h"
@@ -61,8 +62,27 @@ void PopupGameResult::AskRank() {
     leaderboards::RequestPage(kTopScore, kTopPageStart, kTopPageSize);
 }
 
-void PopupGameResult::OnRunChecked(const std::string& function, const nlohmann::json&) {
-    if (function == "submitRun") AskRank();
+void PopupGameResult::OnRunChecked(const std::string& function, const nlohmann::json& result) {
+    if (function != "submitRun" || !isActive()) return;
+    if (result.is_object() && result.value("Accepted", true) == false) {
+        // Why the board did not take it, in the service's word (Differs, FutureVersion, ...).
+        std::string text = ZelmDefines::GetLocalization("Game_RunRefused");
+        const std::string reason = result.contains("Reason") && result["Reason"].is_string()
+                                       ? result["Reason"].get<std::string>()
+                                       : std::string("?");
+        if (const size_t at = text.find("{0}"); at != std::string::npos)
+            text.replace(at, 3, TextPrefix(reason, 32));
+        ShowBoardNote(text);
+    } else if (lb_off_board && RunTape::LastRunSent()) {
+        lb_off_board->gameObject()->SetActive(false);  // taken: the rank says the rest
+    }
+    AskRank();
+}
+
+void PopupGameResult::ShowBoardNote(const std::string& text) {
+    if (!lb_off_board) return;
+    lb_off_board->SetText(text);
+    lb_off_board->gameObject()->SetActive(true);
 }
 
 void PopupGameResult::OnTopPage() {
@@ -110,6 +130,8 @@ void PopupGameResult::Settle() {
             text.replace(at, 3, std::to_string(comfort::GameSpeed()));
         lb_off_board->SetText(text);
         lb_off_board->gameObject()->SetActive(true);
+    } else if (RunTape::LastRunSent()) {
+        ShowBoardNote(ZelmDefines::GetLocalization("Game_RunSent"));
     }
     user->UploadScore(ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::Coin),
                       static_cast<int64_t>(user->coin));

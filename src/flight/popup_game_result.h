@@ -36,7 +36,9 @@ public:
     ui::Label* lb_score = nullptr;
     ui::Label* lb_best_score = nullptr;
     ui::Label* lb_rank = nullptr;
-    ui::Label* lb_off_board = nullptr;  // shown when a slower run was kept off the world board
+    // Shown when a slower run was kept off the world board, when the run was sent to be
+    // checked, and when the service refused it (with its reason).
+    ui::Label* lb_off_board = nullptr;
 
     void Awake() override;
     void OpenPopup() override;
@@ -53,6 +55,7 @@ public:
     // asks for the player's own row, and that row is the rank shown.
     void AskRank();
     void OnRunChecked(const std::string& function, const nlohmann::json& result);
+    void ShowBoardNote(const std::string& text);
     void OnTopPage();
     void OnOwnRow();
 

@@ -32,6 +32,7 @@ struct TapeSettings {
     std::optional<RunTape::Replay> replay;
     RunTape::ReplayEnd on_end;
     uint64_t seed_generation = UINT64_MAX;
+    bool last_run_sent = false;
 };
 TapeSettings& Settings() {
     static TapeSettings s;
@@ -97,12 +98,17 @@ uint64_t RunTape::NextRunSeed() {
     return engine::Random::Stream("course").Next();
 }
 
+bool RunTape::LastRunSent() {
+    return Settings().last_run_sent;
+}
+
 int RunTape::CharacterFor(int selected) {
     return ReplayRun() ? ReplayRun()->character : selected;
 }
 
 void RunTape::Awake() {
     instance = this;
+    Settings().last_run_sent = false;
 }
 
 void RunTape::OnDestroy() {
@@ -161,6 +167,7 @@ void RunTape::LateUpdate() {
 
 void RunTape::Finish() {
     finished_ = true;
+    Settings().last_run_sent = false;
     flight::RunRecord r;
     r.game_version = Settings().game_version;
     r.run_seed = field ? field->RunSeed() : 0;
@@ -198,6 +205,7 @@ void RunTape::Finish() {
     if ((GameConfig::IsBestScore() || daily) && r.claim.score > 0 && user.is_privacy &&
         !user.is_ban && comfort::OnWorldBoard()) {
         const std::string record = flight::RunToBase64(bytes_);
+        Settings().last_run_sent = true;
         if (PlayFabBase* backend = PlayFabBase::Instance()) {
             backend->SubmitRun(record, GameConfig::daily_day);
         } else {

@@ -320,6 +320,24 @@ TEST_F(GameResultOnlineTest, ASlowerRunKeepsItsScoreOffTheWorldBoardAndSaysSo) {
     EXPECT_EQ(result->lb_rank->text(), "-");
 }
 
+TEST_F(GameResultOnlineTest, ARunTheServiceRefusesSaysWhyAndLeavesTheBoard) {
+    GameConfig::score = 16;
+    OpenResult();
+    Frames(10);
+    // A damaged record, through the service's own check (this test program registers no
+    // flight rules: then every run is refused, for want of a checker).
+    PlayFabBase::Instance()->SubmitRun("AAAAAAAA", "");
+    Frames(10);
+    const auto refused = Events("run_refused");
+    ASSERT_EQ(refused.size(), 1u);
+    const std::string reason = refused[0]["reason"];
+    EXPECT_TRUE(reason == "Damaged" || reason == "NoChecker") << reason;
+    ASSERT_TRUE(result->lb_off_board->gameObject()->activeSelf());
+    EXPECT_NE(result->lb_off_board->text().find("(" + reason + ")"), std::string::npos)
+        << result->lb_off_board->text();
+    EXPECT_EQ(result->lb_rank->text(), "-");
+}
+
 TEST_F(GameResultOnlineTest, AFullSpeedRunSaysNothingAboutTheBoard) {
     GameConfig::score = 16;
     OwnRunOnTheBoard(16);
