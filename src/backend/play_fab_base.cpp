@@ -430,7 +430,11 @@ void PlayFabBase::SendRun(const std::string& name, const std::string& record,
             // Answered, accepted or not: a refused run would be refused again.
             runs_in_flight.erase(name);
             PendingRuns::Answered(name);
-            RunAnswered(r.FunctionResult, r.Error ? r.Error->Error + ": " + r.Error->Message : "");
+            if (r.Error) {
+                RunAnswered(nullptr, r.Error->Error, r.Error->Message);
+            } else {
+                RunAnswered(r.FunctionResult, "", "");
+            }
             ResponseCloudScript(r);
         },
         [this, name](const bc::PlayFabError& e) {
@@ -438,27 +442,28 @@ void PlayFabBase::SendRun(const std::string& name, const std::string& record,
             // A lost session (401) or throttling passes, as does no answer; the run stays.
             if (!IsUnreachable(e) && e.HttpCode != 401 && e.HttpCode != 429) {
                 PendingRuns::Answered(name);
-                RunAnswered(nullptr, e.ErrorName + ": " + e.ErrorMessage);
+                RunAnswered(nullptr, e.ErrorName, e.ErrorMessage);
             }
             OnError(e);
         });
 }
 
-void PlayFabBase::RunAnswered(const nlohmann::json& verdict, const std::string& error) {
-    const bool accepted =
-        error.empty() && verdict.is_object() && verdict.value("Accepted", false) == true;
-    if (accepted) {
+void PlayFabBase::RunAnswered(const nlohmann::json& verdict, std::string reason,
+                              std::string message) {
+    if (reason.empty() && verdict.is_object() && verdict.value("Accepted", false) == true) {
         engine::LogInfo("{}run checked and taken: {}", LOG_PREFIX, verdict.dump());
         return;
     }
-    std::string reason = "Refused", message = error;
-    if (error.empty() && verdict.is_object()) {
+    if (reason.empty() && verdict.is_object()) {
         if (verdict.contains("Reason") && verdict["Reason"].is_string())
             reason = verdict["Reason"].get<std::string>();
         if (verdict.contains("Message") && verdict["Message"].is_string())
             message = verdict["Message"].get<std::string>();
     }
-    engine::LogWarning("{}run refused by the service ({}): {}", LOG_PREFIX, reason, message);
+    // The service's words, cut to a line: they go to the log, the trace and the screen.
+    reason = reason.empty() ? std::string("Refused") : TextPrefix(reason, 64);
+    engine::LogWarning("{}run refused by the service ({}): {}", LOG_PREFIX, reason,
+                       TextPrefix(message, 300));
     engine::Trace::Emit("run_refused", {{"reason", reason}});
 }
 

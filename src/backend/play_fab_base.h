@@ -207,8 +207,9 @@ protected:
     // again).
     void SendPendingScores();
     void SendRun(const std::string& name, const std::string& record, const std::string& day);
-    // What the service said of a run: logged, and a refusal's reason traced.
-    static void RunAnswered(const nlohmann::json& verdict, const std::string& error);
+    // What the service said of a run (its verdict, or the error that answered it): logged,
+    // and a refusal's reason traced.
+    static void RunAnswered(const nlohmann::json& verdict, std::string reason, std::string message);
     // Every answer passes here: the first one after an outage sends what was kept back.
     void NoteAnswer(bool reached);
 

@@ -323,8 +323,9 @@ TEST_F(PendingRunTest, AnsweredRunsGoAndUnreachedOnesWaitForTheService) {
                         {"FunctionResult", nullptr},
                         {"Error", {{"Error", "CloudScriptNotFound"}, {"Message", "no"}}}});
          },
-         false, "Refused"},
-        {"a refused request", [] { return Fail(400, 1000, "InvalidParams"); }, false, "Refused"},
+         false, "CloudScriptNotFound"},
+        {"a refused request", [] { return Fail(400, 1000, "InvalidParams"); }, false,
+         "InvalidParams"},
         {"the service down", [] { return Fail(503, 1123, "ServiceUnavailable"); }, true, nullptr},
         {"the session lost", [] { return Fail(401, 1074, "NotAuthenticated"); }, true, nullptr},
         {"throttled", [] { return Fail(429, 1199, "APIClientRequestRateLimitExceeded"); }, true,
