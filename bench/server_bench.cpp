@@ -339,8 +339,9 @@ void Worker(const Config& config, const std::vector<Server*>& servers, int seed,
             timed("GetTitleNews", {{"Count", 10}});
             timed("GetUserData", json::object());
             for (int run = 0; run < 3 && Clock::now() < until; ++run) {
+                // The coin balance: the best-score board takes only checked runs.
                 timed("UpdatePlayerStatistics",
-                      {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", score(rng)}}}}});
+                      {{"Statistics", {{{"StatisticName", "Coin"}, {"Value", score(rng)}}}}});
                 timed("GetLeaderboard", {{"StatisticName", "TopScore"},
                                          {"StartPosition", 0},
                                          {"MaxResultsCount", 100}});

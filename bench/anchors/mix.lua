@@ -53,7 +53,8 @@ function request()
     name, body = session[step + 1][1], session[step + 1][2]
   end
   if body == "SCORE" then
-    body = '{"Statistics":[{"StatisticName":"TopScore","Value":' .. math.random(0, 6000) .. '}]}'
+    -- The coin balance: the best-score board takes only checked runs.
+    body = '{"Statistics":[{"StatisticName":"Coin","Value":' .. math.random(0, 6000) .. '}]}'
   end
   return wrk.format("POST", "/Client/" .. name,
     {["Content-Type"] = "application/json", ["X-Authorization"] = ticket}, body)

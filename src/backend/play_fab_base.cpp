@@ -21,6 +21,10 @@ constexpr const char* kCustomIdKey = "CustomID";
 constexpr const char* kGooglePlayIdKey = "GooglePlayId";
 constexpr const char* kPermissionPublic = "Public";
 constexpr size_t kMinDisplayName = 3, kMaxDisplayName = 25;
+constexpr const char* kSubmitRun = "submitRun";  // the server function of verified runs
+// The boards that take only checked runs (the title marks them "verified").
+constexpr const char* kTopScore = "TopScore";
+constexpr const char* kDailyScore = "DailyScore";
 
 std::shared_ptr<bc::Client>& SharedClient() {
     static std::shared_ptr<bc::Client> client;
@@ -384,7 +388,19 @@ void PlayFabBase::RequestGetUserReadOnlyDataForID(const std::string& playfab_id,
 
 // ---- Statistics and leaderboards -----------------------------------------------------------
 
+bool PlayFabBase::IsVerifiedStatistic(const std::string& statistic) {
+    return statistic == kTopScore || statistic == kDailyScore;
+}
+
 void PlayFabBase::RequestUpdatePlayerStatistics(PlayFabPlayerStatistics data) {
+    if (IsVerifiedStatistic(data.key)) {
+        // Such a board takes a run, not a number (SubmitRun); one kept by an older version
+        // would only be refused.
+        engine::LogInfo("{}{} {} not sent: that board takes only checked runs", LOG_PREFIX,
+                        data.key, data.score);
+        PlayFabPending::Drop(data.key, data.score);
+        return;
+    }
     // Kept first: signed out, unreached or closed before the answer, it goes at a later login.
     PlayFabPending::Keep(data.key, data.score);
     if (!is_login) return;
@@ -410,6 +426,67 @@ void PlayFabBase::SendPendingScores() {
         engine::LogInfo("{}sending {} {} kept from before", LOG_PREFIX, statistic, value);
         RequestUpdatePlayerStatistics(PlayFabPlayerStatistics("", statistic, value));
     }
+    for (const auto& run : PendingRuns::Waiting()) {
+        if (runs_in_flight.count(run.name)) continue;
+        engine::LogInfo("{}sending run {} kept from before", LOG_PREFIX, run.name);
+        engine::Trace::Emit("run_resent", {{"day", run.day}});
+        SendRun(run.name, run.record, run.day);
+    }
+}
+
+void PlayFabBase::SubmitRun(const std::string& record_base64, const std::string& day) {
+    // Kept first: signed out, unreached or closed before the answer, it goes at a later login.
+    const PendingRuns::Run run = PendingRuns::Keep(record_base64, day);
+    SendRun(run.name, run.record, run.day);
+}
+
+void PlayFabBase::SendRun(const std::string& name, const std::string& record,
+                          const std::string& day) {
+    if (!is_login) return;
+    if (!name.empty() && !runs_in_flight.insert(name).second) return;  // sent once
+    nlohmann::json param{{"Record", record}};
+    if (!day.empty()) param["Day"] = day;
+    Send<bc::ExecuteCloudScriptRequest, bc::ExecuteCloudScriptResult>(
+        bc::ExecuteCloudScriptRequest{kSubmitRun, std::move(param)},
+        [this, name](const bc::ExecuteCloudScriptResult& r) {
+            // Answered, accepted or not: a refused run would be refused again.
+            runs_in_flight.erase(name);
+            PendingRuns::Answered(name);
+            if (r.Error) {
+                RunAnswered(nullptr, r.Error->Error, r.Error->Message);
+            } else {
+                RunAnswered(r.FunctionResult, "", "");
+            }
+            ResponseCloudScript(r);
+        },
+        [this, name](const bc::PlayFabError& e) {
+            runs_in_flight.erase(name);
+            // A lost session (401) or throttling passes, as does no answer; the run stays.
+            if (!IsUnreachable(e) && e.HttpCode != 401 && e.HttpCode != 429) {
+                PendingRuns::Answered(name);
+                RunAnswered(nullptr, e.ErrorName, e.ErrorMessage);
+            }
+            OnError(e);
+        });
+}
+
+void PlayFabBase::RunAnswered(const nlohmann::json& verdict, std::string reason,
+                              std::string message) {
+    if (reason.empty() && verdict.is_object() && verdict.value("Accepted", false) == true) {
+        engine::LogInfo("{}run checked and taken: {}", LOG_PREFIX, verdict.dump());
+        return;
+    }
+    if (reason.empty() && verdict.is_object()) {
+        if (verdict.contains("Reason") && verdict["Reason"].is_string())
+            reason = verdict["Reason"].get<std::string>();
+        if (verdict.contains("Message") && verdict["Message"].is_string())
+            message = verdict["Message"].get<std::string>();
+    }
+    // The service's words, cut to a line: they go to the log, the trace and the screen.
+    reason = reason.empty() ? std::string("Refused") : TextPrefix(reason, 64);
+    engine::LogWarning("{}run refused by the service ({}): {}", LOG_PREFIX, reason,
+                       TextPrefix(message, 300));
+    engine::Trace::Emit("run_refused", {{"reason", reason}});
 }
 
 void PlayFabBase::RequestGetLeaderboard(const std::string& StatisticName, int StartPosition,

@@ -12,7 +12,9 @@
 //
 // Scores are never lost to an outage: a statistic upload is kept in the data folder
 // (PlayFabPending) until the service confirms it, and is sent again at the next login or
-// when the service answers again after an outage.
+// when the service answers again after an outage. The verified boards (the best score) take
+// no plain number: a run for them goes as its record through SubmitRun, kept the same way
+// (PendingRuns) until the service has checked it.
 //
 //   EventManager::AddListener(PlayFabBase::RESPONSE_EVENT::Login, this, &Lobby::OnLogin);
 //   PlayFabBase::Instance()->Login();
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,13 @@ public:
 
     // ---- Statistics and leaderboards ---------------------------------------------------
     virtual void RequestUpdatePlayerStatistics(PlayFabPlayerStatistics data);
+    // The boards that take only runs the service flew again; a plain upload to them is
+    // dropped here, as the service would refuse it.
+    static bool IsVerifiedStatistic(const std::string& statistic);
+    // A run's record (base64) for the verified boards: kept in the data folder, sent as
+    // "submitRun" now or at the next login, and forgotten once the service answered it.
+    // `day` ("YYYY-MM-DD", or empty) marks a run of the day's course.
+    void SubmitRun(const std::string& record_base64, const std::string& day);
     void RequestGetLeaderboard(const std::string& StatisticName, int StartPosition,
                                int MaxResultsCount);
     void RequestGetLeaderboardAroundPlayer(const std::string& StatisticName, int MaxResultsCount);
@@ -198,8 +208,13 @@ protected:
     void ResponseLoginError(const backend::client::PlayFabError& error);
     void ResponseGetAccountInfo(const backend::client::GetAccountInfoResult& result);
 
-    // Sends the statistics kept for later (at login, and when the service answers again).
+    // Sends the statistics and runs kept for later (at login, and when the service answers
+    // again).
     void SendPendingScores();
+    void SendRun(const std::string& name, const std::string& record, const std::string& day);
+    // What the service said of a run (its verdict, or the error that answered it): logged,
+    // and a refusal's reason traced.
+    static void RunAnswered(const nlohmann::json& verdict, std::string reason, std::string message);
     // Every answer passes here: the first one after an outage sends what was kept back.
     void NoteAnswer(bool reached);
 
@@ -225,7 +240,8 @@ protected:
     static inline PlayFabBase* instance = nullptr;
     bool is_login = false;
     bool login_in_flight = false;
-    bool unreachable_seen = false;  // a call failed unreached since the last answer
+    bool unreachable_seen = false;         // a call failed unreached since the last answer
+    std::set<std::string> runs_in_flight;  // kept runs sent and not answered yet
 };
 template <typename Req, typename Res, typename OnResult, typename OnFail>
 void PlayFabBase::Send(const Req& request, OnResult on_result, OnFail on_error) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 class PlayFabPending {
 public:
@@ -32,4 +33,36 @@ public:
 
     // Forgets the list held in memory (the file stays); the next use reads the file again.
     static void ResetForTests();
+};
+
+// Runs for the verified boards, sent as the run's record ("submitRun") and never as a number.
+// Each waits as its own file in the data folder (runs/pending/00000001.json, oldest first)
+// from the moment the run ends until the service has answered it: accepted, or refused with a
+// reason (a refusal is final, so it is not sent again). A run that could not be sent (no
+// network, no login yet, the service down) stays and goes at the next login or reconnect.
+//
+//   {"Record":"<the record in base64>","Day":"2026-12-24"}   ("Day" only for a day's course)
+//
+// At most kMaxRuns wait; a new one then pushes out the oldest, with a log line. A file that
+// cannot be read is moved aside with a message and skipped.
+class PendingRuns {
+public:
+    PendingRuns() = delete;
+
+    struct Run {
+        std::string name;    // the file's name; empty when nothing could be kept
+        std::string record;  // base64
+        std::string day;     // "YYYY-MM-DD" or empty
+    };
+
+    static constexpr size_t kMaxRuns = 20;
+    static constexpr const char* kFolder = "runs/pending";
+
+    // Keeps a run before it is sent. Without a data folder, or when the write failed, the run
+    // comes back with an empty name (sent once, as it is).
+    static Run Keep(const std::string& record_base64, const std::string& day);
+    // Everything waiting, oldest first.
+    static std::vector<Run> Waiting();
+    // The service answered this run: it goes.
+    static void Answered(const std::string& name);
 };

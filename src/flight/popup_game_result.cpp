@@ -9,6 +9,7 @@
 #include "data/user_data.h"
 #include "engine/object.h"
 #include "flight/game_config.h"
+#include "flight/run_tape.h"
 #include "framework/zelm_defines.h"
 #include "services/zelm_platform.h"
 #include "ui/button.h"
@@ -50,15 +51,38 @@ void PopupGameResult::Awake() {
     if (image) image->SetActive(false);
     if (lb_off_board) lb_off_board->gameObject()->SetActive(false);
     using R = PlayFabBase::RESPONSE_EVENT;
-    EventManager::AddListener(R::UpdatePlayerStatistics, this, &PopupGameResult::OnScorePosted);
+    EventManager::AddListener(R::CloudScript, this, &PopupGameResult::OnRunChecked);
     EventManager::AddListener(R::GetLeaderBoard, this, &PopupGameResult::OnTopPage);
     EventManager::AddListener(R::GetLeaderBoardAround, this, &PopupGameResult::OnOwnRow);
 }
 
-void PopupGameResult::OnScorePosted(const PlayFabPlayerStatistics&) {
+void PopupGameResult::AskRank() {
     PlayFabBase* backend = PlayFabBase::Instance();
     if (!isActive() || !backend || !backend->IsLogin()) return;
     leaderboards::RequestPage(kTopScore, kTopPageStart, kTopPageSize);
+}
+
+void PopupGameResult::OnRunChecked(const std::string& function, const nlohmann::json& result) {
+    if (function != "submitRun" || !isActive()) return;
+    if (result.is_object() && result.value("Accepted", true) == false) {
+        // Why the board did not take it, in the service's word (Differs, FutureVersion, ...).
+        std::string text = ZelmDefines::GetLocalization("Game_RunRefused");
+        const std::string reason = result.contains("Reason") && result["Reason"].is_string()
+                                       ? result["Reason"].get<std::string>()
+                                       : std::string("?");
+        if (const size_t at = text.find("{0}"); at != std::string::npos)
+            text.replace(at, 3, TextPrefix(reason, 32));
+        ShowBoardNote(text);
+    } else if (lb_off_board && RunTape::LastRunSent()) {
+        lb_off_board->gameObject()->SetActive(false);  // taken: the rank says the rest
+    }
+    AskRank();
+}
+
+void PopupGameResult::ShowBoardNote(const std::string& text) {
+    if (!lb_off_board) return;
+    lb_off_board->SetText(text);
+    lb_off_board->gameObject()->SetActive(true);
 }
 
 void PopupGameResult::OnTopPage() {
@@ -98,18 +122,22 @@ void PopupGameResult::Settle() {
     user->coin += GameConfig::coin;
     user->Save("empty", true);
     // A slower run is a fine run for the player's own best, but not a fair one on the world
-    // board; the coin balance is the player's own and still goes up.
-    if (comfort::OnWorldBoard()) {
-        user->UploadScore(kTopScore, static_cast<int32_t>(GameConfig::score));
-    } else if (lb_off_board) {
+    // board; the coin balance is the player's own and still goes up. The best score itself
+    // goes as the run's record when the run ends (RunTape), never as a number.
+    if (!comfort::OnWorldBoard() && lb_off_board) {
         std::string text = ZelmDefines::GetLocalization("Game_OffBoard");
         if (const size_t at = text.find("{0}"); at != std::string::npos)
             text.replace(at, 3, std::to_string(comfort::GameSpeed()));
         lb_off_board->SetText(text);
         lb_off_board->gameObject()->SetActive(true);
+    } else if (RunTape::LastRunSent()) {
+        ShowBoardNote(ZelmDefines::GetLocalization("Game_RunSent"));
     }
     user->UploadScore(ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::Coin),
                       static_cast<int64_t>(user->coin));
+    // The rank as the board has it now (once the player agreed to the boards); asked again when
+    // the run sent to be checked is answered.
+    if (user->is_privacy && !user->is_ban && GameConfig::score > 0) AskRank();
     // Reported at every game over, also when already unlocked: the service keeps the first.
     if (Zelm_Platform* platform = Zelm_Platform::Instance())
         for (Kind kind : AchievementsFor(user->best_score)) platform->SuccessAchievements(kind);

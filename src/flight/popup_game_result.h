@@ -5,6 +5,7 @@
 // so), reports achievements, shows the world rank when the leaderboard answers,
 // and offers retry (the game again) or main (the lobby, saved on the way out).
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ public:
     ui::Label* lb_score = nullptr;
     ui::Label* lb_best_score = nullptr;
     ui::Label* lb_rank = nullptr;
-    ui::Label* lb_off_board = nullptr;  // shown when a slower run was kept off the world board
+    // Shown when a slower run was kept off the world board, when the run was sent to be
+    // checked, and when the service refused it (with its reason).
+    ui::Label* lb_off_board = nullptr;
 
     void Awake() override;
     void OpenPopup() override;
@@ -47,9 +50,12 @@ public:
     // the popup is still up.
     void OnRankAnswer(int rank);
 
-    // The rank chain while the popup is up: a confirmed upload asks for the top of the board,
-    // the top asks for the player's own row, and that row is the rank shown.
-    void OnScorePosted(const PlayFabPlayerStatistics& posted);
+    // The rank chain while the popup is up: the popup's opening, and the answer to the run
+    // sent to be checked (the board may hold it now), ask for the top of the board, the top
+    // asks for the player's own row, and that row is the rank shown.
+    void AskRank();
+    void OnRunChecked(const std::string& function, const nlohmann::json& result);
+    void ShowBoardNote(const std::string& text);
     void OnTopPage();
     void OnOwnRow();
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "backend/play_fab_base.h"
+#include "backend/play_fab_pending.h"
 #include "data/comfort.h"
 #include "data/user_data.h"
 #include "engine/durable_file.h"
@@ -31,6 +32,7 @@ struct TapeSettings {
     std::optional<RunTape::Replay> replay;
     RunTape::ReplayEnd on_end;
     uint64_t seed_generation = UINT64_MAX;
+    bool last_run_sent = false;
 };
 TapeSettings& Settings() {
     static TapeSettings s;
@@ -96,12 +98,17 @@ uint64_t RunTape::NextRunSeed() {
     return engine::Random::Stream("course").Next();
 }
 
+bool RunTape::LastRunSent() {
+    return Settings().last_run_sent;
+}
+
 int RunTape::CharacterFor(int selected) {
     return ReplayRun() ? ReplayRun()->character : selected;
 }
 
 void RunTape::Awake() {
     instance = this;
+    Settings().last_run_sent = false;
 }
 
 void RunTape::OnDestroy() {
@@ -160,6 +167,7 @@ void RunTape::LateUpdate() {
 
 void RunTape::Finish() {
     finished_ = true;
+    Settings().last_run_sent = false;
     flight::RunRecord r;
     r.game_version = Settings().game_version;
     r.run_seed = field ? field->RunSeed() : 0;
@@ -189,12 +197,21 @@ void RunTape::Finish() {
         return;
     }
     Keep(bytes_, r.claim.score);
-    // A new best goes to the service as the run itself; the service flies it again before the
-    // best-score board takes it. A run played slowed down stays off the world board.
+    // A new best, and every run of the day's course, goes to the service as the run itself;
+    // the service flies it again before a board takes it. Kept until the service answered, so
+    // a run flown offline still counts later. A run played slowed down stays off the boards.
     const UserData& user = *UserData::Instance();
-    if (GameConfig::IsBestScore() && user.is_privacy && !user.is_ban && comfort::OnWorldBoard())
-        if (PlayFabBase* backend = PlayFabBase::Instance())
-            backend->RequestCloudScript("submitRun", {{"Record", flight::RunToBase64(bytes_)}});
+    const bool daily = !GameConfig::daily_day.empty();
+    if ((GameConfig::IsBestScore() || daily) && r.claim.score > 0 && user.is_privacy &&
+        !user.is_ban && comfort::OnWorldBoard()) {
+        const std::string record = flight::RunToBase64(bytes_);
+        Settings().last_run_sent = true;
+        if (PlayFabBase* backend = PlayFabBase::Instance()) {
+            backend->SubmitRun(record, GameConfig::daily_day);
+        } else {
+            PendingRuns::Keep(record, GameConfig::daily_day);
+        }
+    }
 }
 
 void RunTape::Keep(const std::vector<uint8_t>& bytes, int32_t score) {

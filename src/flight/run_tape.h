@@ -57,6 +57,8 @@ public:
     static uint64_t NextRunSeed();
     // The character the run flies: the record's when played back.
     static int CharacterFor(int selected);
+    // The run just ended went to the service to be checked (or waits to go).
+    static bool LastRunSent();
 
     FieldManager* field = nullptr;
     Character* character = nullptr;

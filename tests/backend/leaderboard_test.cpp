@@ -1,5 +1,7 @@
 // Statistic uploads, the leaderboard cache and the player's own rank, and PlayFabRanking's
 // one-player-at-a-time load.
+#include <fmt/format.h>
+
 #include "backend/play_fab_pending.h"
 #include "backend/play_fab_ranking.h"
 #include "backend_fixture.h"
@@ -105,14 +107,16 @@ TEST_F(LeaderboardTest, UploadSendsOneStatisticAndAnnouncesItsRecord) {
     };
     auto* heard = listener_->gameObject()->AddComponent<Heard>();
     EventManager::AddListener(E::UpdatePlayerStatistics, heard, &Heard::On);
+    m->RequestUpdatePlayerStatistics(PlayFabPlayerStatistics("", "Coin", 42));
+    // The best-score board takes only checked runs: a plain number for it is never sent.
     m->RequestUpdatePlayerStatistics(PlayFabPlayerStatistics("", "TopScore", 42));
     Settle();
     auto calls = service->Calls("UpdatePlayerStatistics");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].body,
-              json::parse(R"({"Statistics":[{"StatisticName":"TopScore","Value":42}]})"));
+              json::parse(R"({"Statistics":[{"StatisticName":"Coin","Value":42}]})"));
     ASSERT_EQ(heard->got.size(), 1u);
-    EXPECT_EQ(heard->got[0].key, "TopScore");
+    EXPECT_EQ(heard->got[0].key, "Coin");
     EXPECT_EQ(heard->got[0].score, 42);
 }
 
@@ -195,8 +199,9 @@ protected:
 
 TEST_F(PendingUploadTest, ScoresSignedOutWaitInTheDataFolderForTheNextLogin) {
     m->SetIsLogin(false);
-    Upload("TopScore", 16);
-    Upload("TopScore", 9);  // the board keeps the highest: so does the list
+    // A best score kept by an older version (the list keeps the highest)...
+    PlayFabPending::Keep("TopScore", 16);
+    PlayFabPending::Keep("TopScore", 9);
     Upload("Coin", 240);
     Upload("Coin", 230);  // a balance: the last one
     Settle();
@@ -205,27 +210,28 @@ TEST_F(PendingUploadTest, ScoresSignedOutWaitInTheDataFolderForTheNextLogin) {
 
     SignIn(m);
     Settle();
-    EXPECT_EQ(Sent("TopScore"), std::vector<int>{16});
     EXPECT_EQ(Sent("Coin"), std::vector<int>{230});
+    // ...is dropped, not sent: that board takes only checked runs.
+    EXPECT_TRUE(Sent("TopScore").empty());
     EXPECT_TRUE(OnDisk().empty());
 }
 
 TEST_F(PendingUploadTest, AnUnreachedUploadGoesWhenTheServiceAnswersAgain) {
     answer = [] { return Fail(503, 1123, "ServiceUnavailable"); };
-    Upload("TopScore", 16);
+    Upload("Coin", 16);
     Settle();
-    EXPECT_EQ(OnDisk(), (std::map<std::string, int32_t>{{"TopScore", 16}}));
+    EXPECT_EQ(OnDisk(), (std::map<std::string, int32_t>{{"Coin", 16}}));
 
     answer = nullptr;
     m->RequestGetTime();  // any answer says the service is back
     Settle();
-    EXPECT_EQ(Sent("TopScore"), (std::vector<int>{16, 16}));
+    EXPECT_EQ(Sent("Coin"), (std::vector<int>{16, 16}));
     EXPECT_TRUE(OnDisk().empty());
 }
 
 TEST_F(PendingUploadTest, ARefusedUploadIsNotKeptAndABadFileIsSetAside) {
     answer = [] { return Fail(400, 1000, "InvalidParams"); };
-    Upload("TopScore", 16);
+    Upload("Coin", 16);
     Settle();
     EXPECT_TRUE(OnDisk().empty());
 
@@ -235,6 +241,145 @@ TEST_F(PendingUploadTest, ARefusedUploadIsNotKeptAndABadFileIsSetAside) {
     for (auto& f : std::filesystem::directory_iterator(dir_))
         kept_aside |= f.path().filename().string().rfind("pending_upload.json.corrupt", 0) == 0;
     EXPECT_TRUE(kept_aside);
+}
+
+}  // namespace
+}  // namespace backend_test
+
+namespace backend_test {
+namespace {
+
+// Runs for the verified boards: kept in the data folder until the service has checked them.
+class PendingRunTest : public LeaderboardTest {
+protected:
+    void SetUp() override {
+        LeaderboardTest::SetUp();
+        engine::Application::SetDataDir(dir_);
+        service->handlers["ExecuteCloudScript"] = [this](const json&) {
+            return answer ? answer()
+                          : Ok({{"FunctionName", "submitRun"},
+                                {"FunctionResult", {{"Accepted", true}, {"Score", 12}}}});
+        };
+    }
+    void TearDown() override {
+        engine::Application::SetDataDir({});
+        LeaderboardTest::TearDown();
+    }
+    static Response Refused(const std::string& reason) {
+        return Ok(
+            {{"FunctionName", "submitRun"},
+             {"FunctionResult", {{"Accepted", false}, {"Reason", reason}, {"Message", "not so"}}}});
+    }
+    std::filesystem::path Folder() const { return dir_ / PendingRuns::kFolder; }
+    // The records sent, in order, with their day ("" for none).
+    std::vector<std::pair<std::string, std::string>> Sent() {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (auto& c : service->Calls("ExecuteCloudScript")) {
+            EXPECT_EQ(c.body["FunctionName"], "submitRun");
+            const json& p = c.body["FunctionParameter"];
+            out.emplace_back(p["Record"], p.value("Day", ""));
+        }
+        return out;
+    }
+    std::vector<std::string> Waiting() {
+        std::vector<std::string> out;
+        for (auto& r : PendingRuns::Waiting()) out.push_back(r.record);
+        return out;
+    }
+    std::function<Response()> answer;
+};
+
+TEST_F(PendingRunTest, RunsFlownSignedOutGoOnceAtTheNextLogin) {
+    m->SetIsLogin(false);
+    m->SubmitRun("AAAA", "");
+    m->SubmitRun("BBBB", "2026-12-24");
+    Settle();
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Waiting(), (std::vector<std::string>{"AAAA", "BBBB"})) << "oldest first";
+
+    SignIn(m);
+    m->RequestGetTime();  // another answer while they travel sends nothing twice
+    Settle();
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(Sent(), (std::vector<P>{{"AAAA", ""}, {"BBBB", "2026-12-24"}}));
+    EXPECT_TRUE(Waiting().empty()) << "answered: gone";
+    EXPECT_EQ(Events("run_resent").size(), 2u);
+    EXPECT_TRUE(Events("run_refused").empty());
+}
+
+TEST_F(PendingRunTest, AnsweredRunsGoAndUnreachedOnesWaitForTheService) {
+    struct Case {
+        const char* what;
+        std::function<Response()> answer;
+        bool kept;
+        const char* refused;  // the reason traced, or nullptr
+    };
+    const Case cases[] = {
+        {"accepted", nullptr, false, nullptr},
+        {"refused with a reason", [] { return Refused("Differs"); }, false, "Differs"},
+        {"a function error",
+         [] {
+             return Ok({{"FunctionName", "submitRun"},
+                        {"FunctionResult", nullptr},
+                        {"Error", {{"Error", "CloudScriptNotFound"}, {"Message", "no"}}}});
+         },
+         false, "CloudScriptNotFound"},
+        {"a refused request", [] { return Fail(400, 1000, "InvalidParams"); }, false,
+         "InvalidParams"},
+        {"the service down", [] { return Fail(503, 1123, "ServiceUnavailable"); }, true, nullptr},
+        {"the session lost", [] { return Fail(401, 1074, "NotAuthenticated"); }, true, nullptr},
+        {"throttled", [] { return Fail(429, 1199, "APIClientRequestRateLimitExceeded"); }, true,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Folder());
+        const size_t refused_before = Events("run_refused").size();
+        answer = c.answer;
+        m->SubmitRun("CCCC", "");
+        Settle();
+        EXPECT_EQ(Waiting().size(), c.kept ? 1u : 0u);
+        const auto refused = Events("run_refused");
+        if (c.refused) {
+            ASSERT_EQ(refused.size(), refused_before + 1);
+            EXPECT_EQ(refused.back()["reason"], c.refused);
+        } else {
+            EXPECT_EQ(refused.size(), refused_before);
+        }
+    }
+    // The service back: the run kept from the last outage goes, and is then answered.
+    const size_t sent = Sent().size();
+    answer = nullptr;
+    m->SetIsLogin(false);
+    SignIn(m);
+    Settle();
+    EXPECT_EQ(Sent().size(), sent + 1);
+    EXPECT_TRUE(Waiting().empty());
+}
+
+TEST_F(PendingRunTest, AtMostSoManyWaitAndABadFileIsSetAside) {
+    m->SetIsLogin(false);
+    for (size_t i = 0; i < PendingRuns::kMaxRuns + 2; ++i)
+        m->SubmitRun(fmt::format("R{:03}", i), "");
+    auto waiting = Waiting();
+    ASSERT_EQ(waiting.size(), PendingRuns::kMaxRuns);
+    EXPECT_EQ(waiting.front(), "R002") << "the oldest go first";
+    EXPECT_EQ(waiting.back(), fmt::format("R{:03}", PendingRuns::kMaxRuns + 1));
+
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    std::ofstream(Folder() / "00000001.json") << "{\"Record\": [1, 2";
+    std::ofstream(Folder() / "00000002.json") << R"({"Record":"AAAA","Day":"../../x"})";
+    std::ofstream(Folder() / "00000003.json") << R"({"Record":"not base64!"})";
+    m->SubmitRun("DDDD", "");
+    EXPECT_EQ(Waiting(), std::vector<std::string>{"DDDD"});
+    int aside = 0;
+    for (auto& f : std::filesystem::directory_iterator(Folder()))
+        aside += f.path().filename().string().find(".corrupt") != std::string::npos;
+    EXPECT_EQ(aside, 3) << "kept aside, not lost";
+    SignIn(m);
+    Settle();
+    EXPECT_EQ(Sent().size(), 1u);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(PlayFabBaseTest, DisplayNameRefusedIsAnnounced) {
 TEST_F(PlayFabBaseTest, RequestsWhileSignedOutAreDroppedWithoutTrace) {
     PlayFabManager* m = Start(service);
     m->RequestGetUserData(PlayFabUserData("user_save", "REAL_SAVE", "{}"));
-    m->RequestUpdatePlayerStatistics(PlayFabPlayerStatistics("", "TopScore", 5));
+    m->RequestUpdatePlayerStatistics(PlayFabPlayerStatistics("", "Coin", 5));
     m->RequestGetLeaderboard("TopScore", 0, 100);
     m->RequestGetTitleNews(10);
     m->RequestRedeemCoupon("X");

@@ -416,13 +416,13 @@ TEST_F(UserDataTest, ScoresAreCappedAndGated) {
     FakeBackend backend;
     backend.SetIsLogin(true);
     Record().is_privacy = true;
-    Record().UploadScore("TopScore", int64_t{3'000'000'000});
+    Record().UploadScore("Coin", int64_t{3'000'000'000});
     Record().UploadScore("Coin", 25);
     Record().UploadScore("Coin", 0);
     Record().UploadScore("Coin", -4);
     Record().UploadScore("Coin", int64_t{-3'000'000'000});  // must not wrap to a positive score
     ASSERT_EQ(backend.scores.size(), 2u);
-    EXPECT_EQ(backend.scores[0].key, "TopScore");
+    EXPECT_EQ(backend.scores[0].key, "Coin");
     EXPECT_EQ(backend.scores[0].score, 2'000'000'000);
     EXPECT_EQ(backend.scores[1].score, 25);
 

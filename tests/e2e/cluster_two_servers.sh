@@ -20,9 +20,17 @@ fi
 trap 'for p in "${started_pids[@]}"; do kill -9 "$p" 2>/dev/null; done; cluster_stop' EXIT
 cluster_start "-c fsync=off" || fail "the throwaway cluster did not start"
 db=$(cluster_createdb two) || fail "createdb"
-start_server a "$db" --redis "$REDIS_URL" --no-throttle
+# The boards are worked with plain numbers here (racing posts, ties): the shipped title's
+# best-score board takes only checked runs, which e2e.server_verified_runs tries.
+python3 - "$(dirname "$bin")/assets/backend/title.json" "$work/title.json" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+doc["statistics"]["TopScore"].pop("verified", None)
+json.dump(doc, open(sys.argv[2], "w"))
+PY
+start_server a "$db" --redis "$REDIS_URL" --no-throttle --title-json "$work/title.json"
 pid_a=$server_pid url_a=$server_url
-start_server b "$db" --redis "$REDIS_URL" --no-throttle
+start_server b "$db" --redis "$REDIS_URL" --no-throttle --title-json "$work/title.json"
 pid_b=$server_pid url_b=$server_url
 export URL_A=$url_a URL_B=$url_b
 admin --db "$db" coupon add ONCE gem_1 > /dev/null || fail "coupon add"

@@ -72,8 +72,13 @@ run outage "http://127.0.0.1:$closed"
 grep -q '"ev":"login","ok":false' "$work/outage.jsonl" || fail "outage: the login did not fail"
 best=$(local_field best_score)
 [ "$best" -gt 0 ] || fail "outage: no record set (best $best)"
-python3 -c "import json,sys; d=json.load(open(sys.argv[1])); assert d['scores']['TopScore']==int(sys.argv[2]), d" \
-  "$data/pending_upload.json" "$best" || fail "outage: the record is not kept for later"
+# The best score waits as the run itself, to be flown again by the service.
+python3 - "$data/runs/pending" <<'PY' || fail "outage: the record's run is not kept for later"
+import json, os, sys
+files = sorted(f for f in os.listdir(sys.argv[1]) if f.endswith(".json"))
+assert len(files) == 1, files
+assert json.load(open(os.path.join(sys.argv[1], files[0])))["Record"], files
+PY
 
 # 3. The server up again: the board and the cloud catch up.
 cat > "$work/back.script" <<'SCRIPT'
@@ -87,5 +92,7 @@ awk -F'\t' -v p="$player" -v b="$best" '$2 == p && $3 == b { found = 1 } END { e
 cloud_matches_local || fail "back: the cloud copy is behind the local record"
 python3 -c "import json,sys; d=json.load(open(sys.argv[1])); assert not d['scores'], d" \
   "$data/pending_upload.json" || fail "back: uploads still waiting"
+[ -z "$(ls "$data/runs/pending")" ] || fail "back: runs still waiting: $(ls "$data/runs/pending")"
+grep -q '"ev":"run_resent"' "$work/back.jsonl" || fail "back: the kept run was not sent again"
 stop_server
 echo "online_outage: all checks passed"

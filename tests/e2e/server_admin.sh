@@ -90,9 +90,9 @@ timeout 30 python3 - <<'EOF' || fail "scores for the leaderboard verb"
 from server_client import Client
 for i, score in enumerate((7, 9)):
     Client().login(f"lb-{i}").ok("UpdatePlayerStatistics",
-                                 {"Statistics": [{"StatisticName": "TopScore", "Value": score}]})
+                                 {"Statistics": [{"StatisticName": "Coin", "Value": score}]})
 EOF
-out=$(admin --db "$db" leaderboard TopScore --top 2) || fail "leaderboard verb: $out"
+out=$(admin --db "$db" leaderboard Coin --top 2) || fail "leaderboard verb: $out"
 [ "$(echo "$out" | head -1 | cut -f1,3)" = "$(printf '0\t9')" ] || fail "leaderboard first row: $out"
 news_id=$(admin --db "$db" news list | head -1 | cut -f1)
 expect_exit 0 "removed" admin --db "$db" news remove "$news_id"

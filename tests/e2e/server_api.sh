@@ -20,18 +20,20 @@ status, answer = c.call("LoginWithCustomID", {"TitleId": "NOPE", "CustomId": "x"
                                                "CreateAccount": True}, ticket=False)
 check(answer.get("errorCode") == 1004, f"foreign title: {answer}")
 
-# Three players on TopScore: in order, 0-based positions, the around page centred on each.
+# Three players on Coin: in order, 0-based positions, the around page centred on each.
 players = [Client().login(f"rank-{i}") for i in range(3)]
 for p, score in zip(players, (30, 10, 20)):
-    p.ok("UpdatePlayerStatistics", {"Statistics": [{"StatisticName": "TopScore", "Value": score}]})
-# A lower later score does not lower the best.
-players[0].ok("UpdatePlayerStatistics", {"Statistics": [{"StatisticName": "TopScore", "Value": 5}]})
-board = players[1].ok("GetLeaderboard", {"StatisticName": "TopScore", "StartPosition": 0,
+    p.ok("UpdatePlayerStatistics", {"Statistics": [{"StatisticName": "Coin", "Value": score}]})
+# The best-score board takes no plain number (only runs the service flew again).
+status, answer = players[0].call("UpdatePlayerStatistics",
+                                 {"Statistics": [{"StatisticName": "TopScore", "Value": 5}]})
+check(status == 400 and "submitRun" in json.dumps(answer), f"plain TopScore: {status} {answer}")
+board = players[1].ok("GetLeaderboard", {"StatisticName": "Coin", "StartPosition": 0,
                                          "MaxResultsCount": 10})["Leaderboard"]
 got = [(row["PlayFabId"], row["StatValue"], row["Position"]) for row in board]
 want = [(players[0].id, 30, 0), (players[2].id, 20, 1), (players[1].id, 10, 2)]
-check(got == want, f"TopScore order: {got} != {want}")
-around = players[1].ok("GetLeaderboardAroundPlayer", {"StatisticName": "TopScore",
+check(got == want, f"Coin order: {got} != {want}")
+around = players[1].ok("GetLeaderboardAroundPlayer", {"StatisticName": "Coin",
                                                       "MaxResultsCount": 3})["Leaderboard"]
 check([r["Position"] for r in around] == [0, 1, 2] and around[2]["PlayFabId"] == players[1].id,
       f"around page: {around}")

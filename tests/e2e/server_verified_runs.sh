@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Verified scores through dorvik-server, on a title whose TopScore is marked verified: a plain
+# Verified scores through dorvik-server, on the shipped title (its TopScore is verified): a plain
 # update of it is refused; a run's record sent through ExecuteCloudScript submitRun is flown
 # again and posts only when it ends where it says (a forged score is refused and the board
 # stays as it was); damaged, oversized and future-version records get their reasons; the best
@@ -22,7 +22,7 @@ done
 python3 - "$(dirname "$bin")/assets/backend/title.json" "$work/title.json" <<'PY'
 import json, sys
 doc = json.load(open(sys.argv[1]))
-doc["statistics"]["TopScore"]["verified"] = True
+assert doc["statistics"]["TopScore"].get("verified") is True, "the shipped best-score board takes plain numbers"
 doc["throttle"] = {"player": {"requests": 0, "seconds": 60}, "address": {"requests": 0, "seconds": 60}}
 json.dump(doc, open(sys.argv[2], "w"))
 PY
@@ -154,7 +154,7 @@ check(bob.ok("GetTime", {}).get("Time"), "the service stopped answering")
 print("ok")
 EOF
 # The game against the server: consent, a run flown by the autopilot, back to the lobby. The
-# run's score reaches the board as a verified run (the plain update of it is refused).
+# run's score reaches the board as a verified run; the game sends no plain update of it.
 cat > "$work/online.script" <<'SCRIPT'
 1 tap buttonOk
 2 tap Menu_Main/btn_ranking
@@ -177,6 +177,9 @@ player = next(e["id"] for e in ev if e["ev"] == "login" and e.get("ok"))
 score = next(e["score"] for e in ev if e["ev"] == "game_over")
 sent = [e for e in ev if e["ev"] == "backend_response" and e.get("call") == "ExecuteCloudScript"]
 check(sent and sent[0].get("ok"), f"the game did not send its run: {sent}")
+refused = [e for e in ev if e["ev"] in ("run_refused",) or
+           (e["ev"] == "backend_response" and not e.get("ok"))]
+check(not refused, f"the game's calls were refused: {refused}")
 rows = Client().login("watcher").ok("GetLeaderboard", {"StatisticName": "TopScore",
                                                         "StartPosition": 0, "MaxResultsCount": 100})
 got = [r["StatValue"] for r in rows["Leaderboard"] if r["PlayFabId"] == player]

@@ -227,7 +227,7 @@ protected:
     void SetUp() override {
         GamePopupsTest::SetUp();
         PlayFabCenter::ResetForTests();
-        service = test_support::OpenEmbeddedService(dir_);
+        service = test_support::OpenEmbeddedService(dir_, /*plain_best=*/true);
         PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
             backend::client::MakeServiceTransport(service), true));
         auto& world = engine::World::Get();
@@ -251,6 +251,11 @@ protected:
     }
     // Someone else on the board with that best score.
     void Rival(const std::string& id, int score) { test_support::AddRival(*service, id, score); }
+    // The player's own run on the board, as the service posts it once it flew the run again
+    // (the run's record went when the run ended, before the popup).
+    void OwnRunOnTheBoard(int score) {
+        test_support::AddRival(*service, PlayFabBase::CustomId(), score);
+    }
     std::shared_ptr<dorvik::server::Service> service;
 };
 
@@ -258,6 +263,7 @@ protected:
 
 TEST_F(GameResultOnlineTest, TheWorldsNumberOneSeesTheRank) {
     GameConfig::score = 16;
+    OwnRunOnTheBoard(16);
     OpenResult();
     EXPECT_EQ(result->lb_rank->text(), "-");  // until the board answers
     Frames(10);
@@ -267,6 +273,7 @@ TEST_F(GameResultOnlineTest, TheWorldsNumberOneSeesTheRank) {
 TEST_F(GameResultOnlineTest, ARankBehindOthersComesFromTheBoard) {
     for (int score : {40, 30, 5}) Rival("rival-" + std::to_string(score), score);
     GameConfig::score = 16;
+    OwnRunOnTheBoard(16);
     OpenResult();
     Frames(10);
     EXPECT_EQ(result->lb_rank->text(), "3");
@@ -313,8 +320,27 @@ TEST_F(GameResultOnlineTest, ASlowerRunKeepsItsScoreOffTheWorldBoardAndSaysSo) {
     EXPECT_EQ(result->lb_rank->text(), "-");
 }
 
+TEST_F(GameResultOnlineTest, ARunTheServiceRefusesSaysWhyAndLeavesTheBoard) {
+    GameConfig::score = 16;
+    OpenResult();
+    Frames(10);
+    // A damaged record, through the service's own check (this test program registers no
+    // flight rules: then every run is refused, for want of a checker).
+    PlayFabBase::Instance()->SubmitRun("AAAAAAAA", "");
+    Frames(10);
+    const auto refused = Events("run_refused");
+    ASSERT_EQ(refused.size(), 1u);
+    const std::string reason = refused[0]["reason"];
+    EXPECT_TRUE(reason == "Damaged" || reason == "NoChecker") << reason;
+    ASSERT_TRUE(result->lb_off_board->gameObject()->activeSelf());
+    EXPECT_NE(result->lb_off_board->text().find("(" + reason + ")"), std::string::npos)
+        << result->lb_off_board->text();
+    EXPECT_EQ(result->lb_rank->text(), "-");
+}
+
 TEST_F(GameResultOnlineTest, AFullSpeedRunSaysNothingAboutTheBoard) {
     GameConfig::score = 16;
+    OwnRunOnTheBoard(16);
     OpenResult();
     Frames(10);
     EXPECT_FALSE(result->lb_off_board->gameObject()->activeSelf());

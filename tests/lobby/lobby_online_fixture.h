@@ -71,7 +71,7 @@ protected:
         PlayFabCenter::ResetForTests();
         ServerData::ResetForTests();
         services::Options() = {};  // no --player-name unless a test gives one
-        service = test_support::OpenEmbeddedService(dir_);
+        service = test_support::OpenEmbeddedService(dir_, /*plain_best=*/true);
         UseClient(true);
     }
     void UseClient(bool lockstep) {

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(RankingTest, PrivacyFirstThenTheRankingAndScoresUploadOnlyAfterTheConsent) {
     StartOnline();
-    UserData::Instance()->UploadScore("TopScore", 42);  // refused: no consent yet
+    UserData::Instance()->UploadScore("Coin", 42);  // refused: no consent yet
     Frames(5);
     TapRanking();
     EXPECT_TRUE(Popup(P::Popup_Privacy)->isActive());
@@ -59,11 +59,14 @@ TEST_F(RankingTest, PrivacyFirstThenTheRankingAndScoresUploadOnlyAfterTheConsent
     EXPECT_EQ(Events("save").back()["point"], "Privacy");
     EXPECT_FALSE(Popup(P::Popup_Privacy)->isActive());
     EXPECT_EQ(lobby->currentMenu, M::Menu_Ranking);
-    EXPECT_EQ(Own()->lb_rank->text(), "?.");  // on no page: the score went nowhere
+    EXPECT_EQ(Own()->lb_rank->text(), "?.");  // on no page
     EXPECT_EQ(Own()->lb_score->text(), "0");
     EXPECT_EQ(Board()->RowCount(), 0);
 
-    UserData::Instance()->UploadScore("TopScore", 1234567);
+    for (const auto& e : Events("backend_request"))
+        EXPECT_NE(e["call"], "UpdatePlayerStatistics") << "the coins went before the consent";
+    // The player's run on the board, as the service posts it once it flew the run again.
+    test_support::AddRival(*service, PlayFabBase::CustomId(), 1234567);
     Frames(5);
     Board()->Open();
     Frames(10);

@@ -241,7 +241,7 @@ async function main() {
     if (!friend) return;
     state.friendId = friend.PlayFabId;
     await ok("UpdateUserTitleDisplayName", { DisplayName: "Friend" + run });
-    await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "TopScore", Value: 70 }] });
+    await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "Coin", Value: 70 }] });
     await ok("LoginWithAndroidDeviceID", { AndroidDeviceId: "sdk-android-" + run, OS: "14", AndroidDevice: "Pixel", CreateAccount: true });
     await ok("LoginWithGameCenter", { PlayerId: "G:sdk-" + run, CreateAccount: true });
 
@@ -270,7 +270,7 @@ async function main() {
         const unchanged = await ok("GetUserData", { IfChangedFromDataVersion: data.DataVersion });
         if (unchanged && Object.keys(unchanged.Data || {}).length !== 0) fail("GetUserData: sent again unchanged");
     }
-    await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "TopScore", Value: 120 }, { StatisticName: "Coin", Value: 5 }] });
+    await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "Coin", Value: 120 }] });
     await ok("GetLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10 });
     await ok("GetLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10, ProfileConstraints: { ShowDisplayName: true, ShowCreated: true } });
     await ok("GetLeaderboardAroundPlayer", { StatisticName: "TopScore", MaxResultsCount: 5 });
@@ -278,7 +278,7 @@ async function main() {
     await ok("GetFriendsList", {});
     await ok("GetFriendsList", { ProfileConstraints: { ShowDisplayName: true, ShowLastLogin: true } });
     await ok("SetFriendTags", { FriendPlayFabId: state.friendId, Tags: ["wingman"] });
-    await ok("GetFriendLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10 });
+    await ok("GetFriendLeaderboard", { StatisticName: "Coin", StartPosition: 0, MaxResultsCount: 10 });
     await ok("RemoveFriend", { FriendPlayFabId: state.friendId });
     await ok("GetTitleData", {});
     await ok("GetTitleData", { Keys: ["Coupon", "minVersion"] });

@@ -3,6 +3,7 @@
 // the test's folder, the game's title content, no throttling and no log. Other players are
 // put on its boards through its own calls, as their games would.
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -11,12 +12,22 @@
 
 namespace test_support {
 
+// With `plain_best`, the best-score board takes plain numbers, as it did before it took only
+// checked runs: for screens shown over a board with scores no real run of the test could
+// make. The game itself still sends only runs to it.
 inline std::shared_ptr<dorvik::server::Service> OpenEmbeddedService(
-    const std::filesystem::path& dir) {
+    const std::filesystem::path& dir, bool plain_best = false) {
     dorvik::server::Options o;
     o.db_url = "sqlite:" + (dir / "backend.sqlite").string();
     o.title_id = dorvik::server::kGameTitleId;
     o.title_json_path = std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
+    if (plain_best) {
+        std::ifstream in(o.title_json_path);
+        nlohmann::json title = nlohmann::json::parse(in);
+        title["statistics"]["TopScore"].erase("verified");
+        o.title_json_path = (dir / "title_plain_best.json").string();
+        std::ofstream(o.title_json_path) << title.dump();
+    }
     o.throttle = false;
     o.log = [](const std::string&) {};
     return std::shared_ptr<dorvik::server::Service>(dorvik::server::Service::Open(o));
@@ -29,8 +40,8 @@ inline nlohmann::json CallService(dorvik::server::Service& service, const std::s
     return nlohmann::json::parse(service.Handle(r).body);
 }
 
-// Another player on the best-score board: signs in as `custom_id` (made when new), takes
-// `name` when one is given, and posts `score`.
+// Another player on the best-score board (of a service opened with `plain_best`): signs in as
+// `custom_id` (made when new), takes `name` when one is given, and posts `score`.
 inline void AddRival(dorvik::server::Service& service, const std::string& custom_id, int score,
                      const std::string& name = "") {
     using nlohmann::json;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -66,8 +67,21 @@ protected:
     }
 
     std::string DbPath() const { return (dir_ / "backend.sqlite").string(); }
-    std::string TitleJson() const {
+    // The game's title content, with the best-score board taking plain numbers: these tests
+    // work the boards' machinery with any values they like. GameTitleJson() is the title as
+    // shipped, whose best-score board takes only checked runs.
+    static std::string GameTitleJson() {
         return std::string(DORVIK_TEST_ASSETS) + "/backend/title.json";
+    }
+    std::string TitleJson() const {
+        const std::filesystem::path plain = dir_ / "title_plain_best.json";
+        if (!std::filesystem::exists(plain)) {
+            std::ifstream in(GameTitleJson());
+            nlohmann::json title = nlohmann::json::parse(in);
+            title["statistics"]["TopScore"].erase("verified");
+            std::ofstream(plain) << title.dump();
+        }
+        return plain.string();
     }
 
     Options MakeOptions(bool with_title = true) {

@@ -88,6 +88,29 @@ TEST_P(Ranks, TopScoreKeepsTheBestAndCoinTheLast) {
     EXPECT_EQ(board("Coin"), 40);
 }
 
+TEST_P(Ranks, TheShippedTitlesBestScoreTakesOnlyCheckedRuns) {
+    Options o = MakeOptions();
+    o.title_json_path = GameTitleJson();
+    Open(o);
+    Player p = Login("a");
+    Answer plain =
+        Call("UpdatePlayerStatistics",
+             {{"Statistics", {{{"StatisticName", "TopScore"}, {"Value", 500}}}}}, p.ticket);
+    EXPECT_EQ(plain.status, 400);
+    EXPECT_NE(plain.body.dump().find("submitRun"), std::string::npos) << plain.body.dump();
+    SetScore(p, "Coin", 7);  // the coin balance is the player's own: a plain number
+    Answer forged =
+        Call("ExecuteCloudScript",
+             {{"FunctionName", "submitRun"}, {"FunctionParameter", {{"Record", "RFJVTgAAAAA="}}}},
+             p.ticket);
+    EXPECT_EQ(forged.data()["FunctionResult"]["Accepted"], false) << forged.body.dump();
+    auto board = [&](const char* stat) {
+        return Call("GetLeaderboard", {{"StatisticName", stat}}, p.ticket).data()["Leaderboard"];
+    };
+    EXPECT_TRUE(board("TopScore").empty());
+    EXPECT_EQ(board("Coin")[0]["StatValue"], 7);
+}
+
 TEST_P(Ranks, StatisticValuesAreThirtyTwoBit) {
     Player p = Login("a");
     struct Case {
