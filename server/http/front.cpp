@@ -1,5 +1,9 @@
 #include "server/http/front.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -100,6 +104,10 @@ constexpr std::size_t kMaxChunkExtension = 256;
 // After the first failure to accept, the next tries wait this long, doubling up to the most.
 constexpr std::chrono::milliseconds kAcceptRetryFirst{10};
 constexpr std::chrono::milliseconds kAcceptRetryMost{250};
+// Descriptors left free at the open-file limit: connections wait in the queue rather than take
+// the last ones, which the store's temporary files, a certificate reload and a checked build's
+// own memory checks need while the server is full (a quarter of a small limit).
+constexpr rlim_t kSpareDescriptors = 16;
 // A TLS client has this long to finish its handshake, and a closing one to answer our close.
 constexpr std::chrono::seconds kHandshakeTimeout{10};
 constexpr std::chrono::seconds kTlsCloseTimeout{1};
@@ -149,6 +157,25 @@ std::string FieldList(const bhttp::request<bhttp::string_body>& req, bhttp::fiel
         joined.append(it->value().data(), it->value().size());
     }
     return joined;
+}
+
+// True when descriptor `fd` is among the last few the open-file limit allows. Descriptors are
+// handed out lowest first, so every one below a new one is in use.
+bool NearDescriptorLimit(int fd) {
+    rlimit limit{};
+    if (fd < 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    rlim_t spare = std::min(kSpareDescriptors, limit.rlim_cur / 4);
+    return static_cast<rlim_t>(fd) + spare >= limit.rlim_cur;
+}
+
+// True when the next descriptor opened would leave the spare ones free.
+bool DescriptorsToSpare(int any_fd) {
+    int probe = ::fcntl(any_fd, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return false;
+    bool near = NearDescriptorLimit(probe);
+    ::close(probe);
+    return !near;
 }
 
 std::string_view PathOf(std::string_view target) {
@@ -716,20 +743,23 @@ void Front::Impl::Accept() {
         if (self->stopping || !self->acceptor.is_open()) return;
         if (ec && ec != asio::error::connection_aborted) return self->AcceptFailed(ec);
         self->accept_retry = std::chrono::milliseconds(0);
+        bool full = false;
         if (!ec) {
+            full = NearDescriptorLimit(socket.native_handle());
             try {
                 std::make_shared<Session>(self, loop, std::move(socket))->Start();
             } catch (const std::exception& e) {
                 self->failure_log(std::string("a connection could not be set up: ") + e.what());
             }
         }
+        if (full) return self->AcceptFailed(asio::error::no_descriptors);
         self->Accept();
     });
 }
 
-// Out of descriptors (or memory) the waiting connection stays queued, and accepting again at
-// once fails again at once: wait a little, longer while it lasts, and try again. Connections
-// queue meanwhile and are served as soon as others close.
+// Out of descriptors (or memory, or down to the spare descriptors) the waiting connection stays
+// queued, and accepting again at once fails again at once: wait a little, longer while it
+// lasts, and try again. Connections queue meanwhile and are served as soon as others close.
 void Front::Impl::AcceptFailed(const beast::error_code& ec) {
     accept_retry = accept_retry.count() == 0 ? kAcceptRetryFirst
                                              : std::min(accept_retry * 2, kAcceptRetryMost);
@@ -738,6 +768,8 @@ void Front::Impl::AcceptFailed(const beast::error_code& ec) {
     accept_timer.expires_after(accept_retry);
     accept_timer.async_wait([self = this](beast::error_code timer_ec) {
         if (timer_ec || self->stopping || !self->acceptor.is_open()) return;
+        if (!DescriptorsToSpare(self->acceptor.native_handle()))
+            return self->AcceptFailed(asio::error::no_descriptors);
         self->Accept();
     });
 }
