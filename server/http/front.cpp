@@ -378,12 +378,20 @@ struct Session : std::enable_shared_from_this<Session> {
     bool gzip_ok = false;
     bool tls_closing = false;
     bool handshaking = false;
+    // One deadline for the connection, moved by each step, and one timer that checks it: a
+    // timer started and cancelled for every read and write costs more than the answer's own
+    // work. When the deadline passes the socket is closed and what waits on it fails.
+    asio::steady_timer watch;
+    Clock::time_point deadline = Clock::time_point::max();
+    bool watching = false;
+    bool timed_out = false;
 
     Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
         : front(f),
           loop(l),
           stream(std::move(socket)),
-          buffer(std::max(kReadBufferFloor, 2 * f->options.header_limit)) {
+          buffer(std::max(kReadBufferFloor, 2 * f->options.header_limit)),
+          watch(stream.get_executor()) {
         on_chunk = [this](std::uint64_t size, beast::string_view extensions,
                           beast::error_code& ec) { CheckChunk(size, extensions, ec); };
         beast::error_code ec;
@@ -406,18 +414,47 @@ struct Session : std::enable_shared_from_this<Session> {
 
     // A failed handshake (a scanner, a client that does not trust the certificate, plain
     // HTTP) closes this connection only; plain HTTP is told, in plain HTTP, to use https.
+    // The deadline is `d` from now, checked on time.
+    void ExpiresAfter(Clock::duration d) {
+        deadline = Clock::now() + d;
+        if (!watching || deadline < watch.expiry()) Watch();
+    }
+    // The same, but checked when the timer next fires (up to the idle timeout late): for the
+    // step that every request takes, so that it never moves the timer.
+    void ExpiresAfterLazily(Clock::duration d) {
+        deadline = Clock::now() + d;
+        if (!watching) Watch();
+    }
+    void Watch() {
+        watching = true;
+        watch.expires_at(deadline);
+        // Weak: a pending check keeps no connection open.
+        watch.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (ec) return;  // moved, or the connection is gone
+            auto self = weak.lock();
+            if (!self) return;
+            self->watching = false;
+            if (self->deadline == Clock::time_point::max()) return;
+            if (Clock::now() < self->deadline) return self->Watch();
+            self->timed_out = true;
+            beast::error_code close_ec;
+            self->stream.socket().close(close_ec);
+        });
+    }
+
     void Handshake() {
-        stream.expires_after(kHandshakeTimeout);
+        ExpiresAfter(kHandshakeTimeout);
         handshaking = true;
         stream.async_handshake([self = shared_from_this()](beast::error_code ec) {
             self->handshaking = false;
             if (!ec) return self->Read();
+            if (self->timed_out) ec = beast::error::timeout;
             if (!IsPlainHttpOnTls(ec)) {
                 self->front->failure_log("a TLS handshake failed: " + HandshakeFailure(ec));
                 return self->CloseSocket();
             }
             auto answer = PlainHttpOnTlsAnswer();
-            asio::async_write(self->stream.tcp(), asio::buffer(answer.data(), answer.size()),
+            asio::async_write(self->stream.socket(), asio::buffer(answer.data(), answer.size()),
                               [self](beast::error_code, std::size_t) { self->CloseSocket(); });
         });
     }
@@ -439,7 +476,7 @@ struct Session : std::enable_shared_from_this<Session> {
         parser->on_chunk_header(on_chunk);
         header_bytes = 0;
         long_extension = false;
-        stream.expires_after(front->options.idle_timeout);
+        ExpiresAfter(front->options.idle_timeout);
         reading = true;
         bhttp::async_read_header(stream, buffer, *parser,
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
@@ -535,6 +572,8 @@ struct Session : std::enable_shared_from_this<Session> {
                                        std::to_string(kMaxChunkExtension) + " bytes");
         }
         if (ec) return WriteError(400, "Malformed HTTP request");
+        // The call's own time is not the client's to be timed by.
+        deadline = Clock::time_point::max();
 
         auto& req = parser->get();
         HttpRequest request;
@@ -567,9 +606,9 @@ struct Session : std::enable_shared_from_this<Session> {
         if (auto refused = DecodeRequestBody(FieldList(req, bhttp::field::content_encoding),
                                              request.call.body, front->options.body_limit))
             return Answer(std::move(*refused), wants_keep_alive, version, head);
-        Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
-                    head};
         if (front->service.StoreIsRemote()) {
+            Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
+                        head};
             // The call waits on the database's round trips; a loop thread asleep in one would
             // serve nobody else meanwhile.
             front->blocking.Submit(
@@ -596,6 +635,8 @@ struct Session : std::enable_shared_from_this<Session> {
                                     front->options.max_json_depth);
         const std::uint64_t mark = answer.durable_mark;
         if (mark == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
+        Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
+                    head};
         front->service.WhenDurable(mark, [later = std::move(later), held = std::move(answer),
                                           started = started,
                                           committed = Clock::now()](bool durable) mutable {
@@ -690,7 +731,7 @@ struct Session : std::enable_shared_from_this<Session> {
         if (!head) res->body() = gzip ? std::move(packed) : std::move(answer.body);
         if (answer.status != 204) res->content_length(size);  // 204 has no body to size
         if (head) res->body().clear();
-        stream.expires_after(std::chrono::seconds(30));
+        ExpiresAfterLazily(std::chrono::seconds(30));
         bhttp::async_write(
             stream, *res,
             [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
@@ -707,7 +748,7 @@ struct Session : std::enable_shared_from_this<Session> {
         if (drained == 0) {
             beast::error_code ec;
             stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-            stream.expires_after(std::chrono::seconds(2));
+            ExpiresAfter(std::chrono::seconds(2));
             sink = std::make_shared<std::array<char, 65536>>();
         }
         if (drained > 8 * front->options.body_limit) return Close();
@@ -722,7 +763,7 @@ struct Session : std::enable_shared_from_this<Session> {
     void Close() {
         if (stream.tls() && !tls_closing && stream.socket().is_open()) {
             tls_closing = true;
-            stream.expires_after(kTlsCloseTimeout);
+            ExpiresAfter(kTlsCloseTimeout);
             stream.async_shutdown(
                 [self = shared_from_this()](beast::error_code) { self->CloseSocket(); });
             return;

@@ -1,6 +1,7 @@
 #pragma once
 // A connection's byte stream for the front: plain TCP, or TLS over it, chosen per connection
-// at run time so the rest of the connection's code is one for both.
+// at run time so the rest of the connection's code is one for both. It keeps no timers: the
+// connection keeps one deadline of its own rather than a timer started for every operation.
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core.hpp>
@@ -13,7 +14,7 @@ namespace dorvik::server::http {
 
 class ConnectionStream {
 public:
-    using executor_type = boost::beast::tcp_stream::executor_type;
+    using executor_type = boost::asio::ip::tcp::socket::executor_type;
 
     explicit ConnectionStream(boost::asio::ip::tcp::socket socket) : tcp_(std::move(socket)) {}
 
@@ -25,12 +26,7 @@ public:
     bool tls() const { return tls_.has_value(); }
 
     executor_type get_executor() noexcept { return tcp_.get_executor(); }
-    boost::asio::ip::tcp::socket& socket() { return tcp_.socket(); }
-    boost::beast::tcp_stream& tcp() { return tcp_; }
-    template <class Duration>
-    void expires_after(Duration d) {
-        tcp_.expires_after(d);
-    }
+    boost::asio::ip::tcp::socket& socket() { return tcp_; }
 
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
@@ -59,10 +55,10 @@ public:
     }
 
 private:
-    boost::beast::tcp_stream tcp_;
+    boost::asio::ip::tcp::socket tcp_;
     std::shared_ptr<boost::asio::ssl::context> context_;
     // Beast's TLS stream joins a header and its body into one record, as one write.
-    std::optional<boost::beast::ssl_stream<boost::beast::tcp_stream&>> tls_;
+    std::optional<boost::beast::ssl_stream<boost::asio::ip::tcp::socket&>> tls_;
 };
 
 }  // namespace dorvik::server::http
