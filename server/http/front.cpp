@@ -381,12 +381,13 @@ struct Session : std::enable_shared_from_this<Session> {
     // One deadline for the connection, moved by each step, and one timer that checks it: a
     // timer started and cancelled for every read and write costs more than the answer's own
     // work. When the deadline passes the socket is closed and what waits on it fails.
-    asio::steady_timer watch;
+    asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, asio::io_context::executor_type>
+        watch;
     Clock::time_point deadline = Clock::time_point::max();
     bool watching = false;
     bool timed_out = false;
 
-    Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
+    Session(Front::Impl* f, asio::io_context& l, Socket socket)
         : front(f),
           loop(l),
           stream(std::move(socket)),
@@ -780,7 +781,9 @@ struct Session : std::enable_shared_from_this<Session> {
 
 void Front::Impl::Accept() {
     asio::io_context& loop = *loops[next_loop++ % loops.size()];
-    acceptor.async_accept(loop, [self = this, &loop](beast::error_code ec, tcp::socket socket) {
+    auto peer = std::make_shared<Socket>(loop.get_executor());
+    acceptor.async_accept(*peer, [self = this, &loop, peer](beast::error_code ec) {
+        Socket& socket = *peer;
         if (self->stopping || !self->acceptor.is_open()) return;
         if (ec && ec != asio::error::connection_aborted) return self->AcceptFailed(ec);
         self->accept_retry = std::chrono::milliseconds(0);
