@@ -413,8 +413,6 @@ struct Session : std::enable_shared_from_this<Session> {
         });
     }
 
-    // A failed handshake (a scanner, a client that does not trust the certificate, plain
-    // HTTP) closes this connection only; plain HTTP is told, in plain HTTP, to use https.
     // The deadline is `d` from now, checked on time.
     void ExpiresAfter(Clock::duration d) {
         deadline = Clock::now() + d;
@@ -443,6 +441,8 @@ struct Session : std::enable_shared_from_this<Session> {
         });
     }
 
+    // A failed handshake (a scanner, a client that does not trust the certificate, plain
+    // HTTP) closes this connection only; plain HTTP is told, in plain HTTP, to use https.
     void Handshake() {
         ExpiresAfter(kHandshakeTimeout);
         handshaking = true;
