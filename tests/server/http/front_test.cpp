@@ -528,16 +528,31 @@ TEST(FrontServe, TheIdleTimeoutClosesQuietConnectionsOnly) {
     auto waiting = running.Connect();
     asio::write(stalled, asio::buffer(std::string("POST /Client/GetTime HTTP/1.1\r\nHo")));
     asio::write(waiting, asio::buffer(Post("Write", "{}")));
+    // The held answer is let go whatever happens, before the front goes.
+    struct Release {
+        EchoService& service;
+        bool done = false;
+        void operator()() {
+            if (!done) service.FinishSync(true);
+            done = true;
+        }
+        ~Release() { (*this)(); }
+    } release{service};
     beast::flat_buffer buffer;
     auto start = Steady::now();
     while (Steady::now() - start < std::chrono::milliseconds(2500)) {
-        ASSERT_EQ(Exchange(busy, buffer, Post("GetTime", "{}")).result_int(), 200);
+        beast::error_code ec;
+        asio::write(busy, asio::buffer(Post("GetTime", "{}")), ec);
+        bhttp::response<bhttp::string_body> response;
+        if (!ec) bhttp::read(busy, buffer, response, ec);
+        ASSERT_FALSE(ec) << "a connection in use was closed: " << ec.message();
+        ASSERT_EQ(response.result_int(), 200);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     double stalled_for = closed_within(stalled);
     EXPECT_LT(stalled_for, 0.1) << "a half-sent request outlived the idle timeout";
 
-    service.FinishSync(true);
+    release();
     beast::flat_buffer waiting_buffer;
     bhttp::response<bhttp::string_body> answer;
     bhttp::read(waiting, waiting_buffer, answer);
