@@ -3,7 +3,9 @@
 # dorvik-server (SQLite) replaying the game's mix and GetTime, and nginx answering a constant
 # small JSON body, each pinned to the same CPUs, each loaded by the same wrk on CPUs of its own;
 # then Redis under redis-benchmark (GET, ZREVRANK) on the same CPUs. Reports requests per
-# server CPU-second, the ratios to nginx, and p50 / p99, for each population of players.
+# server CPU-second, the ratios to nginx, and p50 / p99, for each population of players; and
+# the mix's p50 / p99 at half its peak (the same wrk on a fixed schedule at half the rate the
+# round's full-speed mix reached).
 #
 #   bench/server_anchor.sh [--build DIR] [--players "1000 100000 1000000"] [--rounds N]
 #                          [--seconds S] [--connections N] [--server-cpus LIST] [--load-cpus LIST]
@@ -143,24 +145,32 @@ for n in $players; do
     [ "$bad" = 0 ] || { echo "server_anchor: $bad calls of the mix failed" >&2; exit 1; }
     mix_r+=("$(python3 -c "print($per/$anchor)")")
     lines+=("mix $rate $per $p50 $p99")
+    half=$(python3 -c "print($rate / 2 / $connections)")
+    read -r rate per p50 p99 bad < <(measure "$port" "$server" PLAYERS="$n" RATE="$half")
+    [ "$bad" = 0 ] || { echo "server_anchor: $bad calls of the mix at half the peak failed" >&2; exit 1; }
+    lines+=("mix@half $rate $per $p50 $p99")
     read -r rate per p50 p99 bad < <(measure "$port" "$server" PLAYERS="$n" ONLY=GetTime)
     time_r+=("$(python3 -c "print($per/$anchor)")")
     lines+=("GetTime $rate $per $p50 $p99")
   done
   kill "$server"; wait "$server" 2>/dev/null || true
   median() { printf "%s\n" "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-  for phase in mix GetTime; do
-    row=$(printf "%s\n" "${lines[@]}" | awk -v p=$phase '$1==p' | sort -k3 -g | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
+  for phase in mix mix@half GetTime; do
+    # The median round by CPU-second; at half the peak, the median round by p99.
+    key=3; [ $phase = mix@half ] && key=5
+    row=$(printf "%s\n" "${lines[@]}" | awk -v p=$phase '$1==p' | sort -k$key -g | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
     read -r _ rate per p50 p99 <<<"$row"
-    if [ $phase = mix ]; then ratio=$(median "${mix_r[@]}"); mix_at[$n]=$per; else ratio=$(median "${time_r[@]}"); fi
-    printf "%-10s %-8s %12.0f %12.0f %8.2f %8.2f %7.3fx\n" "$n" "$phase" "$rate" "$per" "$p50" "$p99" "$ratio"
+    ratio="        "
+    if [ $phase = mix ]; then ratio=$(printf "%7.3fx" "$(median "${mix_r[@]}")"); mix_at[$n]=$per; fi
+    [ $phase = GetTime ] && ratio=$(printf "%7.3fx" "$(median "${time_r[@]}")")
+    printf "%-10s %-8s %12.0f %12.0f %8.2f %8.2f %s\n" "$n" "$phase" "$rate" "$per" "$p50" "$p99" "$ratio"
   done
 done
 first=${players%% *} last=${players##* }
 if [ "$first" != "$last" ]; then
   python3 -c "print('the mix at $last players: %.3fx its rate at $first (per CPU-second, medians)' % (${mix_at[$last]}/${mix_at[$first]}))"
 fi
-echo "targets: mix >= 0.5x nginx, GetTime >= 0.8x nginx, mix at 1M >= 0.9x its rate at 1k"
+echo "targets: mix >= 0.5x nginx, GetTime >= 0.8x nginx, mix at 1M >= 0.9x its rate at 1k, p99 at half the peak <= 5 ms"
 
 # Redis on the same CPUs: the sorted-set rank beside a plain GET.
 rport=$(free_port)

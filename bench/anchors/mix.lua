@@ -4,7 +4,9 @@
 -- read and the record write; then the next session as another player.
 -- Environment: PLAYERS (seeded players "bench-0" ...), TITLE (title id), ONLY (one call name:
 -- the login, then only that call, e.g. ONLY=GetTime). A call that fails shows in wrk's count of
--- non-2xx answers, which the caller checks.
+-- non-2xx answers, which the caller checks. RATE: requests per second for each connection, on a
+-- fixed schedule (a late answer is caught up at once, so waiting is not hidden); unset: each
+-- request as soon as the last is answered.
 local players = tonumber(os.getenv("PLAYERS") or "1000")
 local title = os.getenv("TITLE") or "D0RV1K"
 local only = os.getenv("ONLY")
@@ -35,6 +37,34 @@ end
 
 function init(args)
   math.randomseed(tonumber(seed or 1) * 7919)
+end
+
+local rate = tonumber(os.getenv("RATE") or "0")
+if rate > 0 then
+  local ffi = require("ffi")
+  ffi.cdef [[
+    typedef struct { long tv_sec; long tv_nsec; } anchor_timespec;
+    int clock_gettime(int clock, anchor_timespec* ts);
+  ]]
+  local ts = ffi.new("anchor_timespec")
+  local function now_ms()
+    ffi.C.clock_gettime(1, ts)  -- CLOCK_MONOTONIC
+    return tonumber(ts.tv_sec) * 1000 + tonumber(ts.tv_nsec) / 1e6
+  end
+  local interval = 1000 / rate
+  local due = nil
+  -- wrk asks before each request after the first how many milliseconds to wait; its timer
+  -- counts whole ones, so the remainder is carried to the next request.
+  function delay()
+    local now = now_ms()
+    if due == nil then due = now + math.random() * interval end  -- spread the connections
+    local wait = due - now
+    due = due + interval
+    if wait <= 0 then return 0 end
+    local whole = math.floor(wait)
+    if math.random() < wait - whole then whole = whole + 1 end
+    return whole
+  end
 end
 
 local function login()

@@ -1,5 +1,9 @@
 #include "server/http/front.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -100,6 +104,10 @@ constexpr std::size_t kMaxChunkExtension = 256;
 // After the first failure to accept, the next tries wait this long, doubling up to the most.
 constexpr std::chrono::milliseconds kAcceptRetryFirst{10};
 constexpr std::chrono::milliseconds kAcceptRetryMost{250};
+// Descriptors left free at the open-file limit: connections wait in the queue rather than take
+// the last ones, which the store's temporary files, a certificate reload and a checked build's
+// own memory checks need while the server is full (a quarter of a small limit).
+constexpr rlim_t kSpareDescriptors = 16;
 // A TLS client has this long to finish its handshake, and a closing one to answer our close.
 constexpr std::chrono::seconds kHandshakeTimeout{10};
 constexpr std::chrono::seconds kTlsCloseTimeout{1};
@@ -149,6 +157,25 @@ std::string FieldList(const bhttp::request<bhttp::string_body>& req, bhttp::fiel
         joined.append(it->value().data(), it->value().size());
     }
     return joined;
+}
+
+// True when descriptor `fd` is among the last few the open-file limit allows. Descriptors are
+// handed out lowest first, so every one below a new one is in use.
+bool NearDescriptorLimit(int fd) {
+    rlimit limit{};
+    if (fd < 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    rlim_t spare = std::min(kSpareDescriptors, limit.rlim_cur / 4);
+    return static_cast<rlim_t>(fd) + spare >= limit.rlim_cur;
+}
+
+// True when the next descriptor opened would leave the spare ones free.
+bool DescriptorsToSpare(int any_fd) {
+    int probe = ::fcntl(any_fd, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return false;
+    bool near = NearDescriptorLimit(probe);
+    ::close(probe);
+    return !near;
 }
 
 std::string_view PathOf(std::string_view target) {
@@ -351,12 +378,21 @@ struct Session : std::enable_shared_from_this<Session> {
     bool gzip_ok = false;
     bool tls_closing = false;
     bool handshaking = false;
+    // One deadline for the connection, moved by each step, and one timer that checks it: a
+    // timer started and cancelled for every read and write costs more than the answer's own
+    // work. When the deadline passes the socket is closed and what waits on it fails.
+    asio::basic_waitable_timer<Clock, asio::wait_traits<Clock>, asio::io_context::executor_type>
+        watch;
+    Clock::time_point deadline = Clock::time_point::max();
+    bool watching = false;
+    bool timed_out = false;
 
-    Session(Front::Impl* f, asio::io_context& l, tcp::socket socket)
+    Session(Front::Impl* f, asio::io_context& l, Socket socket)
         : front(f),
           loop(l),
           stream(std::move(socket)),
-          buffer(std::max(kReadBufferFloor, 2 * f->options.header_limit)) {
+          buffer(std::max(kReadBufferFloor, 2 * f->options.header_limit)),
+          watch(stream.get_executor()) {
         on_chunk = [this](std::uint64_t size, beast::string_view extensions,
                           beast::error_code& ec) { CheckChunk(size, extensions, ec); };
         beast::error_code ec;
@@ -377,20 +413,49 @@ struct Session : std::enable_shared_from_this<Session> {
         });
     }
 
+    // The deadline is `d` from now, checked on time.
+    void ExpiresAfter(Clock::duration d) {
+        deadline = Clock::now() + d;
+        if (!watching || deadline < watch.expiry()) Watch();
+    }
+    // The same, but checked when the timer next fires (up to the idle timeout late): for the
+    // step that every request takes, so that it never moves the timer.
+    void ExpiresAfterLazily(Clock::duration d) {
+        deadline = Clock::now() + d;
+        if (!watching) Watch();
+    }
+    void Watch() {
+        watching = true;
+        watch.expires_at(deadline);
+        // Weak: a pending check keeps no connection open.
+        watch.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (ec) return;  // moved, or the connection is gone
+            auto self = weak.lock();
+            if (!self) return;
+            self->watching = false;
+            if (self->deadline == Clock::time_point::max()) return;
+            if (Clock::now() < self->deadline) return self->Watch();
+            self->timed_out = true;
+            beast::error_code close_ec;
+            self->stream.socket().close(close_ec);
+        });
+    }
+
     // A failed handshake (a scanner, a client that does not trust the certificate, plain
     // HTTP) closes this connection only; plain HTTP is told, in plain HTTP, to use https.
     void Handshake() {
-        stream.expires_after(kHandshakeTimeout);
+        ExpiresAfter(kHandshakeTimeout);
         handshaking = true;
         stream.async_handshake([self = shared_from_this()](beast::error_code ec) {
             self->handshaking = false;
             if (!ec) return self->Read();
+            if (self->timed_out) ec = beast::error::timeout;
             if (!IsPlainHttpOnTls(ec)) {
                 self->front->failure_log("a TLS handshake failed: " + HandshakeFailure(ec));
                 return self->CloseSocket();
             }
             auto answer = PlainHttpOnTlsAnswer();
-            asio::async_write(self->stream.tcp(), asio::buffer(answer.data(), answer.size()),
+            asio::async_write(self->stream.socket(), asio::buffer(answer.data(), answer.size()),
                               [self](beast::error_code, std::size_t) { self->CloseSocket(); });
         });
     }
@@ -412,7 +477,7 @@ struct Session : std::enable_shared_from_this<Session> {
         parser->on_chunk_header(on_chunk);
         header_bytes = 0;
         long_extension = false;
-        stream.expires_after(front->options.idle_timeout);
+        ExpiresAfter(front->options.idle_timeout);
         reading = true;
         bhttp::async_read_header(stream, buffer, *parser,
                                  [self = shared_from_this()](beast::error_code ec, std::size_t n) {
@@ -508,6 +573,8 @@ struct Session : std::enable_shared_from_this<Session> {
                                        std::to_string(kMaxChunkExtension) + " bytes");
         }
         if (ec) return WriteError(400, "Malformed HTTP request");
+        // The call's own time is not the client's to be timed by.
+        deadline = Clock::time_point::max();
 
         auto& req = parser->get();
         HttpRequest request;
@@ -540,9 +607,9 @@ struct Session : std::enable_shared_from_this<Session> {
         if (auto refused = DecodeRequestBody(FieldList(req, bhttp::field::content_encoding),
                                              request.call.body, front->options.body_limit))
             return Answer(std::move(*refused), wants_keep_alive, version, head);
-        Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
-                    head};
         if (front->service.StoreIsRemote()) {
+            Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
+                        head};
             // The call waits on the database's round trips; a loop thread asleep in one would
             // serve nobody else meanwhile.
             front->blocking.Submit(
@@ -569,6 +636,8 @@ struct Session : std::enable_shared_from_this<Session> {
                                     front->options.max_json_depth);
         const std::uint64_t mark = answer.durable_mark;
         if (mark == 0) return Answer(std::move(answer), wants_keep_alive, version, head);
+        Later later{shared_from_this(), asio::make_work_guard(loop), wants_keep_alive, version,
+                    head};
         front->service.WhenDurable(mark, [later = std::move(later), held = std::move(answer),
                                           started = started,
                                           committed = Clock::now()](bool durable) mutable {
@@ -663,7 +732,7 @@ struct Session : std::enable_shared_from_this<Session> {
         if (!head) res->body() = gzip ? std::move(packed) : std::move(answer.body);
         if (answer.status != 204) res->content_length(size);  // 204 has no body to size
         if (head) res->body().clear();
-        stream.expires_after(std::chrono::seconds(30));
+        ExpiresAfterLazily(std::chrono::seconds(30));
         bhttp::async_write(
             stream, *res,
             [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
@@ -680,7 +749,7 @@ struct Session : std::enable_shared_from_this<Session> {
         if (drained == 0) {
             beast::error_code ec;
             stream.socket().shutdown(tcp::socket::shutdown_send, ec);
-            stream.expires_after(std::chrono::seconds(2));
+            ExpiresAfter(std::chrono::seconds(2));
             sink = std::make_shared<std::array<char, 65536>>();
         }
         if (drained > 8 * front->options.body_limit) return Close();
@@ -695,7 +764,7 @@ struct Session : std::enable_shared_from_this<Session> {
     void Close() {
         if (stream.tls() && !tls_closing && stream.socket().is_open()) {
             tls_closing = true;
-            stream.expires_after(kTlsCloseTimeout);
+            ExpiresAfter(kTlsCloseTimeout);
             stream.async_shutdown(
                 [self = shared_from_this()](beast::error_code) { self->CloseSocket(); });
             return;
@@ -712,24 +781,29 @@ struct Session : std::enable_shared_from_this<Session> {
 
 void Front::Impl::Accept() {
     asio::io_context& loop = *loops[next_loop++ % loops.size()];
-    acceptor.async_accept(loop, [self = this, &loop](beast::error_code ec, tcp::socket socket) {
+    auto peer = std::make_shared<Socket>(loop.get_executor());
+    acceptor.async_accept(*peer, [self = this, &loop, peer](beast::error_code ec) {
+        Socket& socket = *peer;
         if (self->stopping || !self->acceptor.is_open()) return;
         if (ec && ec != asio::error::connection_aborted) return self->AcceptFailed(ec);
         self->accept_retry = std::chrono::milliseconds(0);
+        bool full = false;
         if (!ec) {
+            full = NearDescriptorLimit(socket.native_handle());
             try {
                 std::make_shared<Session>(self, loop, std::move(socket))->Start();
             } catch (const std::exception& e) {
                 self->failure_log(std::string("a connection could not be set up: ") + e.what());
             }
         }
+        if (full) return self->AcceptFailed(asio::error::no_descriptors);
         self->Accept();
     });
 }
 
-// Out of descriptors (or memory) the waiting connection stays queued, and accepting again at
-// once fails again at once: wait a little, longer while it lasts, and try again. Connections
-// queue meanwhile and are served as soon as others close.
+// Out of descriptors (or memory, or down to the spare descriptors) the waiting connection stays
+// queued, and accepting again at once fails again at once: wait a little, longer while it
+// lasts, and try again. Connections queue meanwhile and are served as soon as others close.
 void Front::Impl::AcceptFailed(const beast::error_code& ec) {
     accept_retry = accept_retry.count() == 0 ? kAcceptRetryFirst
                                              : std::min(accept_retry * 2, kAcceptRetryMost);
@@ -738,6 +812,8 @@ void Front::Impl::AcceptFailed(const beast::error_code& ec) {
     accept_timer.expires_after(accept_retry);
     accept_timer.async_wait([self = this](beast::error_code timer_ec) {
         if (timer_ec || self->stopping || !self->acceptor.is_open()) return;
+        if (!DescriptorsToSpare(self->acceptor.native_handle()))
+            return self->AcceptFailed(asio::error::no_descriptors);
         self->Accept();
     });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A connection's byte stream for the front: plain TCP, or TLS over it, chosen per connection
-// at run time so the rest of the connection's code is one for both.
+// at run time so the rest of the connection's code is one for both. It keeps no timers: the
+// connection keeps one deadline of its own rather than a timer started for every operation.
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core.hpp>
@@ -11,11 +13,16 @@
 
 namespace dorvik::server::http {
 
+// A socket bound to its loop's own executor type: the type-erased default costs a copy of the
+// executor for every operation.
+using Socket =
+    boost::asio::basic_stream_socket<boost::asio::ip::tcp, boost::asio::io_context::executor_type>;
+
 class ConnectionStream {
 public:
-    using executor_type = boost::beast::tcp_stream::executor_type;
+    using executor_type = Socket::executor_type;
 
-    explicit ConnectionStream(boost::asio::ip::tcp::socket socket) : tcp_(std::move(socket)) {}
+    explicit ConnectionStream(Socket socket) : tcp_(std::move(socket)) {}
 
     // Makes this a TLS stream; before any read or write.
     void UseTls(std::shared_ptr<boost::asio::ssl::context> context) {
@@ -25,12 +32,7 @@ public:
     bool tls() const { return tls_.has_value(); }
 
     executor_type get_executor() noexcept { return tcp_.get_executor(); }
-    boost::asio::ip::tcp::socket& socket() { return tcp_.socket(); }
-    boost::beast::tcp_stream& tcp() { return tcp_; }
-    template <class Duration>
-    void expires_after(Duration d) {
-        tcp_.expires_after(d);
-    }
+    Socket& socket() { return tcp_; }
 
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
@@ -59,10 +61,10 @@ public:
     }
 
 private:
-    boost::beast::tcp_stream tcp_;
+    Socket tcp_;
     std::shared_ptr<boost::asio::ssl::context> context_;
     // Beast's TLS stream joins a header and its body into one record, as one write.
-    std::optional<boost::beast::ssl_stream<boost::beast::tcp_stream&>> tls_;
+    std::optional<boost::beast::ssl_stream<Socket&>> tls_;
 };
 
 }  // namespace dorvik::server::http

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # dorvik-server at its open-file limit: connections past it wait in the queue while the acceptor
-# neither spins nor floods the log, and once connections close it serves again.
+# neither spins nor floods the log, it keeps descriptors free for its own work (a checked build's
+# memory checks need one and report a sound object as corrupt without), connections that
+# misbehave while it is full (answers in flight, resets, stalls) drop alone, and once
+# connections close it serves again.
 set -u
 bin=$1
 work=$2
@@ -11,7 +14,7 @@ start_server fd "sqlite:$work/fd.sqlite" --threads 2
 prlimit --pid "$server_pid" --nofile=64:64 || fail "cannot lower the server's open-file limit"
 export SERVER_PID=$server_pid
 timeout 120 python3 - <<'EOF' || fail "open-file limit"
-import os, socket, time, urllib.parse
+import os, socket, struct, time, urllib.parse
 from server_client import Client, check
 
 url = urllib.parse.urlsplit(os.environ["SERVER_URL"])
@@ -33,12 +36,63 @@ def serves():
     return status == 401
 
 
+def descriptors():
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
+def connect():
+    return socket.create_connection((url.hostname, url.port), timeout=5)
+
+
+def reset(s):
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+
+
+HEALTH = b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+CALL = b"POST /Client/GetTime HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+
+# Connections that misbehave once the server is full; each is opened (and accepted) first.
+# (name, what it sends before the limit, what it does at the limit)
+hostile = [
+    ("answers it never reads", HEALTH * 2000, lambda s: s.sendall(HEALTH * 200)),
+    ("reset with answers in flight", HEALTH * 2000, reset),
+    ("reset mid-request", CALL + b"Content-Length: 50\r\n\r\n{", reset),
+    ("stalls mid-headers", b"POST /Client/GetTime HTTP/1.1\r\nHo", lambda s: None),
+    ("body larger than allowed", CALL + b"Content-Length: 99999999\r\n\r\n",
+     lambda s: s.sendall(b"x" * 65536)),
+    ("half-closes after a request", HEALTH, lambda s: s.shutdown(socket.SHUT_WR)),
+]
+
 check(serves(), "the server does not serve before the limit")
-held = [socket.create_connection((url.hostname, url.port), timeout=5) for _ in range(120)]
+opened = []
+for name, first, _ in hostile:
+    s = connect()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.setblocking(False)
+    try:
+        s.sendall(first)
+    except BlockingIOError:
+        pass
+    opened.append(s)
+time.sleep(0.3)
+held = [connect() for _ in range(120)]
 deadline = time.time() + 10
 while "cannot accept" not in open(err).read() and time.time() < deadline:
     time.sleep(0.05)
 check("cannot accept" in open(err).read(), "the server never reached its open-file limit")
+time.sleep(0.3)
+check(descriptors() <= 64 - 8, f"the server holds {descriptors()} of its 64 descriptors")
+for (name, _, act), s in zip(hostile, opened):
+    try:
+        act(s)
+    except OSError:
+        pass  # the server may have dropped it already
+time.sleep(0.5)
+check(os.path.exists(f"/proc/{pid}"), "the server died at its open-file limit")
+check(descriptors() <= 64 - 8, f"the server holds {descriptors()} of its 64 descriptors")
+for s in opened:
+    s.close()
 
 cpu, lines = cpu_seconds(), log_lines()
 time.sleep(2)

@@ -7,6 +7,7 @@
 #include "server/http/front.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <boost/asio/connect.hpp>
@@ -500,6 +501,66 @@ TEST(FrontServe, StopAnswersTheCallInFlightAndClosesIdleConnections) {
     tcp::socket late(running.ioc);
     late.connect({asio::ip::make_address("127.0.0.1"), running.port}, ec);
     EXPECT_TRUE(ec);
+}
+
+// The idle timeout: each request moves the connection's deadline, a connection that goes quiet
+// (between requests or halfway through one) is closed once it passes, and an answer that waits
+// for its sync is no idle time.
+TEST(FrontServe, TheIdleTimeoutClosesQuietConnectionsOnly) {
+    EchoService service;
+    FrontOptions options;
+    options.idle_timeout = std::chrono::seconds(1);
+    RunningFront running(service, options);
+    using Steady = std::chrono::steady_clock;
+    auto closed_within = [](tcp::socket& socket) {
+        auto start = Steady::now();
+        pollfd ready{socket.native_handle(), POLLIN, 0};
+        EXPECT_EQ(::poll(&ready, 1, 5000), 1) << "the connection is still open after 5 s";
+        char byte;
+        beast::error_code ec;
+        asio::read(socket, asio::buffer(&byte, 1), ec);
+        EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+        return std::chrono::duration<double>(Steady::now() - start).count();
+    };
+
+    auto busy = running.Connect();
+    auto stalled = running.Connect();
+    auto waiting = running.Connect();
+    asio::write(stalled, asio::buffer(std::string("POST /Client/GetTime HTTP/1.1\r\nHo")));
+    asio::write(waiting, asio::buffer(Post("Write", "{}")));
+    // The held answer is let go whatever happens, before the front goes.
+    struct Release {
+        EchoService& service;
+        bool done = false;
+        void operator()() {
+            if (!done) service.FinishSync(true);
+            done = true;
+        }
+        ~Release() { (*this)(); }
+    } release{service};
+    beast::flat_buffer buffer;
+    auto start = Steady::now();
+    while (Steady::now() - start < std::chrono::milliseconds(2500)) {
+        beast::error_code ec;
+        asio::write(busy, asio::buffer(Post("GetTime", "{}")), ec);
+        bhttp::response<bhttp::string_body> response;
+        if (!ec) bhttp::read(busy, buffer, response, ec);
+        ASSERT_FALSE(ec) << "a connection in use was closed: " << ec.message();
+        ASSERT_EQ(response.result_int(), 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    double stalled_for = closed_within(stalled);
+    EXPECT_LT(stalled_for, 0.1) << "a half-sent request outlived the idle timeout";
+
+    release();
+    beast::flat_buffer waiting_buffer;
+    bhttp::response<bhttp::string_body> answer;
+    bhttp::read(waiting, waiting_buffer, answer);
+    EXPECT_EQ(answer.result_int(), 200);
+
+    double quiet_for = closed_within(busy);
+    EXPECT_GT(quiet_for, 0.5);
+    EXPECT_LT(quiet_for, 2.5);
 }
 
 TEST(FrontServe, ABusyAddressIsAClearError) {
