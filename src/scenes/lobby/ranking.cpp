@@ -96,7 +96,7 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
                              ->gameObject();
     ui::Button* next =
         AddButton(go, "btn_next_day", RoundButton(kDayArrow, 4), {kDayArrowX, kSwitchY, 0});
-    AddIcon(next, "icon_back", 6)->gameObject()->SetLocalScale({-1, 1, 1});  // turned round
+    AddIcon(next, "icon_back", 6)->flip_x = true;  // the back arrow turned round
     menu->btn_next_day = next->gameObject();
     menu->btn_prev_day->SetActive(false);
     menu->btn_next_day->SetActive(false);
