@@ -70,6 +70,10 @@ bool LobbyMenu_Main::BackendTimeKnown() {
     return backend_ahead.has_value();
 }
 
+void LobbyMenu_Main::ForgetBackendTime() {
+    backend_ahead.reset();
+}
+
 void LobbyMenu_Main::Start() {
     BindClick(btn_start, true);
     if (btn_daily)

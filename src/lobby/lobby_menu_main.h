@@ -24,6 +24,9 @@ class LobbyMenu_Main : public MenuBase {
 public:
     static constexpr int kReviewScore = 20;
     static constexpr float kReviewDelay = 0.5f;
+    // The day's course asked for: the backend's clock is asked first, for this many seconds
+    // at most (then the clock last known, else the device's, decides the day).
+    static constexpr float kTimeWait = 3;
 
     engine::GameObject* btn_start = nullptr;
     engine::GameObject* btn_daily = nullptr;  // the day's course, the same for every player
@@ -58,6 +61,7 @@ public:
     // The backend's time, as the lobby fetches it.
     static void SetBackendTime(backend::client::DateTime time);
     static bool BackendTimeKnown();
+    static void ForgetBackendTime();  // for tests: as at the game's start
 
 private:
     // The rank chain: a login refreshes, the top page asks for the player's own row, and
@@ -75,8 +79,5 @@ private:
     void OnTime(backend::client::DateTime time);
     void ShowDay();
     void StartRun();
-    // The day's course asked for: the backend's clock is asked first, for this many seconds
-    // at most (then the clock last known, else the device's, decides the day).
-    static constexpr float kTimeWait = 3;
     float time_wait_ = -1;  // seconds waited for the backend's clock; < 0: not waiting
 };
