@@ -150,10 +150,12 @@ TEST_P(DailyBoard, EachDayIsAVersionOfItsOwnReadableAfterTheDayAndARestart) {
                   .status,
               400);
     EXPECT_EQ(Board(alice, "TopScore", 0).second, 0);
-    EXPECT_EQ(
-        Call("GetLeaderboard", {{"StatisticName", "DailyScore"}, {"Version", -1}}, alice.ticket)
-            .status,
-        400);
+    for (const json& bad : {json(-1), json("today"), json(1.5), json::array()}) {
+        Answer a = Call("GetLeaderboard", {{"StatisticName", "DailyScore"}, {"Version", bad}},
+                        alice.ticket);
+        EXPECT_EQ(a.status, 400) << bad.dump();
+        EXPECT_TRUE(a.body["errorDetails"].contains("Version")) << a.body.dump();
+    }
 }
 
 CORE_TEST_ON_BOTH_STORES(DailyBoard);
