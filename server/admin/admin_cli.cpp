@@ -214,17 +214,56 @@ int Execute(Admin& admin, const std::vector<std::string>& w, std::ostream& out) 
         }
         return 0;
     }
+    if (verb == "read-only-data") {
+        // A player's data that the service alone writes; clients read it with
+        // GetUserReadOnlyData and cannot change it.
+        if (sub == "set") {
+            bool is_public = false;
+            std::vector<std::string> args;
+            for (std::size_t i = 2; i < w.size(); ++i) {
+                if (w[i] == "--public")
+                    is_public = true;
+                else
+                    args.push_back(w[i]);
+            }
+            if (args.size() != 3)
+                throw Usage("usage: read-only-data set PLAYER_ID KEY VALUE|@FILE [--public]");
+            if (!IsPlayerId(args[0])) throw Usage("not a player id (16 hex digits): " + args[0]);
+            std::string value = args[2];
+            if (!value.empty() && value[0] == '@')
+                value = ReadFile(value.substr(1), wire::kMaxValueBytes);
+            if (!admin.ShowPlayer(args[0])) throw Missing("no player " + args[0]);
+            admin.SetReadOnlyData(args[0], args[1], value, is_public);
+            out << "read-only data " << args[1] << " of " << args[0] << " set (" << value.size()
+                << " bytes, " << (is_public ? "public" : "private") << ")\n";
+            return 0;
+        }
+        if (sub == "remove") {
+            Expect(w, 4, "read-only-data remove PLAYER_ID KEY");
+            if (!IsPlayerId(w[2])) throw Usage("not a player id (16 hex digits): " + w[2]);
+            if (!admin.ShowPlayer(w[2])) throw Missing("no player " + w[2]);
+            if (!admin.SetReadOnlyData(w[2], w[3], std::nullopt, false))
+                throw Missing("read-only data " + w[3] + " of " + w[2] + " is not set");
+            out << "read-only data " << w[3] << " of " << w[2] << " removed\n";
+            return 0;
+        }
+        throw Usage("read-only-data takes set or remove");
+    }
     if (verb == "player") {
         if (sub != "show") throw Usage("player takes show");
         Expect(w, 3, "player show ID");
         if (!IsPlayerId(w[2])) throw Usage("not a player id (16 hex digits): " + w[2]);
         auto info = admin.ShowPlayer(w[2]);
         if (!info) throw Missing("no player " + w[2]);
-        nlohmann::json shown = {
-            {"PlayFabId", info->id},          {"DisplayName", info->display_name},
-            {"Created", info->created},       {"LastLogin", info->last_login},
-            {"Banned", info->banned},         {"Identities", info->identities},
-            {"Statistics", info->statistics}, {"DataKeys", info->data_keys}};
+        nlohmann::json shown = {{"PlayFabId", info->id},
+                                {"DisplayName", info->display_name},
+                                {"Created", info->created},
+                                {"LastLogin", info->last_login},
+                                {"Banned", info->banned},
+                                {"Identities", info->identities},
+                                {"Statistics", info->statistics},
+                                {"DataKeys", info->data_keys},
+                                {"ReadOnlyDataKeys", info->read_only_data_keys}};
         out << Json(shown) << "\n";
         return 0;
     }
@@ -337,6 +376,8 @@ const char* AdminUsage() {
            "  coupon add CODE ITEM_ID | coupon list\n"
            "  ban PLAYER_ID | unban PLAYER_ID\n"
            "  player show ID\n"
+           "  read-only-data set PLAYER_ID KEY VALUE|@FILE [--public] |\n"
+           "    read-only-data remove PLAYER_ID KEY\n"
            "  leaderboard STAT [--top N]\n"
            "  content set KEY FILE\n"
            "  import FILE | export FILE   (the whole title content as JSON; '-' is stdout)\n"

@@ -47,6 +47,15 @@ std::string ValueText(const json& v) {
     return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)json(text).dump();
+        return true;
+    } catch (const json::exception&) {
+        return false;
+    }
+}
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -287,7 +296,39 @@ std::optional<PlayerInfo> AdminImpl::ShowPlayer(const std::string& player_id) {
     for (auto& s : store_.PlayerStatistics(player_id)) p.statistics[s.name] = s.value;
     int64_t version = 0;
     for (auto& d : store_.GetUserData(player_id, {}, false, &version)) p.data_keys.push_back(d.key);
+    for (auto& d : store_.GetReadOnlyData(player_id, {}, false, &version))
+        p.read_only_data_keys.push_back(d.key);
     return p;
+}
+
+bool AdminImpl::SetReadOnlyData(const std::string& player_id, const std::string& key,
+                                const std::optional<std::string>& value, bool is_public) {
+    // The bounds of a client's own data: every client reads these keys the same way.
+    if (key.empty()) throw AdminError("a data key cannot be empty");
+    if (key.find('\0') != std::string::npos)
+        throw AdminError("a data key cannot hold a NUL character");
+    if (wire::Utf8Length(key) > wire::kMaxKeyLength)
+        throw AdminError("a data key has at most " + std::to_string(wire::kMaxKeyLength) +
+                         " characters");
+    if (value && value->size() > wire::kMaxValueBytes)
+        throw AdminError("a data value is at most " + std::to_string(wire::kMaxValueBytes) +
+                         " bytes");
+    // Answers carry the data as JSON text, which holds UTF-8 only.
+    if (!IsUtf8(key) || (value && !IsUtf8(*value)))
+        throw AdminError("a data key and value must be UTF-8 text");
+    if (!ParsePlayerId(player_id) || !store_.GetAccount(player_id))
+        throw AdminError("no player " + player_id);
+    UserDataWrite w;
+    if (value) {
+        w.set[key] = *value;
+        w.permission = is_public ? Permission::Public : Permission::Private;
+    } else {
+        int64_t version = 0;
+        if (store_.GetReadOnlyData(player_id, {key}, false, &version).empty()) return false;
+        w.remove.push_back(key);
+    }
+    store_.UpdateReadOnlyData(player_id, w, now_ms_());
+    return true;
 }
 
 std::vector<LeaderboardRow> AdminImpl::Leaderboard(const std::string& statistic, int top) {

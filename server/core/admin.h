@@ -50,6 +50,7 @@ struct PlayerInfo {
     std::map<std::string, std::string> identities;  // "custom", "android", "gamecenter" -> id
     std::map<std::string, int32_t> statistics;
     std::vector<std::string> data_keys;
+    std::vector<std::string> read_only_data_keys;
 };
 
 struct LeaderboardRow {
@@ -90,6 +91,11 @@ public:
     virtual bool Unban(const std::string& player_id) = 0;
 
     virtual std::optional<PlayerInfo> ShowPlayer(const std::string& player_id) = 0;
+    // A player's read-only data, which clients read and cannot write: sets `key` (public or
+    // private) or, with no value, removes it (false when it was not set). Throws AdminError for
+    // an unknown player or a key or value that a client's own data could not hold either.
+    virtual bool SetReadOnlyData(const std::string& player_id, const std::string& key,
+                                 const std::optional<std::string>& value, bool is_public) = 0;
     virtual std::vector<LeaderboardRow> Leaderboard(const std::string& statistic, int top) = 0;
 
     virtual void SetContent(const std::string& key, const std::string& data,

@@ -59,6 +59,8 @@ public:
     bool Ban(const std::string& player_id) override;
     bool Unban(const std::string& player_id) override;
     std::optional<PlayerInfo> ShowPlayer(const std::string& player_id) override;
+    bool SetReadOnlyData(const std::string& player_id, const std::string& key,
+                         const std::optional<std::string>& value, bool is_public) override;
     std::vector<LeaderboardRow> Leaderboard(const std::string& statistic, int top) override;
     void SetContent(const std::string& key, const std::string& data,
                     const std::string& content_type) override;

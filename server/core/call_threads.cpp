@@ -19,6 +19,7 @@ bool Writes(wire::Call call) {
         case wire::Call::GetPlayerCombinedInfo:
         case wire::Call::GetCatalogItems:
         case wire::Call::GetUserInventory:
+        case wire::Call::GetUserReadOnlyData:
             return false;
         default:
             return true;

@@ -141,6 +141,10 @@ InfoRequest ServiceImpl::ReadInfoRequest(const json& value) {
             ask.user_data = ShowFlag(value, where, key);
         } else if (key == "UserDataKeys") {
             ask.user_data_keys = names(*it, key);
+        } else if (key == "GetUserReadOnlyData") {
+            ask.read_only_data = ShowFlag(value, where, key);
+        } else if (key == "UserReadOnlyDataKeys") {
+            ask.read_only_data_keys = names(*it, key);
         } else if (key == "GetPlayerStatistics") {
             ask.statistics = ShowFlag(value, where, key);
         } else if (key == "PlayerStatisticNames") {
@@ -171,12 +175,19 @@ json ServiceImpl::InfoResultPayload(const InfoRequest& ask, const std::string& t
         if (ask.account) payload["AccountInfo"] = AccountInfo(*account, caller);
         if (ask.profile) payload["PlayerProfile"] = Profile(*account, ask.profile_constraints);
     }
-    if (ask.user_data) {
-        int64_t version = 0;
+    // Both data versions are always sent (clients count on them); they are the one version of
+    // the player's data. Asked for neither kind, it comes with the read-only rows, which are few.
+    int64_t version = 0;
+    if (ask.user_data)
         payload["UserData"] =
             UserDataObject(target, ask.user_data_keys, target != caller, &version);
-        payload["UserDataVersion"] = version;
+    if (ask.read_only_data || !ask.user_data) {
+        json rows =
+            UserDataObject(target, ask.read_only_data_keys, target != caller, &version, true);
+        if (ask.read_only_data) payload["UserReadOnlyData"] = std::move(rows);
     }
+    payload["UserDataVersion"] = version;
+    payload["UserReadOnlyDataVersion"] = version;
     if (ask.statistics) payload["PlayerStatistics"] = StatisticsList(target, ask.statistic_names);
     if (ask.title_data) {
         auto title = CurrentTitle();

@@ -1,4 +1,5 @@
-// Player data: read (another player's public keys only) and written in batches.
+// Player data: read (another player's public keys only) and written in batches; read-only data
+// is read the same way and written by the service alone.
 #include "server/core/service_impl.h"
 #include "server/core/util.h"
 #include "wire/limits.h"
@@ -7,8 +8,9 @@
 namespace dorvik::server {
 
 json ServiceImpl::UserDataObject(const std::string& target, const std::vector<std::string>& keys,
-                                 bool public_only, int64_t* version) {
-    auto rows = store_->GetUserData(target, keys, public_only, version);
+                                 bool public_only, int64_t* version, bool read_only) {
+    auto rows = read_only ? store_->GetReadOnlyData(target, keys, public_only, version)
+                          : store_->GetUserData(target, keys, public_only, version);
     json data = json::object();
     for (auto& r : rows)
         data[r.key] = {{"Value", r.value},
@@ -17,17 +19,28 @@ json ServiceImpl::UserDataObject(const std::string& target, const std::vector<st
     return data;
 }
 
-json ServiceImpl::GetUserData(const Params& p, const std::string& player) {
+// User data and read-only data are read alike: another player's public keys only, and nothing
+// but the version when nothing changed since the one the caller holds.
+json ServiceImpl::DataAnswer(const Params& p, const std::string& player, bool read_only) {
     std::string target = PlayerIdParam(p, "PlayFabId", player);
     auto keys = p.OptStrings("Keys", 1000).value_or(std::vector<std::string>{});
     const bool only_if_changed = p.Get("IfChangedFromDataVersion") != nullptr;
     const int64_t known = p.Int("IfChangedFromDataVersion", 0, 0, INT64_MAX);
     if (target != player && !store_->GetAccount(target)) throw AccountNotFound();
     int64_t version = 0;
-    json data = UserDataObject(target, keys, target != player, &version);
-    // Nothing changed since the version the caller holds: no data, only the version.
+    json data = UserDataObject(target, keys, target != player, &version, read_only);
     if (only_if_changed && version <= known) data = json::object();
     return {{"Data", data}, {"DataVersion", version}};
+}
+
+json ServiceImpl::GetUserData(const Params& p, const std::string& player) {
+    return DataAnswer(p, player, false);
+}
+
+// What only the service writes (server functions, the operator): a client reads it here and
+// cannot change it with UpdateUserData.
+json ServiceImpl::GetUserReadOnlyData(const Params& p, const std::string& player) {
+    return DataAnswer(p, player, true);
 }
 
 json ServiceImpl::UpdateUserData(const Params& p, const std::string& player) {

@@ -14,7 +14,7 @@
 namespace dorvik::server {
 namespace {
 constexpr const char* kSubmitRun = "submitRun";  // the server function of verified runs
-constexpr const char* kBestRunKey = "BestRun";   // public user data: the best run's record
+constexpr const char* kBestRunKey = "BestRun";   // public read-only data: the best run's record
 constexpr size_t kMaxRunRecordBytes = 64 * 1024;
 constexpr size_t kMaxRunRecordBase64 = (kMaxRunRecordBytes + 2) / 3 * 4;
 
@@ -27,8 +27,9 @@ double ThreadCpuSeconds() {
 
 // A run's record, flown again before its score counts: posted only when the run ends where the
 // record says; the answer says accepted or why not. The record of a new best is kept as the
-// player's public "BestRun", so others can watch it. A run of a day's course (`Day`) also goes
-// to that day's board when the record flew that day's course.
+// player's public read-only "BestRun", so others can watch it and only a verified run sets it.
+// A run of a day's course (`Day`) also goes to that day's board when the record flew that day's
+// course.
 json ServiceImpl::SubmitRun(const json* arg, const std::string& player) {
     auto refuse = [](const std::string& reason, const std::string& message) {
         return json{{"Accepted", false}, {"Reason", reason}, {"Message", message}};
@@ -93,7 +94,7 @@ json ServiceImpl::SubmitRun(const json* arg, const std::string& player) {
         UserDataWrite w;
         w.set[kBestRunKey] = text;
         w.permission = Permission::Public;
-        store_->UpdateUserData(player, w, NowMs());
+        store_->UpdateReadOnlyData(player, w, NowMs());
     }
     json out = {{"Accepted", true},     {"Score", v.score},           {"Coins", v.coins},
                 {"Rescues", v.rescues}, {"StatisticName", statistic}, {"Best", best}};

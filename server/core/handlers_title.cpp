@@ -137,7 +137,16 @@ json ServiceImpl::GetCatalogItems(const Params& p, const std::string&) {
     std::set<std::string> items;
     for (const CouponRow& c : store_->Coupons()) items.insert(c.items.begin(), c.items.end());
     json catalog = json::array();
-    for (const auto& item : items) catalog.push_back({{"ItemId", item}, {"CatalogVersion", ""}});
+    // Each grant is an instance of its own that stays with the player: never stacked, traded,
+    // limited or a character.
+    for (const auto& item : items)
+        catalog.push_back({{"ItemId", item},
+                           {"CatalogVersion", ""},
+                           {"CanBecomeCharacter", false},
+                           {"InitialLimitedEditionCount", 0},
+                           {"IsLimitedEdition", false},
+                           {"IsStackable", false},
+                           {"IsTradable", false}});
     return {{"Catalog", catalog}};
 }
 

@@ -62,6 +62,8 @@ struct InfoRequest {
     bool account = false;
     bool user_data = false;
     std::vector<std::string> user_data_keys;
+    bool read_only_data = false;
+    std::vector<std::string> read_only_data_keys;
     bool statistics = false;
     std::vector<std::string> statistic_names;
     bool title_data = false;
@@ -114,6 +116,7 @@ public:
     // data
     json GetUserData(const Params& p, const std::string& player);
     json UpdateUserData(const Params& p, const std::string& player);
+    json GetUserReadOnlyData(const Params& p, const std::string& player);
     // ranks
     json UpdatePlayerStatistics(const Params& p, const std::string& player);
     json GetLeaderboard(const Params& p, const std::string&);
@@ -187,7 +190,8 @@ private:
                            const std::string& caller);
     // handlers_data.cpp
     json UserDataObject(const std::string& target, const std::vector<std::string>& keys,
-                        bool public_only, int64_t* version);
+                        bool public_only, int64_t* version, bool read_only = false);
+    json DataAnswer(const Params& p, const std::string& player, bool read_only);
     // handlers_ranks.cpp
     json StatisticsList(const std::string& player, const std::vector<std::string>& names);
 

@@ -86,6 +86,13 @@ CREATE TABLE events(id TEXT PRIMARY KEY, player_id TEXT NOT NULL, name TEXT NOT 
 CREATE TABLE content(key TEXT PRIMARY KEY, data BLOB NOT NULL, content_type TEXT NOT NULL);
 INSERT INTO meta(key, value) SELECT 'stat_seq', COALESCE(MAX(seq), 0) FROM statistics;
 )sql",
+    // 3: read-only player data, which only the service writes (its functions, the operator).
+    R"sql(
+CREATE TABLE read_only_data(
+  player_id TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
+  permission INTEGER NOT NULL, updated INTEGER NOT NULL,
+  PRIMARY KEY(player_id, key)) WITHOUT ROWID;
+)sql",
 };
 static_assert(std::size(kMigrations) == kSqliteSchemaVersion);
 
@@ -101,6 +108,34 @@ std::vector<std::string> ParseList(const std::string& text) {
 std::string ListText(const std::vector<std::string>& list) {
     return json(list).dump();
 }
+
+// The statements of one kind of player data (user data, read-only data): the same rows in
+// tables of their own. Statements are cached by their text's address, so each is a literal.
+struct DataSql {
+    const char* all;
+    const char* some;
+    const char* upsert;
+    const char* remove;
+};
+constexpr DataSql kUserDataSql = {
+    "SELECT key, value, permission, updated FROM user_data WHERE player_id = ?1 ORDER BY key",
+    "SELECT d.key, d.value, d.permission, d.updated FROM json_each(?2) j JOIN user_data d ON "
+    "d.player_id = ?1 AND d.key = j.value ORDER BY d.key",
+    "INSERT INTO user_data(player_id, key, value, permission, updated) VALUES(?1, ?2, ?3, ?4, "
+    "?5) ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value, permission = "
+    "excluded.permission, updated = excluded.updated",
+    "DELETE FROM user_data WHERE player_id = ?1 AND key = ?2",
+};
+constexpr DataSql kReadOnlySql = {
+    "SELECT key, value, permission, updated FROM read_only_data WHERE player_id = ?1 ORDER BY "
+    "key",
+    "SELECT d.key, d.value, d.permission, d.updated FROM json_each(?2) j JOIN read_only_data d "
+    "ON d.player_id = ?1 AND d.key = j.value ORDER BY d.key",
+    "INSERT INTO read_only_data(player_id, key, value, permission, updated) VALUES(?1, ?2, ?3, "
+    "?4, ?5) ON CONFLICT(player_id, key) DO UPDATE SET value = excluded.value, permission = "
+    "excluded.permission, updated = excluded.updated",
+    "DELETE FROM read_only_data WHERE player_id = ?1 AND key = ?2",
+};
 
 class SqliteStore final : public Store {
 public:
@@ -290,82 +325,19 @@ public:
     std::vector<UserDataRow> GetUserData(const std::string& id,
                                          const std::vector<std::string>& keys, bool public_only,
                                          int64_t* data_version) override {
-        auto c = Take();
-        // One read transaction, so the rows and the version agree.
-        SimpleOrThrow(*c, "BEGIN");
-        std::vector<UserDataRow> out;
-        try {
-            {
-                Stmt v(*c, "SELECT data_version FROM players WHERE id = ?1");
-                v.Bind(1, id);
-                *data_version = v.Step() ? v.Int(0) : 0;
-            }
-            auto read = [&](Stmt& s) {
-                while (s.Step()) {
-                    auto perm = s.Int(2) ? Permission::Public : Permission::Private;
-                    if (public_only && perm != Permission::Public) continue;
-                    out.push_back({s.Text(0), s.Text(1), perm, s.Int(3)});
-                }
-            };
-            if (keys.empty()) {
-                Stmt s(*c,
-                       "SELECT key, value, permission, updated FROM user_data WHERE player_id = ?1 "
-                       "ORDER BY key");
-                s.Bind(1, id);
-                read(s);
-            } else {
-                // json_each ends a text at a NUL ("a\u0000b" would match "a"), so such a key,
-                // which is never stored, is not looked up; and every row found must be a key
-                // asked for, whole.
-                std::set<std::string> wanted;
-                for (auto& k : keys)
-                    if (k.find('\0') == std::string::npos) wanted.insert(k);
-                Stmt s(*c,
-                       "SELECT d.key, d.value, d.permission, d.updated FROM json_each(?2) j JOIN "
-                       "user_data d ON d.player_id = ?1 AND d.key = j.value ORDER BY d.key");
-                s.Bind(1, id).Bind(
-                    2, ListText(std::vector<std::string>(wanted.begin(), wanted.end())));
-                read(s);
-                out.erase(
-                    std::remove_if(out.begin(), out.end(),
-                                   [&](const UserDataRow& r) { return !wanted.count(r.key); }),
-                    out.end());
-            }
-        } catch (...) {
-            sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-        SimpleOrThrow(*c, "COMMIT");
-        return out;
+        return ReadData(kUserDataSql, id, keys, public_only, data_version);
     }
-
     int64_t UpdateUserData(const std::string& id, const UserDataWrite& w, int64_t now) override {
-        return Write([&](Conn* c) -> int64_t {
-            for (auto& [key, value] : w.set) {
-                Stmt s(*c,
-                       "INSERT INTO user_data(player_id, key, value, permission, updated) "
-                       "VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(player_id, key) DO UPDATE SET "
-                       "value = excluded.value, permission = excluded.permission, "
-                       "updated = excluded.updated");
-                s.Bind(1, id).Bind(2, key).Bind(3, value);
-                s.Bind(4, static_cast<int64_t>(w.permission)).Bind(5, now);
-                s.Run();
-            }
-            for (auto& key : w.remove) {
-                Stmt s(*c, "DELETE FROM user_data WHERE player_id = ?1 AND key = ?2");
-                s.Bind(1, id).Bind(2, key);
-                s.Run();
-            }
-            int64_t version = 0;
-            {
-                Stmt s(*c,
-                       "UPDATE players SET data_version = data_version + 1 WHERE id = ?1 "
-                       "RETURNING data_version");
-                s.Bind(1, id);
-                if (s.Step()) version = s.Int(0);
-            }
-            return version;
-        });
+        return WriteData(kUserDataSql, id, w, now);
+    }
+    std::vector<UserDataRow> GetReadOnlyData(const std::string& id,
+                                             const std::vector<std::string>& keys, bool public_only,
+                                             int64_t* data_version) override {
+        return ReadData(kReadOnlySql, id, keys, public_only, data_version);
+    }
+    int64_t UpdateReadOnlyData(const std::string& id, const UserDataWrite& w,
+                               int64_t now) override {
+        return WriteData(kReadOnlySql, id, w, now);
     }
 
     std::vector<StatRow> UpdateStatistics(const std::string& id,
@@ -757,6 +729,81 @@ private:
                              std::to_string(version) + ", newer than this program's " +
                              std::to_string(kSqliteSchemaVersion));
         MigrateSqlite(db, kSqliteSchemaVersion);
+    }
+
+    // One kind of player data, read and written alike (GetUserData, GetReadOnlyData).
+    std::vector<UserDataRow> ReadData(const DataSql& sql, const std::string& id,
+                                      const std::vector<std::string>& keys, bool public_only,
+                                      int64_t* data_version) {
+        auto c = Take();
+        // One read transaction, so the rows and the version agree.
+        SimpleOrThrow(*c, "BEGIN");
+        std::vector<UserDataRow> out;
+        try {
+            {
+                Stmt v(*c, "SELECT data_version FROM players WHERE id = ?1");
+                v.Bind(1, id);
+                *data_version = v.Step() ? v.Int(0) : 0;
+            }
+            auto read = [&](Stmt& s) {
+                while (s.Step()) {
+                    auto perm = s.Int(2) ? Permission::Public : Permission::Private;
+                    if (public_only && perm != Permission::Public) continue;
+                    out.push_back({s.Text(0), s.Text(1), perm, s.Int(3)});
+                }
+            };
+            if (keys.empty()) {
+                Stmt s(*c, sql.all);
+                s.Bind(1, id);
+                read(s);
+            } else {
+                // json_each ends a text at a NUL ("a\u0000b" would match "a"), so such a key,
+                // which is never stored, is not looked up; and every row found must be a key
+                // asked for, whole.
+                std::set<std::string> wanted;
+                for (auto& k : keys)
+                    if (k.find('\0') == std::string::npos) wanted.insert(k);
+                Stmt s(*c, sql.some);
+                s.Bind(1, id).Bind(
+                    2, ListText(std::vector<std::string>(wanted.begin(), wanted.end())));
+                read(s);
+                out.erase(
+                    std::remove_if(out.begin(), out.end(),
+                                   [&](const UserDataRow& r) { return !wanted.count(r.key); }),
+                    out.end());
+            }
+        } catch (...) {
+            sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        SimpleOrThrow(*c, "COMMIT");
+        return out;
+    }
+
+    int64_t WriteData(const DataSql& sql, const std::string& id, const UserDataWrite& w,
+                      int64_t now) {
+        return Write([&](Conn* c) -> int64_t {
+            for (auto& [key, value] : w.set) {
+                Stmt s(*c, sql.upsert);
+                s.Bind(1, id).Bind(2, key).Bind(3, value);
+                s.Bind(4, static_cast<int64_t>(w.permission)).Bind(5, now);
+                s.Run();
+            }
+            for (auto& key : w.remove) {
+                Stmt s(*c, sql.remove);
+                s.Bind(1, id).Bind(2, key);
+                s.Run();
+            }
+            int64_t version = 0;
+            {
+                Stmt s(*c,
+                       "UPDATE players SET data_version = data_version + 1 WHERE id = ?1 "
+                       "RETURNING data_version");
+                s.Bind(1, id);
+                if (s.Step()) version = s.Int(0);
+            }
+            return version;
+        });
     }
 
     Pool::Loan Take() { return pool_->Read(); }

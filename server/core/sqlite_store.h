@@ -12,7 +12,7 @@ struct sqlite3;
 
 namespace dorvik::server {
 
-inline constexpr int kSqliteSchemaVersion = 2;
+inline constexpr int kSqliteSchemaVersion = 3;
 
 // Brings an open database from its user_version up to `target` (tests build older stores with
 // it). Throws StoreError.

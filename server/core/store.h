@@ -174,6 +174,13 @@ public:
                                                  bool public_only, int64_t* data_version) = 0;
     virtual int64_t UpdateUserData(const std::string& player_id, const UserDataWrite& write,
                                    int64_t now) = 0;  // the new data version
+    // Read-only data: rows like user data, written only by the service (its functions and the
+    // operator), never by a client. It shares the player's data version with user data.
+    virtual std::vector<UserDataRow> GetReadOnlyData(const std::string& player_id,
+                                                     const std::vector<std::string>& keys,
+                                                     bool public_only, int64_t* data_version) = 0;
+    virtual int64_t UpdateReadOnlyData(const std::string& player_id, const UserDataWrite& write,
+                                       int64_t now) = 0;  // the new data version
 
     // Statistics: applies each update with its aggregation and returns the stored rows. A value
     // that changes gets the store's next order number, so ties rank by who reached them first

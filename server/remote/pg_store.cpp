@@ -134,6 +134,11 @@ BEGIN
   INSERT INTO tickets(hash, player_id, expires) VALUES(ticket, player, expires);
 END $$;
 )sql",
+    // 4: read-only player data, which only the service writes (its functions, the operator).
+    R"sql(
+CREATE TABLE read_only_data(player_id TEXT NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
+  permission INTEGER NOT NULL, updated BIGINT NOT NULL, PRIMARY KEY(player_id, key));
+)sql",
 };
 static_assert(kTicketsPerPlayer == 16, "migration 3 keeps 15 tickets and the new one");
 static_assert(std::size(kPgMigrations) == kPgSchemaVersion);
@@ -165,6 +170,54 @@ std::vector<std::string> WithoutNul(const std::vector<std::string>& keys) {
         if (k.find('\0') == std::string::npos) out.push_back(k);
     return out;
 }
+
+// The statements of one kind of player data (user data, read-only data): the same rows in
+// tables of their own. Statements are prepared by their text's address, so each is a literal.
+struct DataSql {
+    const char* all;
+    const char* some;
+    const char* write;
+};
+constexpr DataSql kUserDataSql = {
+    "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
+    "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
+    "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM user_data "
+    "WHERE player_id = $1) u ON true ORDER BY u.key",
+    "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
+    "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
+    "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM user_data "
+    "WHERE player_id = $1 AND key IN (SELECT json_array_elements_text($2::json))) "
+    "u ON true ORDER BY u.key",
+    "WITH s AS (INSERT INTO user_data(player_id, key, value, permission, updated) SELECT "
+    "$1::text, key, value, $3::integer, $4::bigint FROM json_each_text($2::json) ON "
+    "CONFLICT(player_id, key) DO "
+    "UPDATE SET value = excluded.value, permission = excluded.permission, updated = "
+    "excluded.updated RETURNING 1), d AS (DELETE FROM user_data WHERE player_id = $1 AND "
+    "key IN (SELECT json_array_elements_text($5::json)) RETURNING 1), v AS (UPDATE "
+    "players SET data_version = data_version + 1 WHERE id = $1 AND (SELECT count(*) FROM "
+    "s) >= 0 AND (SELECT count(*) FROM d) >= 0 RETURNING data_version) SELECT "
+    "data_version FROM v",
+};
+constexpr DataSql kReadOnlySql = {
+    "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
+    "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
+    "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM read_only_data "
+    "WHERE player_id = $1) u ON true ORDER BY u.key",
+    "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
+    "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
+    "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM read_only_data "
+    "WHERE player_id = $1 AND key IN (SELECT json_array_elements_text($2::json))) "
+    "u ON true ORDER BY u.key",
+    "WITH s AS (INSERT INTO read_only_data(player_id, key, value, permission, updated) SELECT "
+    "$1::text, key, value, $3::integer, $4::bigint FROM json_each_text($2::json) ON "
+    "CONFLICT(player_id, key) DO "
+    "UPDATE SET value = excluded.value, permission = excluded.permission, updated = "
+    "excluded.updated RETURNING 1), d AS (DELETE FROM read_only_data WHERE player_id = $1 AND "
+    "key IN (SELECT json_array_elements_text($5::json)) RETURNING 1), v AS (UPDATE "
+    "players SET data_version = data_version + 1 WHERE id = $1 AND (SELECT count(*) FROM "
+    "s) >= 0 AND (SELECT count(*) FROM d) >= 0 RETURNING data_version) SELECT "
+    "data_version FROM v",
+};
 // "ab01,ff02": the raw bytes of each.
 std::vector<std::string> HexList(const std::string& text) {
     std::vector<std::string> out;
@@ -506,61 +559,19 @@ public:
     std::vector<UserDataRow> GetUserData(const std::string& id,
                                          const std::vector<std::string>& keys, bool public_only,
                                          int64_t* data_version) override {
-        // One statement: the version and the rows from one snapshot, in one round trip. The
-        // version comes as a row of its own when the player has no (matching) data.
-        auto c = Take();
-        auto r =
-            keys.empty()
-                ? c->Exec(
-                      "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
-                      "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
-                      "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM user_data "
-                      "WHERE player_id = $1) u ON true ORDER BY u.key",
-                      {P(id)})
-                : c->Exec(
-                      "SELECT v.version, u.key, u.value, u.permission, u.updated FROM (SELECT "
-                      "COALESCE((SELECT data_version FROM players WHERE id = $1), 0) AS version) v "
-                      "LEFT JOIN LATERAL (SELECT key, value, permission, updated FROM user_data "
-                      "WHERE player_id = $1 AND key IN (SELECT "
-                      "json_array_elements_text($2::json))) "
-                      "u ON true ORDER BY u.key",
-                      {P(id), P(ListText(WithoutNul(keys)))});
-        *data_version = r.Rows() ? r.Int(0, 0) : 0;
-        std::vector<UserDataRow> out;
-        for (int i = 0; i < r.Rows(); ++i) {
-            if (r.IsNull(i, 1)) continue;
-            auto perm = r.Int(i, 3) ? Permission::Public : Permission::Private;
-            if (public_only && perm != Permission::Public) continue;
-            out.push_back({r.Text(i, 1), r.Text(i, 2), perm, r.Int(i, 4)});
-        }
-        return out;
+        return ReadData(kUserDataSql, id, keys, public_only, data_version);
     }
-
     int64_t UpdateUserData(const std::string& id, const UserDataWrite& w, int64_t now) override {
-        // One statement, so one round trip and an implicit transaction. A key both set and
-        // removed ends removed, as if the sets ran first: it is left out of the sets, which keeps
-        // each row written once in the statement.
-        std::set<std::string> removed(w.remove.begin(), w.remove.end());
-        json set = json::object();
-        for (auto& [key, value] : w.set)
-            if (!removed.count(key)) set[key] = value;
-        std::vector<std::string> remove(removed.begin(), removed.end());
-        auto c = Take();
-        // The counts in the last step make the data rows be written before the player's row is
-        // locked: the order in which every writer takes both.
-        auto v = c->Exec(
-            "WITH s AS (INSERT INTO user_data(player_id, key, value, permission, updated) SELECT "
-            "$1::text, key, value, $3::integer, $4::bigint FROM json_each_text($2::json) ON "
-            "CONFLICT(player_id, key) DO "
-            "UPDATE SET value = excluded.value, permission = excluded.permission, updated = "
-            "excluded.updated RETURNING 1), d AS (DELETE FROM user_data WHERE player_id = $1 AND "
-            "key IN (SELECT json_array_elements_text($5::json)) RETURNING 1), v AS (UPDATE "
-            "players SET data_version = data_version + 1 WHERE id = $1 AND (SELECT count(*) FROM "
-            "s) >= 0 AND (SELECT count(*) FROM d) >= 0 RETURNING data_version) SELECT "
-            "data_version FROM v",
-            {P(id), P(set.dump()), P(static_cast<int64_t>(w.permission)), P(now),
-             P(ListText(remove))});
-        return v.Rows() ? v.Int(0, 0) : int64_t{0};
+        return WriteData(kUserDataSql, id, w, now);
+    }
+    std::vector<UserDataRow> GetReadOnlyData(const std::string& id,
+                                             const std::vector<std::string>& keys, bool public_only,
+                                             int64_t* data_version) override {
+        return ReadData(kReadOnlySql, id, keys, public_only, data_version);
+    }
+    int64_t UpdateReadOnlyData(const std::string& id, const UserDataWrite& w,
+                               int64_t now) override {
+        return WriteData(kReadOnlySql, id, w, now);
     }
 
     std::vector<StatRow> UpdateStatistics(const std::string& id,
@@ -835,6 +846,43 @@ public:
     std::unique_ptr<RankIndex> SharedRanks() override;
 
 private:
+    // One kind of player data, read and written alike (GetUserData, GetReadOnlyData).
+    std::vector<UserDataRow> ReadData(const DataSql& sql, const std::string& id,
+                                      const std::vector<std::string>& keys, bool public_only,
+                                      int64_t* data_version) {
+        // One statement: the version and the rows from one snapshot, in one round trip. The
+        // version comes as a row of its own when the player has no (matching) data.
+        auto c = Take();
+        auto r = keys.empty() ? c->Exec(sql.all, {P(id)})
+                              : c->Exec(sql.some, {P(id), P(ListText(WithoutNul(keys)))});
+        *data_version = r.Rows() ? r.Int(0, 0) : 0;
+        std::vector<UserDataRow> out;
+        for (int i = 0; i < r.Rows(); ++i) {
+            if (r.IsNull(i, 1)) continue;
+            auto perm = r.Int(i, 3) ? Permission::Public : Permission::Private;
+            if (public_only && perm != Permission::Public) continue;
+            out.push_back({r.Text(i, 1), r.Text(i, 2), perm, r.Int(i, 4)});
+        }
+        return out;
+    }
+
+    int64_t WriteData(const DataSql& sql, const std::string& id, const UserDataWrite& w,
+                      int64_t now) {
+        // One statement, so one round trip and an implicit transaction. A key both set and
+        // removed ends removed, as if the sets ran first: it is left out of the sets, which keeps
+        // each row written once in the statement.
+        std::set<std::string> removed(w.remove.begin(), w.remove.end());
+        json set = json::object();
+        for (auto& [key, value] : w.set)
+            if (!removed.count(key)) set[key] = value;
+        std::vector<std::string> remove(removed.begin(), removed.end());
+        auto c = Take();
+        // The counts in the last step make the data rows be written before the player's row is
+        // locked: the order in which every writer takes both.
+        auto v = c->Exec(sql.write, {P(id), P(set.dump()), P(static_cast<int64_t>(w.permission)),
+                                     P(now), P(ListText(remove))});
+        return v.Rows() ? v.Int(0, 0) : int64_t{0};
+    }
     friend class PgRanks;
     struct Retry {};
 

@@ -10,7 +10,7 @@
 
 namespace dorvik::server {
 
-inline constexpr int kPgSchemaVersion = 3;
+inline constexpr int kPgSchemaVersion = 4;
 
 // `url`: "postgresql://USER@HOST:PORT/DB" (anything libpq accepts). Throws StoreError.
 std::unique_ptr<Store> OpenPgStore(const std::string& url);

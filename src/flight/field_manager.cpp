@@ -145,9 +145,17 @@ void FieldManager::MakeWall() {
 
 void FieldManager::ReturnBehindView(PoolManager* pool, float limit_x) {
     if (!pool) return;
-    for (engine::GameObject* go : pool->GetList()) {
-        auto* marker = go->GetComponent<PoolObject>();
-        if (marker && marker->isActive && go->position().x < limit_x) pool->DeActive(go);
+    // Only the handed-out copies, in the pool's order; a take-back drops the copy from that
+    // list, so the next one moves up to the same place.
+    for (size_t i = 0; i < pool->ActiveCopies().size();) {
+        engine::GameObject* go = pool->ActiveCopies()[i];
+        if (go->position().x >= limit_x) {
+            ++i;
+            continue;
+        }
+        pool->DeActive(go);
+        const auto& now = pool->ActiveCopies();
+        if (i < now.size() && now[i] == go) ++i;  // not taken back after all: go on past it
     }
 }
 

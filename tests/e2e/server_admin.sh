@@ -60,6 +60,24 @@ expect_exit 0 "already banned" admin --db "$db" ban "$player"
 expect_exit 0 "BanList" admin --db "$db" title-data get
 expect_exit 0 "\"PlayFabId\": \"$player\"" admin --db "$db" player show "$player"
 expect_exit 0 "unbanned" admin --db "$db" unban "$player"
+
+# Read-only data: the operator writes it, the player reads it at once and cannot change it.
+expect_exit 0 "Rank of $player set" admin --db "$db" read-only-data set "$player" Rank gold --public
+expect_exit 0 '"Rank"' admin --db "$db" player show "$player"
+timeout 30 python3 - <<'EOF' || fail "read-only data as the player sees it"
+from server_client import Client, check
+c = Client().login("operator-watch")
+c.ok("UpdateUserData", {"Data": {"Rank": "diamond"}, "Permission": "Public"})
+data = c.ok("GetUserReadOnlyData", {"Keys": ["Rank"]})["Data"]
+check(data.get("Rank", {}).get("Value") == "gold" and data["Rank"]["Permission"] == "Public",
+      f"read-only data: {data}")
+EOF
+expect_exit 0 "Rank of $player removed" admin --db "$db" read-only-data remove "$player" Rank
+expect_exit 1 "not set" admin --db "$db" read-only-data remove "$player" Rank
+expect_exit 1 "no player 0000000000000001" admin --db "$db" read-only-data set 0000000000000001 K v
+expect_exit 2 "not a player id" admin --db "$db" read-only-data set nobody K v
+expect_exit 2 "128 characters" admin --db "$db" read-only-data set "$player" "$(printf '%0129d' 0)" v
+expect_exit 2 "usage: read-only-data set" admin --db "$db" read-only-data set "$player" K
 expect_exit 0 "title data Greeting removed" admin --db "$db" title-data remove Greeting
 expect_exit 1 "Greeting" admin --db "$db" title-data get Greeting
 expect_exit 0 "exported" admin --db "$db" export "$work/title.json"

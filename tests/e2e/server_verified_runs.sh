@@ -127,10 +127,13 @@ got = submit(alice, short)
 check(got["Accepted"] is True and got["Score"] == low and got["Best"] is False, f"lower run: {got}")
 check(board(alice) == [(alice.id, high)], f"board after real runs: {board(alice)}")
 
-# The best run's record is there for others to watch.
+# The best run's record is there for others to watch, as data only the service writes: the
+# player's own UpdateUserData leaves it as it was.
 bob = Client().login("bob")
-data = bob.ok("GetUserData", {"PlayFabId": alice.id, "Keys": ["BestRun"]})["Data"]
+alice.ok("UpdateUserData", {"Data": {"BestRun": "Zm9yZ2Vk"}, "Permission": "Public"})
+data = bob.ok("GetUserReadOnlyData", {"PlayFabId": alice.id, "Keys": ["BestRun"]})["Data"]
 check(base64.b64decode(data["BestRun"]["Value"]) == long_, f"best run kept: {data}")
+check(data["BestRun"]["Permission"] == "Public", f"best run not public: {data}")
 
 # 1,000 re-flies from 8 players at once, real and forged mixed: every one answered, the
 # verdicts right, and the service still quick to answer afterwards.

@@ -1,8 +1,9 @@
 // A client library of the wire format that nobody here wrote, pointed at dorvik-server: every
-// call the game makes, each answer checked against the library's own typings (every member they
+// call the server serves (the entity ones through the library's entity API), each answer checked against the library's own typings (every member they
 // mark required is there, with its JSON type; members present have their declared types), and
 // errors in the library's error shape. Run by sdk_conformance.sh with the loopback guard
-// preloaded; SERVER_URL is the server's https address, SDK_DIR the installed package.
+// preloaded; SERVER_URL is the server's https address, SDK_DIR the installed package, SERVER_BIN
+// and DB_URL the server program and its store, for the operator's command.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -19,6 +20,13 @@ if (!globalThis.__loopbackOnly) {
 }
 const sdk = require(sdkDir);
 const { PlayFab, PlayFabClient } = sdk;
+// The entity APIs the server serves, each with its typings and module of models.
+const apis = {
+    Client: { calls: PlayFabClient, file: "PlayFabClient.d.ts", module: "PlayFabClientModels" },
+    Authentication: { calls: sdk.PlayFabAuthentication, file: "PlayFabAuthentication.d.ts", module: "PlayFabAuthenticationModels" },
+    Events: { calls: sdk.PlayFabEvents, file: "PlayFabEvents.d.ts", module: "PlayFabEventsModels" },
+    CloudScript: { calls: sdk.PlayFabCloudScript, file: "PlayFabCloudScript.d.ts", module: "PlayFabCloudScriptModels" },
+};
 // Before any call: the library's own host is never to be asked (the guard refuses it too).
 PlayFab.settings.productionUrl = serverUrl;
 PlayFab.settings.titleId = process.env.TITLE_ID || "D0RV1K";
@@ -61,19 +69,23 @@ function readModels(file, moduleName) {
     return models;
 }
 
-const models = readModels("PlayFabClient.d.ts", "PlayFabClientModels");
 const envelope = readModels("PlayFab.d.ts", "PlayFabModule");
 
-// Call name -> its result model, from the client interface's signatures.
-function readCalls() {
-    const text = fs.readFileSync(path.join(typings, "PlayFabClient.d.ts"), "utf8");
+// Call name -> its result model, from an API interface's signatures.
+function readCalls(file, moduleName) {
+    const text = fs.readFileSync(path.join(typings, file), "utf8");
     const calls = {};
-    const sig = /^\s+(\w+)\(\s*request: PlayFabClientModels\.(\w+) \| null,\s*callback: PlayFabModule\.ApiCallback<PlayFabClientModels\.(\w+)>/gm;
+    const sig = new RegExp(
+        "^\\s+(\\w+)\\(\\s*request: " + moduleName + "\\.(\\w+) \\| null,\\s*callback: " +
+            "PlayFabModule\\.ApiCallback<" + moduleName + "\\.(\\w+)>", "gm");
     let m;
     while ((m = sig.exec(text))) calls[m[1]] = { request: m[2], result: m[3] };
     return calls;
 }
-const signatures = readCalls();
+for (const api of Object.values(apis)) {
+    api.models = readModels(api.file, api.module);
+    api.signatures = readCalls(api.file, api.module);
+}
 
 // The JSON type a TypeScript type stands for, as the check needs it.
 function jsonKind(value) {
@@ -169,14 +181,19 @@ const state = {};
 let failures = 0;
 const table = [];
 
-function callSdk(name, request) {
+function callSdk(name, request, api = "Client") {
     return new Promise((resolve) => {
         try {
-            PlayFabClient[name](request, (error, result) => resolve({ error, result }));
+            apis[api].calls[name](request, (error, result) => resolve({ error, result }));
         } catch (e) {
             resolve({ thrown: e });
         }
     });
+}
+
+// The operator's command (dorvik-server admin) on the server's store.
+function operator(...args) {
+    require("child_process").execFileSync(process.env.SERVER_BIN, ["admin", "--db", process.env.DB_URL, ...args], { stdio: "pipe", timeout: 30000 });
 }
 
 function fail(what) {
@@ -184,16 +201,16 @@ function fail(what) {
     console.log("FAIL " + what);
 }
 
-// One call that must succeed; its data is checked against the typings.
-async function ok(name, request) {
-    const sig = signatures[name];
-    if (!sig) return fail(name + ": not in the library's typings");
-    const { error, result, thrown } = await callSdk(name, request);
+// One call that must succeed; its data is checked against the typings of its API.
+async function ok(name, request, api = "Client") {
+    const sig = apis[api].signatures[name];
+    if (!sig) return fail(name + ": not in the library's " + api + " typings");
+    const { error, result, thrown } = await callSdk(name, request, api);
     if (thrown) return fail(name + ": the library threw " + thrown);
     if (error) return fail(name + ": " + JSON.stringify(error));
     if (result.code !== 200 || result.status !== "OK") fail(name + ": envelope " + JSON.stringify(result).slice(0, 200));
     const rows = [];
-    check(result.data, sig.result, "", rows, models);
+    check(result.data, sig.result, "", rows, apis[api].models);
     for (const row of rows) {
         const key = name + " " + row.where;
         const gap = KNOWN_GAPS.has(key);
@@ -206,8 +223,8 @@ async function ok(name, request) {
 }
 
 // One call that must fail with this error; the error is checked against the library's shape.
-async function err(name, request, error, code, raw) {
-    const { error: e, result, thrown } = raw ? await raw() : await callSdk(name, request);
+async function err(name, request, error, code, raw, api = "Client") {
+    const { error: e, result, thrown } = raw ? await raw() : await callSdk(name, request, api);
     if (thrown) return fail(name + ": the library threw " + thrown);
     if (!e) return fail(`${name}: answered ${JSON.stringify(result).slice(0, 200)}, not ${error}`);
     const rows = [];
@@ -230,19 +247,36 @@ async function main() {
 
     const me = await ok("LoginWithCustomID", { CustomId: "sdk-me-" + run, CreateAccount: true });
     if (!me) return;
+    // Read-only data as only the service writes it: the operator's command, on the store the
+    // server runs on.
+    const rank = "gold-" + run;
+    try {
+        operator("read-only-data", "set", me.PlayFabId, "Rank", rank);
+        operator("read-only-data", "set", state.friendId, "Rank", "silver", "--public");
+    } catch (e) {
+        fail("the operator's read-only-data set: " + e.message);
+    }
     await ok("LinkCustomID", { CustomId: "sdk-me-linked-" + run, ForceLink: false });
     await ok("UpdateUserTitleDisplayName", { DisplayName: "Me" + run });
     await ok("GetAccountInfo", {});
     await ok("GetAccountInfo", { PlayFabId: state.friendId });
+    await ok("GetAccountInfo", { TitleDisplayName: "Friend" + run });
     await ok("UpdateUserData", { Data: { save: JSON.stringify({ version: 3 }), gone: null }, Permission: "Private" });
     await ok("UpdateUserData", { Data: { shown: "yes" }, Permission: "Public" });
     await ok("GetUserData", {});
     await ok("GetUserData", { Keys: ["save"] });
+    const data = await ok("GetUserData", {});
+    if (data) {
+        const unchanged = await ok("GetUserData", { IfChangedFromDataVersion: data.DataVersion });
+        if (unchanged && Object.keys(unchanged.Data || {}).length !== 0) fail("GetUserData: sent again unchanged");
+    }
     await ok("UpdatePlayerStatistics", { Statistics: [{ StatisticName: "TopScore", Value: 120 }, { StatisticName: "Coin", Value: 5 }] });
     await ok("GetLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10 });
+    await ok("GetLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10, ProfileConstraints: { ShowDisplayName: true, ShowCreated: true } });
     await ok("GetLeaderboardAroundPlayer", { StatisticName: "TopScore", MaxResultsCount: 5 });
     await ok("AddFriend", { FriendPlayFabId: state.friendId });
     await ok("GetFriendsList", {});
+    await ok("GetFriendsList", { ProfileConstraints: { ShowDisplayName: true, ShowLastLogin: true } });
     await ok("SetFriendTags", { FriendPlayFabId: state.friendId, Tags: ["wingman"] });
     await ok("GetFriendLeaderboard", { StatisticName: "TopScore", StartPosition: 0, MaxResultsCount: 10 });
     await ok("RemoveFriend", { FriendPlayFabId: state.friendId });
@@ -266,6 +300,65 @@ async function main() {
         if (body !== "200 hello from the content store") fail("the download address " + download.URL + ": " + body);
     }
     await ok("WriteTitleEvent", { EventName: "sdk_conformance", Body: { run } });
+
+    // The other common calls, on this player and on the friend.
+    await ok("GetPlayerProfile", {});
+    await ok("GetPlayerProfile", { PlayFabId: state.friendId, ProfileConstraints: { ShowDisplayName: true, ShowCreated: true, ShowLastLogin: true } });
+    await ok("GetPlayerStatistics", {});
+    await ok("GetPlayerStatistics", { StatisticNames: ["TopScore"] });
+    const combined = await ok("GetPlayerCombinedInfo", {
+        InfoRequestParameters: {
+            GetUserAccountInfo: true, GetUserData: true, GetUserReadOnlyData: true, GetPlayerStatistics: true,
+            GetTitleData: true, GetPlayerProfile: true,
+            ProfileConstraints: { ShowDisplayName: true, ShowCreated: true, ShowLastLogin: true },
+        },
+    });
+    if (combined && !(combined.InfoResultPayload && combined.InfoResultPayload.UserReadOnlyData))
+        fail("GetPlayerCombinedInfo: no UserReadOnlyData: " + JSON.stringify(combined).slice(0, 200));
+    await ok("GetPlayerCombinedInfo", { PlayFabId: state.friendId, InfoRequestParameters: { GetUserData: true, GetPlayerProfile: true } });
+    const catalog = await ok("GetCatalogItems", {});
+    if (catalog && !(catalog.Catalog || []).some((item) => item.ItemId === "coupon500"))
+        fail("GetCatalogItems: the coupon's item is not in the catalog: " + JSON.stringify(catalog).slice(0, 200));
+    const inventory = await ok("GetUserInventory", {});
+    if (inventory && !(inventory.Inventory || []).some((item) => item.ItemId === "coupon500"))
+        fail("GetUserInventory: the redeemed item is missing: " + JSON.stringify(inventory).slice(0, 200));
+    const readOnly = await ok("GetUserReadOnlyData", {});
+    if (readOnly && (!readOnly.Data || readOnly.Data.Rank?.Value !== rank))
+        fail("GetUserReadOnlyData: not what the operator set: " + JSON.stringify(readOnly).slice(0, 200));
+    const friendsData = await ok("GetUserReadOnlyData", { PlayFabId: state.friendId, Keys: ["Rank"] });
+    if (friendsData && friendsData.Data?.Rank?.Value !== "silver")
+        fail("GetUserReadOnlyData: the friend's public key: " + JSON.stringify(friendsData).slice(0, 200));
+
+    // A login that asks for everything the server keeps: the payload as the typings have it.
+    await ok("LoginWithCustomID", {
+        CustomId: "sdk-me-linked-" + run,  // the id LinkCustomID put in the first one's place
+        InfoRequestParameters: {
+            GetUserAccountInfo: true, GetUserData: true, GetUserReadOnlyData: true, GetPlayerStatistics: true,
+            GetTitleData: true, TitleDataKeys: ["minVersion"], GetPlayerProfile: true,
+        },
+    });
+
+    // The entity calls, through the library's entity API with the entity token of the login:
+    // the ticket is put away, so the token is all the library has to send.
+    if (!(me.EntityToken && me.EntityToken.EntityToken)) fail("the login has no EntityToken");
+    const ticket = PlayFab._internalSettings.sessionTicket;
+    PlayFab._internalSettings.sessionTicket = null;
+    const token = await ok("GetEntityToken", {}, "Authentication");
+    if (token && token.Entity && token.Entity.Id !== me.PlayFabId) fail("GetEntityToken: another entity " + JSON.stringify(token.Entity));
+    await ok("WriteEvents", {
+        Events: [
+            { EventNamespace: "custom.dorvik", Name: "sdk_conformance", Payload: { run } },
+            { EventNamespace: "custom.dorvik", Name: "sdk_conformance_empty" },
+        ],
+    }, "Events");
+    const fn = await ok("ExecuteFunction", { FunctionName: "addNumbers", FunctionParameter: { a: 2, b: 3 } }, "CloudScript");
+    if (fn && !(fn.FunctionResult && fn.FunctionResult.sum === 5)) fail("ExecuteFunction: " + JSON.stringify(fn).slice(0, 200));
+    await err("WriteEvents", { Events: [] }, "InvalidParams", 1000, null, "Events");
+    const entityToken = PlayFab._internalSettings.entityToken;
+    PlayFab._internalSettings.entityToken = "not-a-token";
+    await err("ExecuteFunction", { FunctionName: "addNumbers" }, "InvalidSessionTicket", 1100, null, "CloudScript");
+    PlayFab._internalSettings.entityToken = entityToken;
+    PlayFab._internalSettings.sessionTicket = ticket;
 
     // Errors, in the library's error shape.
     await err("RedeemCoupon", { CouponCode: "WELCOME500" }, "CouponAlreadyRedeemed", 1226);
@@ -295,6 +388,11 @@ main()
             console.log(`${row.call.padEnd(28)} | ${(row.where || "(data)").padEnd(35)} | ${String(row.type).slice(0, 13).padEnd(13)} | ${result}`);
         }
         const calls = new Set(table.map((r) => r.call));
+        // Every call the server serves is one this test made.
+        if (process.env.CALLS_DEF) {
+            const served = [...fs.readFileSync(process.env.CALLS_DEF, "utf8").matchAll(/^DORVIK_WIRE_CALL\((\w+),/gm)].map((m) => m[1]);
+            for (const name of served) if (!calls.has(name)) fail(name + ": served, but never called here");
+        }
         console.log(`sdk_conformance: ${calls.size} calls, ${table.length} checks, ${failures} failed`);
         process.exitCode = failures === 0 ? 0 : 1;
     });

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The client conformance test: dorvik-server over its own TLS (a certificate made here for
 # 127.0.0.1), called by a client library of the wire format from the npm registry (installed by
-# scripts/setup.sh) through every call the game uses; see sdk_conformance.js. Node runs with a
+# scripts/setup.sh) through every call the server serves; see sdk_conformance.js. Node runs with a
 # preload that refuses any connection or name look-up off this machine. Skipped (77) when Node,
 # the package or openssl is not there.
 # usage: sdk_conformance.sh DORVIK_SERVER WORK_DIR
@@ -47,6 +47,7 @@ url=$(sed -n 's/^listening on //p' "$work/server.out")
 [[ $url == https://127.0.0.1:* ]] || fail "no https address: $url"
 
 SDK_DIR="$sdk" SERVER_URL="$url" CONTENT_KEY="$content_key" NODE_EXTRA_CA_CERTS="$work/cert.pem" \
+  SERVER_BIN="$server" DB_URL="$db" CALLS_DEF="$here/../../wire/calls.def" \
   timeout 120 node --require "$here/loopback_only.js" "$here/sdk_conformance.js"
 rc=$?
 kill -TERM "$pid"

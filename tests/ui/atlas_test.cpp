@@ -54,4 +54,56 @@ TEST_F(AtlasTest, DamagedSpritesAreLeftOutAndTheRestKept) {
     EXPECT_EQ(second->scale, 1.0f);  // an atlas scale out of range falls back to 1
 }
 
+// Keys given twice count with their last value; unknown keys and nested values anywhere are
+// passed over; a border that is no list of four is ignored rather than refusing the sprite.
+TEST_F(AtlasTest, LastValueCountsAndStrayValuesArePassedOver) {
+    WriteIndex(R"({"version": {"deep": [[{"x": 1}]]},
+      "atlases": [{"file": "old.png"}],
+      "atlases": [{"file": "a.png", "extra": {"file": 3}}],
+      "sprites": {
+        "twice":   {"atlas": 0, "x": 1, "y": 1, "w": 8, "h": 8},
+        "twice":   {"atlas": 0, "x": 5, "y": 1, "w": 8, "h": 8, "x": 6},
+        "stray":   {"atlas": 0, "x": 0, "y": 0, "w": 8, "h": 8, "note": {"w": -1, "h": [1]}},
+        "five":    {"atlas": 0, "x": 0, "y": 0, "w": 8, "h": 8, "border": [1, 2, 3, 4, 5]},
+        "nested":  {"atlas": 0, "x": 0, "y": 0, "w": 8, "h": 8, "border": [1, [2], 3, 4]},
+        "list":    [1, 2, 3],
+        "number":  7
+      }})");
+    const ui::SpriteInfo* twice = ui::Atlas::Find("twice");
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->x, 6);
+    const ui::SpriteInfo* stray = ui::Atlas::Find("stray");
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(stray->w, 8);
+    const ui::SpriteInfo* five = ui::Atlas::Find("five");
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->border[0], 0);
+    for (const char* bad : {"nested", "list", "number"})
+        EXPECT_EQ(ui::Atlas::Find(bad), nullptr) << bad;
+}
+
+// An index that cannot stand as a whole shows no sprites and takes nothing down with it.
+TEST_F(AtlasTest, UnreadableIndexesShowNoSprites) {
+    const std::string sprite = R"("s": {"atlas": 0, "x": 0, "y": 0, "w": 8, "h": 8})";
+    for (const std::string& text : {
+             std::string("[1, 2]"),
+             std::string("not json"),
+             R"({"atlases": [{"file": "a.png"}], "sprites": {)" + sprite + "}} trailing",
+             R"({"atlases": [{"file": "a.png"}], "sprites": {)" + sprite,
+             R"({"sprites": {)" + sprite + "}}",
+             R"({"atlases": {"file": "a.png"}, "sprites": {)" + sprite + "}}",
+             R"({"atlases": [{"name": "a.png"}], "sprites": {)" + sprite + "}}",
+             R"({"atlases": [{"file": 5}], "sprites": {)" + sprite + "}}",
+             R"({"atlases": ["a.png"], "sprites": {)" + sprite + "}}",
+             std::string(R"({"atlases": [{"file": "a.png"}]})"),
+             std::string(R"({"atlases": [{"file": "a.png"}], "sprites": [{"atlas": 0}]})"),
+             std::string(R"({"atlases": [{"file": "a.png"}], "sprites": {"s": {"x": 1e400}}})"),
+         }) {
+        WriteIndex(text);
+        EXPECT_EQ(ui::Atlas::Find("s"), nullptr) << text;
+    }
+    WriteIndex(R"({"atlases": [{"file": "a.png"}], "sprites": {)" + sprite + "}}");
+    EXPECT_NE(ui::Atlas::Find("s"), nullptr);
+}
+
 }  // namespace

@@ -203,6 +203,146 @@ TEST_P(Conformance, UserDataIsSentAgainOnlyWhenItChanged) {
     EXPECT_EQ(Call("GetUserData", {{"IfChangedFromDataVersion", -1}}, a_.ticket).code(), 1000);
 }
 
+// Read-only data is written by the service (the operator here, server functions in the runs'
+// tests) and read like user data; no client call can change it.
+TEST_P(Conformance, ReadOnlyDataIsReadLikeUserDataAndOnlyTheServiceWritesIt) {
+    auto& admin = service().admin();
+    ASSERT_TRUE(admin.SetReadOnlyData(b_.id, "Rank", std::string("gold"), true));
+    ASSERT_TRUE(admin.SetReadOnlyData(b_.id, "Notes", std::string("watch"), false));
+    ASSERT_TRUE(admin.SetReadOnlyData(b_.id, "Old", std::string("x"), true));
+    ASSERT_TRUE(admin.SetReadOnlyData(b_.id, "Old", std::nullopt, false));
+    EXPECT_FALSE(admin.SetReadOnlyData(b_.id, "Old", std::nullopt, false));  // already gone
+    auto keys = [](const Answer& r) {
+        std::set<std::string> got;
+        for (auto& [k, v] : r.data()["Data"].items()) got.insert(k);
+        return got;
+    };
+    struct Case {
+        std::string who;  // "self" or "other"
+        json body;
+        std::set<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"self", json::object(), {"Notes", "Rank"}},
+        {"self", {{"Keys", {"Rank", "Nope"}}}, {"Rank"}},
+        {"self", {{"Keys", json::array()}}, {"Notes", "Rank"}},
+        {"self", {{"Keys", {std::string("Rank\0x", 6)}}}, {}},  // a NUL never matches a prefix
+        {"other", json::object(), {"Rank"}},                    // another player's public keys only
+        {"other", {{"Keys", {"Notes"}}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who + " " + c.body.dump());
+        json body = c.body;
+        const Player& caller = c.who == "self" ? b_ : a_;
+        if (c.who == "other") body["PlayFabId"] = b_.id;
+        Answer r = Call("GetUserReadOnlyData", body, caller.ticket);
+        ASSERT_EQ(r.status, 200) << r.body.dump();
+        EXPECT_EQ(keys(r), c.want);
+        EXPECT_TRUE(r.data()["DataVersion"].is_number_integer());
+    }
+    Answer mine = Call("GetUserReadOnlyData", json::object(), b_.ticket);
+    EXPECT_EQ(mine.data()["Data"]["Rank"]["Value"], "gold");
+    EXPECT_EQ(mine.data()["Data"]["Rank"]["Permission"], "Public");
+    EXPECT_EQ(mine.data()["Data"]["Notes"]["Permission"], "Private");
+    EXPECT_TRUE(mine.data()["Data"]["Rank"]["LastUpdated"].is_string());
+
+    // The player's own writes reach its user data only: the same key there is another value,
+    // and removing it leaves the read-only one.
+    ASSERT_EQ(Call("UpdateUserData", {{"Data", {{"Rank", "forged"}}}, {"Permission", "Public"}},
+                   b_.ticket)
+                  .status,
+              200);
+    ASSERT_EQ(Call("UpdateUserData", {{"KeysToRemove", {"Rank", "Notes"}}}, b_.ticket).status, 200);
+    EXPECT_EQ(
+        Call("GetUserReadOnlyData", json::object(), b_.ticket).data()["Data"]["Rank"]["Value"],
+        "gold");
+    EXPECT_EQ(keys(Call("GetUserReadOnlyData", json::object(), b_.ticket)),
+              (std::set<std::string>{"Notes", "Rank"}));
+    EXPECT_FALSE(Call("GetUserData", json::object(), b_.ticket).data()["Data"].contains("Notes"));
+
+    // One version for both kinds of data: sent again only when either changed since.
+    const int64_t version =
+        Call("GetUserReadOnlyData", json::object(), b_.ticket).data()["DataVersion"];
+    EXPECT_EQ(Call("GetUserData", json::object(), b_.ticket).data()["DataVersion"], version);
+    EXPECT_TRUE(Call("GetUserReadOnlyData", {{"IfChangedFromDataVersion", version}}, b_.ticket)
+                    .data()["Data"]
+                    .empty());
+    EXPECT_EQ(Call("GetUserReadOnlyData", {{"IfChangedFromDataVersion", version - 1}}, b_.ticket)
+                  .data()["Data"]
+                  .size(),
+              2u);
+    ASSERT_TRUE(admin.SetReadOnlyData(b_.id, "Rank", std::string("platinum"), true));
+    Answer changed =
+        Call("GetUserReadOnlyData", {{"IfChangedFromDataVersion", version}}, b_.ticket);
+    EXPECT_EQ(changed.data()["DataVersion"], version + 1);
+    EXPECT_EQ(changed.data()["Data"]["Rank"]["Value"], "platinum");
+
+    // The combined info carries it too, under its own members.
+    Answer combined = Call("GetPlayerCombinedInfo",
+                           {{"PlayFabId", b_.id},
+                            {"InfoRequestParameters",
+                             {{"GetUserReadOnlyData", true}, {"UserReadOnlyDataKeys", {"Rank"}}}}},
+                           a_.ticket);
+    ASSERT_EQ(combined.status, 200) << combined.body.dump();
+    EXPECT_EQ(combined.data()["InfoResultPayload"]["UserReadOnlyData"]["Rank"]["Value"],
+              "platinum");
+    EXPECT_EQ(combined.data()["InfoResultPayload"]["UserReadOnlyDataVersion"], version + 1);
+    // Both versions come whatever was asked: clients count on them.
+    const json account_only =
+        Call("GetPlayerCombinedInfo", {{"InfoRequestParameters", {{"GetUserAccountInfo", true}}}},
+             b_.ticket)
+            .data()["InfoResultPayload"];
+    EXPECT_EQ(account_only["UserDataVersion"], version + 1);
+    EXPECT_EQ(account_only["UserReadOnlyDataVersion"], version + 1);
+    EXPECT_FALSE(account_only.contains("UserReadOnlyData"));
+}
+
+TEST_P(Conformance, ReadOnlyDataRefusesHostileRequestsAndBadOperatorWrites) {
+    struct Case {
+        json body;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {{{"Keys", "Rank"}}, 1000},
+        {{{"Keys", {1, 2}}}, 1000},
+        {{{"Keys", std::vector<std::string>(1001, "k")}}, 1000},
+        {{{"IfChangedFromDataVersion", -1}}, 1000},
+        {{{"IfChangedFromDataVersion", "3"}}, 1000},
+        {{{"PlayFabId", 12}}, 1000},
+        {{{"PlayFabId", "not-an-id"}}, 1000},
+        {{{"PlayFabId", "0000000000000000"}}, 1001},
+        {{{"Data", {{"Rank", "x"}}}}, 1000},  // not a write call: named, never ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.dump());
+        Answer r = Call("GetUserReadOnlyData", c.body, a_.ticket);
+        EXPECT_EQ(r.code(), c.code) << r.body.dump();
+    }
+    EXPECT_EQ(Call("GetUserReadOnlyData", json::object()).status, 401);
+
+    auto& admin = service().admin();
+    struct Write {
+        std::string player, key, value;
+    };
+    const std::vector<Write> bad = {
+        {"0000000000000000", "K", "v"},  // no such player
+        {"nobody", "K", "v"},
+        {a_.id, "", "v"},
+        {a_.id, std::string(129, 'k'), "v"},
+        {a_.id, std::string("a\0b", 3), "v"},
+        {a_.id, "K", std::string(300001, 'v')},
+        {a_.id, "K", "\xff\xfe"},  // not UTF-8: no answer could carry it
+    };
+    for (const Write& w : bad) {
+        SCOPED_TRACE(w.player + " " + w.key.substr(0, 8));
+        EXPECT_THROW(admin.SetReadOnlyData(w.player, w.key, w.value, true),
+                     dorvik::server::AdminError);
+    }
+    EXPECT_TRUE(Call("GetUserReadOnlyData", json::object(), a_.ticket).data()["Data"].empty());
+    EXPECT_TRUE(
+        admin.SetReadOnlyData(a_.id, std::string(128, 'k'), std::string(300000, 'v'), true));
+}
+
 TEST_P(Conformance, MembersAClientCountsOnAreAlwaysThere) {
     Answer coupon = Call("RedeemCoupon", {{"CouponCode", " welcome500 "}}, a_.ticket);
     ASSERT_EQ(coupon.status, 200);
@@ -248,7 +388,13 @@ TEST_P(Conformance, StatisticsAndTheCatalogAnswerFromWhatTheServiceKeeps) {
 
     std::set<std::string> catalog;
     Answer items = Call("GetCatalogItems", json::object(), a_.ticket);
-    for (auto& item : items.data()["Catalog"]) catalog.insert(item["ItemId"].get<std::string>());
+    for (auto& item : items.data()["Catalog"]) {
+        catalog.insert(item["ItemId"].get<std::string>());
+        for (const char* flag :
+             {"CanBecomeCharacter", "IsLimitedEdition", "IsStackable", "IsTradable"})
+            EXPECT_EQ(item[flag], false) << flag;
+        EXPECT_EQ(item["InitialLimitedEditionCount"], 0);
+    }
     EXPECT_TRUE(catalog.count("coupon500"));
     EXPECT_TRUE(catalog.count("coupon1000"));
 }

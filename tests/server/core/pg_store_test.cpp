@@ -133,9 +133,9 @@ TEST_F(PgStore, ServersStartingTogetherMigrateOnce) {
                  dorvik::server::StoreError);
 }
 
-// A database made by the previous release (schema 1, without the database functions) is brought
-// up to date on start with its players, scores and data, and the calls that now use those
-// functions work on it.
+// A database made by the first release (schema 1, without the database functions and read-only
+// data) is brought up to date on start with its players, scores and data, and the calls that now
+// use those functions and tables work on it.
 TEST_F(PgStore, AStoreOfTheFirstSchemaIsMigratedWithItsData) {
     Open(PgOptions());
     Player a = Login("a");
@@ -147,7 +147,7 @@ TEST_F(PgStore, AStoreOfTheFirstSchemaIsMigratedWithItsData) {
         ASSERT_EQ(PQstatus(db), CONNECTION_OK) << PQerrorMessage(db);
         PGresult* r = PQexec(db,
                              "DROP FUNCTION dorvik_update_statistic; DROP FUNCTION dorvik_login; "
-                             "DROP FUNCTION dorvik_drop_tickets; "
+                             "DROP FUNCTION dorvik_drop_tickets; DROP TABLE read_only_data; "
                              "UPDATE schema_version SET version = 1");
         EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(db);
         PQclear(r);
@@ -167,6 +167,10 @@ TEST_F(PgStore, AStoreOfTheFirstSchemaIsMigratedWithItsData) {
     EXPECT_EQ(
         Call("GetUserData", json::object(), again.ticket).data()["Data"]["REAL_SAVE"]["Value"],
         "{\"save_version\":2}");
+    ASSERT_TRUE(service_->admin().SetReadOnlyData(a.id, "Rank", std::string("gold"), true));
+    EXPECT_EQ(
+        Call("GetUserReadOnlyData", json::object(), again.ticket).data()["Data"]["Rank"]["Value"],
+        "gold");
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ TEST_F(Store, AnOlderSchemaIsMigratedWithItsData) {
                   .data()["Leaderboard"][0]["Position"],
               2);
     EXPECT_EQ(Call("WriteTitleEvent", {{"EventName", "e"}}, c.ticket).status, 200);
+    ASSERT_TRUE(service_->admin().SetReadOnlyData(a.id, "Rank", std::string("gold"), true));
+    EXPECT_EQ(Call("GetUserReadOnlyData", json::object(), a.ticket).data()["Data"].size(), 1u);
     EXPECT_EQ(service_->admin().ContentRevision() >= 0, true);
 }
 
@@ -184,6 +186,7 @@ TEST_F(Store, WritingAnswersCarryTheirSyncMarkAndReadsCommitNothing) {
          {{"InfoRequestParameters", {{"GetUserAccountInfo", true}, {"GetUserData", true}}}}},
         {dorvik::wire::Call::GetCatalogItems, json::object()},
         {dorvik::wire::Call::GetUserInventory, json::object()},
+        {dorvik::wire::Call::GetUserReadOnlyData, json::object()},
     };
     for (int i = 0; i < dorvik::wire::kCallCount; ++i) {
         const auto& call = dorvik::wire::Info(static_cast<dorvik::wire::Call>(i));
