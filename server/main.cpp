@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -50,6 +51,8 @@ const char* kUsage =
     "  --trusted-proxy ADDR  take the caller's address from X-Forwarded-For when the peer is ADDR\n"
     "  --threads N           worker threads (default: one per core)\n"
     "  --no-throttle         no per-player or per-address limits (benchmarks)\n"
+    "  --clock-offset S      run the service's clock S seconds from the system's (to rehearse\n"
+    "                        a day change)\n"
     "  --metrics-listen HOST:PORT  GET /metrics (Prometheus text) on this address; off unless\n"
     "                        given, and never on the --listen address\n"
     "  --access-log FILE     one JSON line per request to FILE ('-': standard output);\n"
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
                    flag == "--title-id" || flag == "--title-json" || flag == "--public-url" ||
                    flag == "--threads" || flag == "--trusted-proxy" || flag == "--metrics-listen" ||
                    flag == "--access-log" || flag == "--tls-cert" || flag == "--tls-key" ||
-                   flag == "--cors-origin") {
+                   flag == "--cors-origin" || flag == "--clock-offset") {
             if (!take() || value.empty()) return Fail(flag + " needs a value\n" + kUsage, 2);
             if (flag == "--listen") listen = value;
             if (flag == "--db") options.db_url = value;
@@ -192,6 +195,19 @@ int main(int argc, char** argv) {
             if (flag == "--tls-cert") tls_cert = value;
             if (flag == "--tls-key") tls_key = value;
             if (flag == "--cors-origin") cors_origins.push_back(value);
+            if (flag == "--clock-offset") {
+                int64_t seconds = 0;
+                auto [end, ec] =
+                    std::from_chars(value.data(), value.data() + value.size(), seconds);
+                constexpr int64_t kCentury = 100LL * 366 * 86400;
+                if (ec != std::errc() || end != value.data() + value.size() ||
+                    seconds < -kCentury || seconds > kCentury)
+                    return Fail(
+                        "--clock-offset takes whole seconds (within a century), not " + value, 2);
+                options.now = [seconds] {
+                    return std::chrono::system_clock::now() + std::chrono::seconds(seconds);
+                };
+            }
             if (flag == "--threads") {
                 unsigned n = 0;
                 auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <span>
 
+#include "server/core/daily_board.h"
 #include "server/core/functions.h"
 #include "server/core/run_check.h"
 #include "server/core/service_impl.h"
@@ -27,6 +28,8 @@ double ThreadCpuSeconds() {
 // A run's record, flown again before its score counts: posted only when the run ends where the
 // record says; the answer says accepted or why not. The record of a new best is kept as the
 // player's public read-only "BestRun", so others can watch it and only a verified run sets it.
+// A run of a day's course (`Day`) also goes to that day's board when the record flew that day's
+// course.
 json ServiceImpl::SubmitRun(const json* arg, const std::string& player) {
     auto refuse = [](const std::string& reason, const std::string& message) {
         return json{{"Accepted", false}, {"Reason", reason}, {"Message", message}};
@@ -49,16 +52,42 @@ json ServiceImpl::SubmitRun(const json* arg, const std::string& player) {
     auto title = Title();
     if (!title->config.aggregations.count(statistic))
         return refuse("UnknownStatistic", "not a statistic of this title");
+    if (statistic == kDailyStatistic)
+        return refuse("UnknownStatistic", "the day's board takes runs sent with their Day");
+    // Checked before the flight: a day that cannot count costs no re-fly.
+    std::optional<int64_t> day;
+    std::string day_name;
+    if (arg->contains("Day")) {
+        const json& d = (*arg)["Day"];
+        const DailyCourseRule& rule = DailyCourse();
+        if (d.is_string() && rule.day_number)
+            day = rule.day_number(d.get_ref<const std::string&>());
+        if (!day) return refuse("BadDay", "FunctionParameter.Day must be a date YYYY-MM-DD");
+        day_name = d.get<std::string>();
+        const int64_t today = DayNumberOfMs(NowMs());
+        if (*day > today)
+            return refuse("FutureDay", day_name + " is still to come on the service's clock");
+        if (*day < today - kDailyDaysKept)
+            return refuse("DayClosed", day_name + "'s board is closed: a day's run counts for " +
+                                           std::to_string(kDailyDaysKept) + " days");
+        if (!title->config.aggregations.count(kDailyStatistic))
+            return refuse("UnknownStatistic", "this title has no day's board");
+    }
     if (title->banned.count(player)) throw Failure{Error::AccountBanned, "The account is banned"};
     const RunVerdict v =
         CheckRun(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()));
     if (!v.accepted) return refuse(v.reason, v.message);
-    bool best = false;
+    if (day && v.run_seed != DailyCourse().seed(day_name))
+        return refuse("OtherCourse", "the record flew another course than " + day_name + "'s");
+    std::vector<StatUpdate> updates{{statistic, v.score, title->config.AggregationOf(statistic)}};
+    if (day)
+        updates.push_back(
+            {DailyBoardName(*day), v.score, title->config.AggregationOf(kDailyStatistic)});
+    bool best = false, day_best = false;
     auto id = ParsePlayerId(player);
-    for (auto& r : store_->UpdateStatistics(
-             player, {{statistic, v.score, title->config.AggregationOf(statistic)}}, NowMs()))
+    for (auto& r : store_->UpdateStatistics(player, updates, NowMs()))
         if (r.changed) {
-            best = true;
+            (r.name == statistic ? best : day_best) = true;
             if (id) ranks_->Set(r.name, *id, r.value, r.seq);
         }
     if (best) {
@@ -67,8 +96,14 @@ json ServiceImpl::SubmitRun(const json* arg, const std::string& player) {
         w.permission = Permission::Public;
         store_->UpdateReadOnlyData(player, w, NowMs());
     }
-    return {{"Accepted", true},     {"Score", v.score},           {"Coins", v.coins},
-            {"Rescues", v.rescues}, {"StatisticName", statistic}, {"Best", best}};
+    json out = {{"Accepted", true},     {"Score", v.score},           {"Coins", v.coins},
+                {"Rescues", v.rescues}, {"StatisticName", statistic}, {"Best", best}};
+    if (day) {
+        out["Day"] = day_name;
+        out["DayVersion"] = *day;
+        out["DayBest"] = day_best;
+    }
+    return out;
 }
 
 json ServiceImpl::ExecuteCloudScript(const Params& p, const std::string& player) {

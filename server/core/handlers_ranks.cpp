@@ -3,6 +3,7 @@
 #include <charconv>
 #include <tuple>
 
+#include "server/core/daily_board.h"
 #include "server/core/service_impl.h"
 #include "server/core/util.h"
 #include "wire/limits.h"
@@ -11,6 +12,22 @@ namespace dorvik::server {
 namespace {
 ProfileConstraints Constraints(const Params& p) {
     return ReadProfileConstraints(p.Get("ProfileConstraints"), "ProfileConstraints");
+}
+
+// The rows a board call reads: the day's board at the version asked for (a day number; today's
+// on the service's clock when none is), every other statistic at its only version, 0.
+struct BoardAt {
+    std::string stored;
+    int64_t version = 0;
+};
+BoardAt BoardOf(const Params& p, const std::string& name, int64_t now_ms) {
+    if (name != kDailyStatistic) {
+        if (p.Int("Version", 0, 0, INT32_MAX) != 0)
+            throw Invalid("Version", "this statistic has only version 0");
+        return {name, 0};
+    }
+    const int64_t version = p.Int("Version", DayNumberOfMs(now_ms), 0, INT32_MAX);
+    return {DailyBoardName(version), version};
 }
 }  // namespace
 
@@ -58,9 +75,20 @@ json ServiceImpl::UpdatePlayerStatistics(const Params& p, const std::string& pla
 
 json ServiceImpl::StatisticsList(const std::string& player, const std::vector<std::string>& names) {
     json list = json::array();
-    for (auto& row : store_->PlayerStatistics(player))
-        if (names.empty() || std::find(names.begin(), names.end(), row.name) != names.end())
-            list.push_back({{"StatisticName", row.name}, {"Value", row.value}, {"Version", 0}});
+    const int64_t today = DayNumberOfMs(NowMs());
+    for (auto& row : store_->PlayerStatistics(player)) {
+        // A player's day's score shows as the day's board at today's version; other days' are
+        // read from their boards.
+        std::string name = row.name;
+        int64_t version = 0;
+        if (auto day = DailyBoardDay(row.name)) {
+            if (*day != today) continue;
+            name = kDailyStatistic;
+            version = *day;
+        }
+        if (names.empty() || std::find(names.begin(), names.end(), name) != names.end())
+            list.push_back({{"StatisticName", name}, {"Value", row.value}, {"Version", version}});
+    }
     return list;
 }
 
@@ -71,9 +99,9 @@ json ServiceImpl::GetPlayerStatistics(const Params& p, const std::string& player
 
 // A page whose rows carry the players' profiles: rare, so built as JSON, one look-up a row.
 json ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t first_position,
-                       const ProfileConstraints& c) {
-    if (!c.given) return Rows(entries, first_position);
-    json page = json::parse(Rows(entries, first_position));
+                       const ProfileConstraints& c, int64_t version) {
+    if (!c.given) return Rows(entries, first_position, version);
+    json page = json::parse(Rows(entries, first_position, version));
     for (auto& row : page["Leaderboard"])
         if (auto profile = Profile(row["PlayFabId"].get<std::string>(), c))
             row["Profile"] = std::move(*profile);
@@ -82,7 +110,8 @@ json ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t first_posit
 
 // A leaderboard answer written straight as text: a page of 100 rows built as JSON objects cost
 // more than everything else the call does. Members in the serialiser's order.
-std::string ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t first_position) {
+std::string ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t first_position,
+                              int64_t version) {
     std::vector<std::string> ids, missing;
     std::vector<std::optional<std::string>> names(entries.size());
     int64_t now = SteadyMs();
@@ -114,7 +143,9 @@ std::string ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t firs
         end = std::to_chars(number, number + sizeof number, entries[i].value).ptr;
         text.append(number, end).push_back('}');
     }
-    text += R"(],"Version":0})";
+    text += R"(],"Version":)";
+    text += std::to_string(version);
+    text.push_back('}');
     return text;
 }
 
@@ -187,7 +218,8 @@ ServiceImpl::BannedRows ServiceImpl::Banned(const std::string& statistic) {
 }
 
 json ServiceImpl::GetLeaderboard(const Params& p, const std::string&) {
-    std::string name = p.NonEmpty("StatisticName", wire::kMaxKeyLength);
+    const BoardAt board = BoardOf(p, p.NonEmpty("StatisticName", wire::kMaxKeyLength), NowMs());
+    const std::string& name = board.stored;
     int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
     int64_t count = p.Int("MaxResultsCount", 10, 0, wire::kMaxPage);
     const BannedRows banned = Banned(name);
@@ -197,11 +229,12 @@ json ServiceImpl::GetLeaderboard(const Params& p, const std::string&) {
     auto page = ranks_->Range(name, from, static_cast<size_t>(count) + banned.ranks.size());
     std::erase_if(page, [&](const RankEntry& e) { return banned.Has(e); });
     if (page.size() > static_cast<size_t>(count)) page.resize(static_cast<size_t>(count));
-    return Rows(page, static_cast<size_t>(start), Constraints(p));
+    return Rows(page, static_cast<size_t>(start), Constraints(p), board.version);
 }
 
 json ServiceImpl::GetLeaderboardAroundPlayer(const Params& p, const std::string& player) {
-    std::string name = p.NonEmpty("StatisticName", wire::kMaxKeyLength);
+    const BoardAt board = BoardOf(p, p.NonEmpty("StatisticName", wire::kMaxKeyLength), NowMs());
+    const std::string& name = board.stored;
     int64_t count = p.Int("MaxResultsCount", 10, 0, wire::kMaxPage);
     std::string target = PlayerIdParam(p, "PlayFabId", player);
     size_t start = 0;
@@ -211,11 +244,12 @@ json ServiceImpl::GetLeaderboardAroundPlayer(const Params& p, const std::string&
     const BannedRows banned = Banned(name);
     if (!page.empty()) start -= banned.Above(start);
     std::erase_if(page, [&](const RankEntry& e) { return banned.Has(e); });
-    return Rows(page, start, Constraints(p));
+    return Rows(page, start, Constraints(p), board.version);
 }
 
 json ServiceImpl::GetFriendLeaderboard(const Params& p, const std::string& player) {
-    std::string name = p.NonEmpty("StatisticName", wire::kMaxKeyLength);
+    const BoardAt board = BoardOf(p, p.NonEmpty("StatisticName", wire::kMaxKeyLength), NowMs());
+    const std::string& name = board.stored;
     int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
     int64_t count = p.Int("MaxResultsCount", 10, 0, wire::kMaxPage);
     std::vector<uint64_t> ids;
@@ -229,7 +263,7 @@ json ServiceImpl::GetFriendLeaderboard(const Params& p, const std::string& playe
     for (size_t i = static_cast<size_t>(start);
          i < all.size() && page.size() < static_cast<size_t>(count); ++i)
         page.push_back(all[i]);
-    return Rows(page, static_cast<size_t>(start), Constraints(p));
+    return Rows(page, static_cast<size_t>(start), Constraints(p), board.version);
 }
 
 }  // namespace dorvik::server

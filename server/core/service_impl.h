@@ -196,10 +196,11 @@ private:
     json StatisticsList(const std::string& player, const std::vector<std::string>& names);
 
     // handlers_ranks.cpp: leaderboard rows and the display names they show.
-    std::string Rows(const std::vector<RankEntry>& entries, size_t first_position);
+    std::string Rows(const std::vector<RankEntry>& entries, size_t first_position,
+                     int64_t version = 0);
     // Rows with each player's profile when the request asked for one.
     json Rows(const std::vector<RankEntry>& entries, size_t first_position,
-              const ProfileConstraints& c);
+              const ProfileConstraints& c, int64_t version = 0);
     struct NameShard {
         std::mutex mu;
         std::unordered_map<uint64_t, std::pair<std::string, int64_t>> names;  // name, expiry

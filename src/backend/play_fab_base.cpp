@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "backend/client/client.h"
+#include "backend/leaderboards.h"
 #include "backend/play_fab_pending.h"
 #include "backend/unique_id.h"
 #include "engine/application.h"
@@ -492,8 +493,9 @@ void PlayFabBase::RunAnswered(const nlohmann::json& verdict, std::string reason,
 void PlayFabBase::RequestGetLeaderboard(const std::string& StatisticName, int StartPosition,
                                         int MaxResultsCount) {
     if (!is_login) return;
+    const leaderboards::Board board = leaderboards::ParseBoard(StatisticName);
     Send<bc::GetLeaderboardRequest, bc::GetLeaderboardResult>(
-        bc::GetLeaderboardRequest{StatisticName, StartPosition, MaxResultsCount},
+        bc::GetLeaderboardRequest{board.statistic, StartPosition, MaxResultsCount, board.version},
         [this, StatisticName](const bc::GetLeaderboardResult& r) {
             ResponseGetLeaderboard(r, StatisticName);
         },
@@ -503,8 +505,9 @@ void PlayFabBase::RequestGetLeaderboard(const std::string& StatisticName, int St
 void PlayFabBase::RequestGetLeaderboardAroundPlayer(const std::string& StatisticName,
                                                     int MaxResultsCount) {
     if (!is_login) return;
+    const leaderboards::Board board = leaderboards::ParseBoard(StatisticName);
     Send<bc::GetLeaderboardAroundPlayerRequest, bc::GetLeaderboardResult>(
-        bc::GetLeaderboardAroundPlayerRequest{StatisticName, MaxResultsCount, ""},
+        bc::GetLeaderboardAroundPlayerRequest{board.statistic, MaxResultsCount, "", board.version},
         [this, StatisticName](const bc::GetLeaderboardResult& r) {
             ResponseGetLeaderboardAroundPlayer(r, StatisticName);
         },

@@ -16,6 +16,7 @@
 #include "engine/time.h"
 #include "engine/trace.h"
 #include "flight/character.h"
+#include "flight/core/daily_course.h"
 #include "flight/core/refly.h"
 #include "flight/field_manager.h"
 #include "flight/game_config.h"
@@ -90,6 +91,8 @@ const RunTape::Replay* RunTape::ReplayRun() {
 }
 
 uint64_t RunTape::NextRunSeed() {
+    // The day's course is everyone's that day: its seed comes from the date, not the stream.
+    if (const uint64_t day = flight::DailySeed(GameConfig::daily_day)) return day;
     TapeSettings& s = Settings();
     if (s.seed_generation != engine::Random::Generation()) {
         s.seed_generation = engine::Random::Generation();

@@ -2,13 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <optional>
+
 #include "backend/leaderboards.h"
 #include "backend/play_fab_base.h"
 #include "data/csv_data.h"
 #include "data/user_data.h"
 #include "engine/application.h"
+#include "engine/log.h"
 #include "engine/object.h"
+#include "engine/time.h"
+#include "engine/trace.h"
 #include "flight/char_body.h"
+#include "flight/core/daily_course.h"
+#include "flight/game_config.h"
 #include "framework/defines.h"
 #include "framework/loading_ui.h"
 #include "framework/number_ui.h"
@@ -37,8 +45,42 @@ void Unlock(Zelm_Platform::ACHIEVEMENT_KIND kind) {
 }
 }  // namespace
 
+namespace {
+// Seconds the backend's clock is ahead of this device's; unknown until it answers.
+std::optional<int64_t> backend_ahead;
+
+int64_t DeviceSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+std::string LobbyMenu_Main::Today() {
+    return flight::DayOf(DeviceSeconds() + backend_ahead.value_or(0));
+}
+
+void LobbyMenu_Main::SetBackendTime(backend::client::DateTime time) {
+    const int64_t backend =
+        std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+    backend_ahead = backend - DeviceSeconds();
+}
+
+bool LobbyMenu_Main::BackendTimeKnown() {
+    return backend_ahead.has_value();
+}
+
+void LobbyMenu_Main::ForgetBackendTime() {
+    backend_ahead.reset();
+}
+
 void LobbyMenu_Main::Start() {
     BindClick(btn_start, true);
+    if (btn_daily)
+        if (auto* b = btn_daily->GetComponent<ui::Button>())
+            b->onClick.push_back([this] { OnClickStart(true); });
+    EventManager::AddListener(PlayFabBase::RESPONSE_EVENT::GetTime, this, &LobbyMenu_Main::OnTime);
+    ShowDay();
     for (engine::GameObject* b : {btn_option, btn_ranking, btn_character, btn_cpi, btn_achievement})
         BindClick(b, false);
     EventManager::AddListener(Zelm_Platform::EVENT::GET_ACHIEVEMENTS, this,
@@ -51,6 +93,20 @@ void LobbyMenu_Main::Start() {
     EventManager::AddListener(R::GetLeaderBoard, this, &LobbyMenu_Main::OnLeaderBoard);
     EventManager::AddListener(R::GetLeaderBoardAround, this, &LobbyMenu_Main::OnLeaderBoardAround);
     if (SignedIn()) RefreshOnline();
+}
+
+void LobbyMenu_Main::OnTime(backend::client::DateTime time) {
+    SetBackendTime(time);
+    ShowDay();
+    if (time_wait_ >= 0) {
+        time_wait_ = -1;
+        GameConfig::daily_day = Today();
+        StartRun();
+    }
+}
+
+void LobbyMenu_Main::ShowDay() {
+    if (lb_daily_day) lb_daily_day->SetText(Today());
 }
 
 void LobbyMenu_Main::OnLeaderBoard() {
@@ -181,8 +237,24 @@ void LobbyMenu_Main::OnLogin() {
                        ZelmDefines::GetLocalization("Lobby_Login_Failed"));
 }
 
-void LobbyMenu_Main::OnClickStart() {
+void LobbyMenu_Main::OnClickStart(bool daily) {
+    if (time_wait_ >= 0) return;  // a day's run is on its way
     ZelmDefines::PlaySFX(ZelmDefines::SFX_NAME::Button);
+    GameConfig::daily_day.clear();
+    if (!daily) return StartRun();
+    // The day is the backend's: everyone flies the same course whatever their device says.
+    PlayFabBase* backend = PlayFabBase::Instance();
+    if (!SignedIn() || !backend) {
+        GameConfig::daily_day = Today();
+        return StartRun();
+    }
+    time_wait_ = 0;
+    backend->RequestGetTime();
+}
+
+void LobbyMenu_Main::StartRun() {
+    if (!GameConfig::daily_day.empty())
+        engine::Trace::Emit("daily_run", {{"day", GameConfig::daily_day}});
     ZelmDefines::StopMusic(kFadeSeconds);
     Zelm_ScreenFader* fader = Zelm_ScreenFader::Instance();
     if (!fader) {
@@ -194,7 +266,22 @@ void LobbyMenu_Main::OnClickStart() {
 }
 
 void LobbyMenu_Main::Update() {
+    if (time_wait_ >= 0) {
+        time_wait_ += engine::Time::UnscaledDeltaTime();
+        if (time_wait_ > kTimeWait) {
+            engine::LogWarning("The backend's clock did not answer: the day's course of {}",
+                               Today());
+            time_wait_ = -1;
+            GameConfig::daily_day = Today();
+            StartRun();
+        }
+    }
     if (time_start < 0) return;
     time_start -= Defines::timeScale();
-    if (time_start < 0 && btn_start) btn_start->SetActive(true);
+    if (time_start >= 0) return;
+    if (btn_start) btn_start->SetActive(true);
+    if (btn_daily) {
+        ShowDay();
+        btn_daily->SetActive(true);
+    }
 }

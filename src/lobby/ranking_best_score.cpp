@@ -17,8 +17,6 @@
 
 namespace {
 using R = PlayFabBase::RESPONSE_EVENT;
-// The own row always comes from the best-score board, whatever the list shows.
-const char* const kTopScore = ZelmDefines::StatisticName(ZelmDefines::LEADER_BOARD::TopScore);
 }  // namespace
 
 void RankingBestScore::Awake() {
@@ -156,7 +154,8 @@ void RankingBestScore::OnUpdateItem(int index, engine::GameObject* row) {
 
 void RankingBestScore::OnMyRank() {
     if (!gameObject()->activeInHierarchy() || !myRankUI) return;
-    if (auto entry = leaderboards::MyRankEntry(kTopScore))
+    // The own row of the board the list shows (a day's board has its own places).
+    if (auto entry = leaderboards::MyRankEntry(leaderboard_name))
         myRankUI->UpdateData(entry->Position + 1, entry->PlayFabId, entry->DisplayName,
                              entry->StatValue);
     else

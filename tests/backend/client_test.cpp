@@ -94,7 +94,7 @@ TEST_F(ClientTest, AnswerOfTheWrongShapeIsAnErrorNeverACrash) {
     Client client(MakeServiceTransport(service), true);
     std::optional<PlayFabError> error;
     client.Call<GetLeaderboardRequest, GetLeaderboardResult>(
-        GetLeaderboardRequest{"TopScore", 0, 10}, [](const GetLeaderboardResult&) { FAIL(); },
+        GetLeaderboardRequest{"TopScore", 0, 10, {}}, [](const GetLeaderboardResult&) { FAIL(); },
         [&](const PlayFabError& e) { error = e; });
     engine::Time::BeginFrame(1 / 60.f);
     client.Pump(engine::Time::FrameCount());

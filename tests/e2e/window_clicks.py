@@ -12,9 +12,9 @@ on screen; a click that does nothing fails, naming the screen and the button. At
 every screen on the list below must have been reached.
 
 Five walks run side by side, each in its own X server and window size, each leaving out
-what another one covers: settings and collection; ranking and free coins; a run from the
-lobby; a run flown by the autopilot to a new record; the player's best run watched from the
-ranking.
+what another one covers: settings and collection; ranking (with its day switch) and free
+coins; a run from the lobby, then the day's course from it; a run flown by the autopilot to a
+new record; the player's best run watched from the ranking.
 
 usage: window_clicks.py DORVIK WORK [--walk NAME]
 """
@@ -79,17 +79,27 @@ def walk_plans():
     return {
         # Settings, language, achievements, the quit question.
         "settings": [dict(game, left_out={"Menu_Main/btn_ranking", "Menu_Main/btn_cpi",
-                                          "Menu_Main/btn_start", "Menu_Main/btn_character"})],
+                                          "Menu_Main/btn_start", "Menu_Main/btn_character",
+                                          "Menu_Main/btn_daily"})],
         # Ranking, privacy, name; free coins, the promoted games, coupon, the video; landscape.
         "online": [dict(game, size=(800, 600),
                         left_out={"btn_option", "Menu_Main/btn_character",
                                   "Menu_Main/btn_achievement", "Menu_Main/btn_start",
-                                  "HouseBanner"})],
+                                  "Menu_Main/btn_daily", "HouseBanner"})],
         # The collection (its settings and free coins only opened); then a run from the
         # lobby's start button (it shows after a countdown): the play screen, pause, result.
+        # Then the day's course from its button beside the start, back to the lobby.
         "run": [dict(game, left_out={"Menu_Main/btn_option", "Menu_Main/btn_achievement",
                                      "Menu_Main/btn_ranking", "Menu_Main/btn_cpi",
-                                     "Popup_Option", "Popup_CPI", "HouseBanner"},
+                                     "Menu_Main/btn_daily", "Popup_Option", "Popup_CPI",
+                                     "HouseBanner"},
+                     lobby_wait=8, ends_after_run=True),
+                dict(game, left_out={"Menu_Main/btn_option", "Menu_Main/btn_achievement",
+                                     "Menu_Main/btn_ranking", "Menu_Main/btn_cpi",
+                                     "Menu_Main/btn_character", "Menu_Main/btn_start",
+                                     "Popup_Option", "Popup_CPI", "HouseBanner", "UI/btn_jump",
+                                     "HUD/btn_pause", "btn_retry", "btn_continue",
+                                     "btn_retry_best", "btn_main_best"},
                      lobby_wait=8, ends_after_run=True)],
         # The first retries after the record and leaves the next run through pause; the
         # second goes back to the lobby from the record.

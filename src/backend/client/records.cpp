@@ -92,13 +92,16 @@ json UpdatePlayerStatisticsRequest::ToJson() const {
     return {{"Statistics", list}};
 }
 json GetLeaderboardRequest::ToJson() const {
-    return {{"StatisticName", StatisticName},
-            {"StartPosition", StartPosition},
-            {"MaxResultsCount", MaxResultsCount}};
+    json j{{"StatisticName", StatisticName},
+           {"StartPosition", StartPosition},
+           {"MaxResultsCount", MaxResultsCount}};
+    if (Version) j["Version"] = *Version;
+    return j;
 }
 json GetLeaderboardAroundPlayerRequest::ToJson() const {
     json j{{"StatisticName", StatisticName}, {"MaxResultsCount", MaxResultsCount}};
     if (!PlayFabId.empty()) j["PlayFabId"] = PlayFabId;
+    if (Version) j["Version"] = *Version;
     return j;
 }
 json GetFriendLeaderboardRequest::ToJson() const {

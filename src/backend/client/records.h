@@ -157,13 +157,15 @@ struct GetLeaderboardRequest {
     static constexpr const char* kCall = dorvik::wire::call::GetLeaderboard;
     std::string StatisticName;
     int32_t StartPosition = 0, MaxResultsCount = 10;
+    std::optional<int32_t> Version;  // absent: the statistic's current version
     nlohmann::json ToJson() const;
 };
 struct GetLeaderboardAroundPlayerRequest {
     static constexpr const char* kCall = dorvik::wire::call::GetLeaderboardAroundPlayer;
     std::string StatisticName;
     int32_t MaxResultsCount = 10;
-    std::string PlayFabId;  // empty: the signed-in player
+    std::string PlayFabId;           // empty: the signed-in player
+    std::optional<int32_t> Version;  // absent: the statistic's current version
     nlohmann::json ToJson() const;
 };
 struct GetFriendLeaderboardRequest {

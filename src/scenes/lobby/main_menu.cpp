@@ -1,6 +1,7 @@
 // "Menu_Main": the coin pill and settings at the top, the logo, the best score, the chosen
 // character flying in a soft glow, the info row (collection, ranking, achievements, free
-// coins) and the start button, which pops in when the countdown ends.
+// coins) and the start buttons, which pop in when the countdown ends: the normal run and,
+// beside it, the day's course with its date.
 #include "engine/object.h"
 #include "flight/char_body.h"
 #include "framework/number_ui.h"
@@ -19,8 +20,10 @@ using engine::GameObject;
 constexpr float kLogoY = 420, kBestCaptionY = 265, kBestY = 195, kCharacterY = 10;
 constexpr float kInfoRowY = -250, kInfoSpread = 150, kInfoCaptionY = -78;
 constexpr int kInfoButton = 104;
-constexpr float kStartY = -450;
+constexpr float kStartY = -450, kStartX = -100;
 constexpr int kStartW = 380, kStartH = 130;
+constexpr float kDailyX = 228;
+constexpr int kDailyW = 220;
 
 const TextStyle kCaptionText{.size = 34, .color = palette::kCaption};
 
@@ -74,8 +77,9 @@ void BuildMainMenu(GameObject* menu_root, ui::Camera* cam) {
     menu->lb_best_rank->SetText("-");
     menu->lb_achievement->SetText("-");
 
-    ui::Button* start = AddButton(
-        go, "btn_start", {.skin = "button_green", .w = kStartW, .h = kStartH}, {0, kStartY, 0});
+    ui::Button* start =
+        AddButton(go, "btn_start", {.skin = "button_green", .w = kStartW, .h = kStartH},
+                  {kStartX, kStartY, 0});
     AddIcon(start, "icon_play", kDepthIcon, {-kStartW / 2.0f + 62, 4, 0});
     AddText(start->gameObject(), "lb_start", "Lobby_Start", {.size = 56}, {30, 4, 0},
             kStartW - 140);
@@ -85,6 +89,19 @@ void BuildMainMenu(GameObject* menu_root, ui::Camera* cam) {
     pop->duration = 0.25f;
     start->gameObject()->SetActive(false);
     menu->btn_start = start->gameObject();
+
+    ui::Button* daily =
+        AddButton(go, "btn_daily", {.skin = "button_blue", .w = kDailyW, .h = kStartH},
+                  {kDailyX, kStartY, 0});
+    AddText(daily->gameObject(), "lb_daily", "Lobby_Daily", {.size = 40}, {0, 22, 0}, kDailyW - 30);
+    menu->lb_daily_day = AddLabel(daily->gameObject(), "lb_daily_day", "",
+                                  {.size = 28, .color = palette::kGold}, {0, -30, 0}, kDailyW - 30);
+    auto* daily_pop = daily->gameObject()->AddComponent<ui::TweenScale>();
+    daily_pop->from = pop->from;
+    daily_pop->to = pop->to;
+    daily_pop->duration = pop->duration;
+    daily->gameObject()->SetActive(false);
+    menu->btn_daily = daily->gameObject();
 }
 
 }  // namespace scenes::lobby

@@ -2,7 +2,8 @@
 // board in a clipped, recycling list of rows (rank, name, score); the player's own row on a
 // gold-edged plate under it, always shown; and the name-change button at the bottom. A window
 // narrower than the layout's 9:16 shrinks the whole menu so the rows keep all three columns. A
-// board that could not be loaded says so in the list's place, with a retry.
+// board that could not be loaded says so in the list's place, with a retry. Over the list, the
+// day switch: the best scores or a day's board, with the previous and next day beside it.
 #include "engine/object.h"
 #include "framework/zelm_defines.h"
 #include "lobby/lobby_menu_ranking.h"
@@ -22,8 +23,10 @@ namespace {
 
 using engine::GameObject;
 
-constexpr float kTitleY = 470, kListTopY = 390, kOwnRowY = -330, kNameButtonY = -460;
-constexpr int kListW = 640, kListH = 620, kRowW = 620, kRowH = 84, kRowPitch = 92;
+constexpr float kTitleY = 470, kListTopY = 320, kOwnRowY = -330, kNameButtonY = -460;
+constexpr int kListW = 640, kListH = 550, kRowW = 620, kRowH = 84, kRowPitch = 92;
+constexpr float kSwitchY = 382, kDayArrowX = 230;
+constexpr int kSwitchW = 320, kSwitchH = 72, kDayArrow = 72;
 constexpr float kRankX = -255, kNameX = -45, kScoreX = 205;
 // The title starts right of its icon, so a long translation shrinks instead of running under it.
 constexpr float kTitleIconX = -170, kTitleX = 62;
@@ -75,6 +78,29 @@ void BuildRanking(GameObject* menu_root, ui::Camera* cam) {
     AddText(go, "lb_title", "Lobby_Ranking_Title", {.size = 60, .overflow = kOneLine},
             {kTitleX, kTitleY, 0}, kTitleW)
         ->lineShrinkFloor = 0.4f;
+
+    // The day switch: the board's name (or day) on a button that swaps the boards.
+    ui::Button* board = AddButton(go, "btn_board",
+                                  {.skin = "button_blue", .w = kSwitchW, .h = kSwitchH, .depth = 4},
+                                  {0, kSwitchY, 0});
+    menu->btn_board = board->gameObject();
+    menu->lb_all_time =
+        AddText(board->gameObject(), "lb_all_time", "Lobby_Ranking_AllTime",
+                {.size = 34, .depth = 7, .overflow = kOneLine}, {0, 4, 0}, kSwitchW - 40)
+            ->gameObject();
+    menu->lb_day = AddLabel(board->gameObject(), "lb_day", "",
+                            {.size = 34, .color = palette::kGold, .depth = 7, .overflow = kOneLine},
+                            {0, 4, 0}, kSwitchW - 40);
+    menu->lb_day->gameObject()->SetActive(false);
+    menu->btn_prev_day = AddIconButton(go, "btn_prev_day", "icon_back", RoundButton(kDayArrow, 4),
+                                       {-kDayArrowX, kSwitchY, 0}, {}, 6)
+                             ->gameObject();
+    ui::Button* next =
+        AddButton(go, "btn_next_day", RoundButton(kDayArrow, 4), {kDayArrowX, kSwitchY, 0});
+    AddIcon(next, "icon_back", 6)->flip_x = true;  // the back arrow turned round
+    menu->btn_next_day = next->gameObject();
+    menu->btn_prev_day->SetActive(false);
+    menu->btn_next_day->SetActive(false);
 
     // The list: a dark plate, the clipped scroll view and the recycling rows inside it.
     const float list_centre = kListTopY - kListH / 2.0f;
