@@ -155,4 +155,59 @@ days, walls = course("d")
 today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
 check(days == [today] and walls, f"offline day: {days}, {len(walls)} walls")
 PY
+# The game's own day's run, with the privacy terms accepted: it goes with its day and lands on
+# the day's board; one flown while the server is away waits in the data folder and goes once,
+# at the next start with the server back.
+today=$(date -u +%Y-%m-%d)
+cat > "$work/consent.script" <<'SCRIPT'
+1 tap buttonOk
+2 tap Menu_Main/btn_ranking
+3 tap Popup_Privacy/root/btn_ok
+4 tap Menu_Ranking/btn_main
+6.5 tap Menu_Main/btn_daily
+8 autopilot on
+14 autopilot off
+22 quit
+SCRIPT
+printf '8 quit\n' > "$work/idle.script"
+game() {  # game NAME SCRIPT BACKEND: one start of the game on data folder e
+  "$bin" --headless --seed 6 --script "$work/$2" --trace "$work/$1.jsonl" --data-dir "$work/e" \
+      --backend "$3" > "$work/$1.log" 2>&1 || fail "game $1 (see $work/$1.log)"
+}
+start_server today "sqlite:$work/server.sqlite"
+game e1 consent.script "$server_url"
+gone_url=$server_url
+stop_server
+game e2 offline.script "$gone_url"
+pending=$(ls "$work/e/runs/pending" 2>/dev/null | grep -c '\.json$')
+[ "$pending" = 1 ] || fail "the run flown with the server away is not waiting: $pending waiting"
+grep -q "\"Day\":\"$today\"" "$work/e/runs/pending/"*.json || fail "the waiting run lost its day"
+start_server back "sqlite:$work/server.sqlite"
+game e3 idle.script "$server_url"
+[ -z "$(ls "$work/e/runs/pending" 2>/dev/null | grep '\.json$')" ] ||
+  fail "the waiting run is still waiting after it was sent"
+TODAY=$today timeout 30 python3 - <<'PY' || fail "the game's own day's runs"
+import datetime, json, os
+from server_client import Client, check
+work, today = os.environ["WORK"], os.environ["TODAY"]
+def events(name):
+    return [json.loads(l) for l in open(os.path.join(work, name + ".jsonl"))]
+def sent(name):
+    return [e for e in events(name) if e["ev"] == "backend_request" and
+            e.get("call") == "ExecuteCloudScript"]
+def scores(name):
+    return [e["score"] for e in events(name) if e["ev"] == "game_over"]
+check(len(sent("e1")) == 1 and scores("e1") and scores("e1")[0] > 0,
+      f"the day's run went once: {len(sent('e1'))} sends, scores {scores('e1')}")
+resent = [e for e in events("e3") if e["ev"] == "run_resent"]
+check([e["day"] for e in resent] == [today], f"resent at the next start: {resent}")
+check(not [e for e in events("e3") if e["ev"] == "run_refused"], "the waiting run was refused")
+version = (datetime.date.fromisoformat(today) - datetime.date(1970, 1, 1)).days
+board = Client().login("carol").ok("GetLeaderboard", {"StatisticName": "DailyScore",
+                                                      "MaxResultsCount": 100, "Version": version})
+best = max(scores("e1") + scores("e2"))
+values = [r["StatValue"] for r in board["Leaderboard"]]
+check(values == [best], f"the day's board holds the game's best of both runs: {values}, best {best}")
+PY
+stop_server
 echo ok
