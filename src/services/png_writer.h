@@ -12,6 +12,5 @@ namespace services {
 std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rgba, int width, int height);
 bool WritePng(const std::filesystem::path& file, const std::vector<uint8_t>& rgba, int width,
               int height);
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
 
 }  // namespace services

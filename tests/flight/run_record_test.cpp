@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engine/crc32.h"
 #include "flight/core/refly.h"
 #include "flight/run_tape.h"
 #include "flight_fixture.h"
@@ -25,7 +26,7 @@ flight::RunRecord SmallRecord() {
 
 std::vector<uint8_t> WithCrc(std::vector<uint8_t> bytes) {
     bytes.resize(bytes.size() - 4);
-    const uint32_t crc = flight::Crc32(bytes);
+    const uint32_t crc = engine::Crc32(bytes);
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
     return bytes;
 }

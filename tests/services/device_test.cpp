@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/application.h"
+#include "engine/crc32.h"
 #include "engine/object.h"
 #include "engine/prefs.h"
 #include "events/event_manager.h"
@@ -57,7 +58,7 @@ TEST(DevicePng, EncodedPicturesDecodeToTheSamePixels) {
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 7 + i / 1000);
     const std::vector<uint8_t> png = services::EncodePng(rgba, w, h);
     ASSERT_FALSE(png.empty());
-    EXPECT_EQ(services::Crc32(reinterpret_cast<const uint8_t*>("IEND"), 4), 0xAE426082u);
+    EXPECT_EQ(engine::Crc32(std::span(reinterpret_cast<const uint8_t*>("IEND"), 4)), 0xAE426082u);
 
     SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
     SDL_Surface* raw = IMG_Load_RW(rw, 1);

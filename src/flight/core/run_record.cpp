@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/crc32.h"
+
 namespace flight {
 namespace {
 
@@ -100,21 +102,6 @@ std::string_view RefusalName(Refusal r) {
     return "Unknown";
 }
 
-uint32_t Crc32(std::span<const uint8_t> bytes) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (uint8_t b : bytes) c = table[(c ^ b) & 0xff] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 std::string RunToBase64(std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -157,7 +144,7 @@ std::vector<uint8_t> EncodeRun(const RunRecord& r) {
     w.Varint(static_cast<uint64_t>(r.claim.rescues));
     w.Varint(static_cast<uint64_t>(r.claim.end_step));
     w.U32(r.claim.end_check);
-    w.U32(Crc32(w.out));
+    w.U32(engine::Crc32(w.out));
     return std::move(w.out);
 }
 
@@ -181,7 +168,7 @@ DecodedRun DecodeRun(std::span<const uint8_t> bytes) {
     const uint32_t stored =
         static_cast<uint32_t>(bytes[body]) | static_cast<uint32_t>(bytes[body + 1]) << 8 |
         static_cast<uint32_t>(bytes[body + 2]) << 16 | static_cast<uint32_t>(bytes[body + 3]) << 24;
-    if (Crc32(bytes.first(body)) != stored)
+    if (engine::Crc32(bytes.first(body)) != stored)
         return Refuse(Refusal::Damaged,
                       "the checksum does not match: the record was changed or cut");
     in.bytes = bytes.first(body);

@@ -76,7 +76,6 @@ struct DecodedRun {
 };
 DecodedRun DecodeRun(std::span<const uint8_t> bytes);
 
-uint32_t Crc32(std::span<const uint8_t> bytes);
 // The record as text for a JSON member (standard base64 with padding).
 std::string RunToBase64(std::span<const uint8_t> bytes);
 
