@@ -47,42 +47,8 @@ bool Start(std::span<const uint8_t> bytes, std::string* reason) {
     return true;
 }
 
-std::optional<std::vector<uint8_t>> DecodeBase64(const std::string& text) {
-    if (text.size() % 4 != 0 || text.size() / 4 * 3 > flight::kMaxRecordBytes + 2)
-        return std::nullopt;
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::vector<uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0 || (v[k] = value(c)) < 0) return std::nullopt;
-        }
-        const uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        out.push_back(static_cast<uint8_t>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
-        if (pad < 1) out.push_back(static_cast<uint8_t>(n));
-    }
-    return out;
-}
-
 bool StartFromBase64(const std::string& text, std::string* reason) {
-    const auto bytes = DecodeBase64(text);
+    const auto bytes = flight::RunFromBase64(text);
     if (!bytes) {
         engine::LogWarning("Run not watched: the record is not base64");
         if (reason) *reason = "the record is not base64";

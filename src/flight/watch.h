@@ -23,9 +23,6 @@ namespace watch {
 bool Start(std::span<const uint8_t> record_bytes, std::string* reason = nullptr);
 // The same from the record as the service keeps it (standard base64).
 bool StartFromBase64(const std::string& text, std::string* reason = nullptr);
-// Standard base64 with padding to bytes; nothing for text that is not, or that decodes to
-// more than a record may hold.
-std::optional<std::vector<uint8_t>> DecodeBase64(const std::string& text);
 // A watched run is set up or playing (until the lobby takes it back).
 bool Active();
 // The run has reached its end.

@@ -49,6 +49,20 @@ TEST(RunRecordFormat, RoundTrips) {
     EXPECT_EQ(d.record.claim, r.claim);
 }
 
+TEST(RunRecordFormat, Base64BothWaysAndNothingElse) {
+    const std::vector<uint8_t> record = flight::EncodeRun(SmallRecord());
+    for (size_t n = 0; n <= 5; ++n) {  // every padding, and a whole record
+        const std::vector<uint8_t> bytes(record.begin(), record.begin() + n);
+        EXPECT_EQ(flight::RunFromBase64(flight::RunToBase64(bytes)), bytes) << n;
+    }
+    EXPECT_EQ(flight::RunFromBase64(flight::RunToBase64(record)), record);
+    EXPECT_EQ(flight::RunToBase64(std::vector<uint8_t>{'a', 'b'}), "YWI=");
+    for (const char* bad : {"YWI", "YW=I", "Y===", "YWI=YWI=", "YW I", "YWI-", "YWI=\n"})
+        EXPECT_FALSE(flight::RunFromBase64(bad)) << bad;
+    const std::string too_long((flight::kMaxRecordBytes / 3 + 2) * 4, 'A');
+    EXPECT_FALSE(flight::RunFromBase64(too_long));
+}
+
 TEST(RunRecordFormat, RefusesBadRecordsWithTheirReason) {
     const std::vector<uint8_t> good = flight::EncodeRun(SmallRecord());
     struct Case {

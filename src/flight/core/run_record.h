@@ -13,6 +13,7 @@
 // The reader is for records from anywhere: it checks size, every field and the checksum, and
 // says why it refuses.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,5 +79,8 @@ DecodedRun DecodeRun(std::span<const uint8_t> bytes);
 
 // The record as text for a JSON member (standard base64 with padding).
 std::string RunToBase64(std::span<const uint8_t> bytes);
+// And back; nothing for text that is not standard base64 with padding, or that decodes to more
+// than a record may hold.
+std::optional<std::vector<uint8_t>> RunFromBase64(std::string_view text);
 
 }  // namespace flight
