@@ -64,6 +64,11 @@ void PopupGameResult::AskRank() {
 
 void PopupGameResult::OnRunChecked(const std::string& function, const nlohmann::json& result) {
     if (function != "submitRun" || !isActive()) return;
+    ShowRunAnswer(result);
+    AskRank();
+}
+
+void PopupGameResult::ShowRunAnswer(const nlohmann::json& result) {
     if (result.is_object() && result.value("Accepted", true) == false) {
         // Why the board did not take it, in the service's word (Differs, FutureVersion, ...).
         std::string text = ZelmDefines::GetLocalization("Game_RunRefused");
@@ -76,7 +81,6 @@ void PopupGameResult::OnRunChecked(const std::string& function, const nlohmann::
     } else if (lb_off_board && RunTape::LastRunSent()) {
         lb_off_board->gameObject()->SetActive(false);  // taken: the rank says the rest
     }
-    AskRank();
 }
 
 void PopupGameResult::ShowBoardNote(const std::string& text) {
@@ -130,6 +134,8 @@ void PopupGameResult::Settle() {
             text.replace(at, 3, std::to_string(comfort::GameSpeed()));
         lb_off_board->SetText(text);
         lb_off_board->gameObject()->SetActive(true);
+    } else if (const auto& answer = RunTape::LastRunAnswer()) {
+        ShowRunAnswer(*answer);  // the service answered before the popup opened
     } else if (RunTape::LastRunSent()) {
         ShowBoardNote(ZelmDefines::GetLocalization("Game_RunSent"));
     }

@@ -55,6 +55,7 @@ public:
     // asks for the player's own row, and that row is the rank shown.
     void AskRank();
     void OnRunChecked(const std::string& function, const nlohmann::json& result);
+    void ShowRunAnswer(const nlohmann::json& result);
     void ShowBoardNote(const std::string& text);
     void OnTopPage();
     void OnOwnRow();

@@ -15,6 +15,7 @@
 #include "engine/random.h"
 #include "engine/time.h"
 #include "engine/trace.h"
+#include "events/event_manager.h"
 #include "flight/character.h"
 #include "flight/core/daily_course.h"
 #include "flight/core/refly.h"
@@ -34,6 +35,7 @@ struct TapeSettings {
     RunTape::ReplayEnd on_end;
     uint64_t seed_generation = UINT64_MAX;
     bool last_run_sent = false;
+    std::optional<nlohmann::json> last_run_answer;
 };
 TapeSettings& Settings() {
     static TapeSettings s;
@@ -105,6 +107,16 @@ bool RunTape::LastRunSent() {
     return Settings().last_run_sent;
 }
 
+const std::optional<nlohmann::json>& RunTape::LastRunAnswer() {
+    return Settings().last_run_answer;
+}
+
+void RunTape::OnRunAnswer(const std::string& function, const nlohmann::json& result) {
+    // Kept here, not by the result popup: the answer may come before the popup first opens.
+    if (function == "submitRun" && Settings().last_run_sent && !Settings().last_run_answer)
+        Settings().last_run_answer = result;
+}
+
 int RunTape::CharacterFor(int selected) {
     return ReplayRun() ? ReplayRun()->character : selected;
 }
@@ -112,6 +124,9 @@ int RunTape::CharacterFor(int selected) {
 void RunTape::Awake() {
     instance = this;
     Settings().last_run_sent = false;
+    Settings().last_run_answer.reset();
+    EventManager::AddListener(PlayFabBase::RESPONSE_EVENT::CloudScript, this,
+                              &RunTape::OnRunAnswer);
 }
 
 void RunTape::OnDestroy() {
@@ -171,6 +186,7 @@ void RunTape::LateUpdate() {
 void RunTape::Finish() {
     finished_ = true;
     Settings().last_run_sent = false;
+    Settings().last_run_answer.reset();
     flight::RunRecord r;
     r.game_version = Settings().game_version;
     r.run_seed = field ? field->RunSeed() : 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     static int CharacterFor(int selected);
     // The run just ended went to the service to be checked (or waits to go).
     static bool LastRunSent();
+    // The service's answer to that run's check, once it came.
+    static const std::optional<nlohmann::json>& LastRunAnswer();
 
     FieldManager* field = nullptr;
     Character* character = nullptr;
@@ -73,6 +76,7 @@ public:
 
     void Awake() override;
     void OnDestroy() override;
+    void OnRunAnswer(const std::string& function, const nlohmann::json& result);
     void FixedUpdate() override;
     void LateUpdate() override;
 

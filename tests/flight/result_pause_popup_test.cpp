@@ -18,6 +18,8 @@
 #include "flight/guide_ui.h"
 #include "flight/popup_game_result.h"
 #include "flight/popup_pause.h"
+#include "flight/run_tape.h"
+#include "flight_fixture.h"
 #include "framework/close_listener.h"
 #include "framework/framework_fixture.h"
 #include "framework/zelm_scene.h"
@@ -345,4 +347,68 @@ TEST_F(GameResultOnlineTest, AFullSpeedRunSaysNothingAboutTheBoard) {
     Frames(10);
     EXPECT_FALSE(result->lb_off_board->gameObject()->activeSelf());
     EXPECT_EQ(result->lb_rank->text(), "1");
+}
+
+// A whole run of the game scene against the embedded service, whose answer to the run's check
+// comes before the result popup opens: the popup says what the answer said, not "to be checked".
+class CheckedRunTest : public FlightTest {
+protected:
+    void SetUp() override {
+        FlightTest::SetUp();
+        EventManager::ResetForTests();
+        PlayFabCenter::ResetForTests();
+        service = test_support::OpenEmbeddedService(dir_);
+        PlayFabBase::SetClient(std::make_shared<backend::client::Client>(
+            backend::client::MakeServiceTransport(service), true));
+    }
+    void TearDown() override {
+        engine::World::Reset();  // the wrapper goes before its client
+        PlayFabBase::SetClient(nullptr);
+        service.reset();
+        PlayFabCenter::ResetForTests();
+        FlightTest::TearDown();
+    }
+    // Signed in from inside the game scene, as the lobby leaves the wrapper to it.
+    void SignIn() {
+        world().BeginBuild();
+        auto* manager =
+            engine::GameObject::Create("PlayFabManager")->AddComponent<PlayFabManager>();
+        manager->linkList = std::vector<PlayFabBase::PlayFabLink>{
+            {PlayFabBase::SERVER::REAL, dorvik::server::kGameTitleId}};
+        world().EndBuild();
+        manager->Login();
+        Frames(5);
+        ASSERT_TRUE(manager->IsLogin());
+        UserData::Instance()->is_privacy = true;
+    }
+    std::shared_ptr<dorvik::server::Service> service;
+};
+
+TEST_F(CheckedRunTest, AnAnswerBeforeThePopupOpensIsWhatThePopupSays) {
+    OpenTrace();
+    engine::Random::SetSeed(7919);
+    ASSERT_NO_FATAL_FAILURE(LoadGame());
+    ASSERT_NO_FATAL_FAILURE(SignIn());
+    TapJump();
+    engine::Automation::SetAutopilot(true);
+    for (int i = 0; i < 900 && GameConfig::is_play; ++i) Frames(1);
+    engine::Automation::SetAutopilot(false);
+    auto* result = static_cast<PopupGameResult*>(
+        gm->popupList[static_cast<int>(GameManager::POPUP_LIST::Popup_GameResult)]);
+    for (int i = 0; i < 2000 && !result->isActive(); ++i) Frames(1);
+    ASSERT_TRUE(result->isActive());
+    Frames(2);
+    ASSERT_GT(GameConfig::score, 0);
+    ASSERT_TRUE(RunTape::LastRunSent());
+    // The check's answer came first, and it took the run.
+    int64_t answered = -1, opened = -1;
+    for (const auto& e : game_.Events()) {
+        if (e["ev"] == "backend_response" && e["call"] == "ExecuteCloudScript" && answered < 0)
+            answered = e["frame"];
+        if (e["ev"] == "popup_open" && e["name"] == "Popup_GameResult") opened = e["frame"];
+    }
+    ASSERT_GE(answered, 0);
+    ASSERT_LT(answered, opened);
+    EXPECT_TRUE(game_.Events("run_refused").empty());
+    EXPECT_FALSE(result->lb_off_board->gameObject()->activeSelf()) << result->lb_off_board->text();
 }
