@@ -5,7 +5,9 @@
 # then Redis under redis-benchmark (GET, ZREVRANK) on the same CPUs. Reports requests per
 # server CPU-second, the ratios to nginx, and p50 / p99, for each population of players; and
 # the mix's p50 / p99 at half its peak (the same wrk on a fixed schedule at half the rate the
-# round's full-speed mix reached).
+# round's full-speed mix reached), with the p99 of its reads and its writes apart, beside the
+# disk's own floor under a durable write measured in the same rounds: p50 / p99 of a plain
+# fdatasync of a small append on the store's filesystem (bench/anchors/fdatasync.py).
 #
 #   bench/server_anchor.sh [--build DIR] [--players "1000 100000 1000000"] [--rounds N]
 #                          [--seconds S] [--connections N] [--server-cpus LIST] [--load-cpus LIST]
@@ -69,7 +71,7 @@ wait_http() {
   done
   echo "server_anchor: nothing answers on port $1" >&2; exit 1
 }
-# One wrk phase: prints "requests_per_s p50_ms p99_ms non2xx".
+# One wrk phase: prints "requests_per_s p50_ms p99_ms non2xx read_p99_ms write_p99_ms".
 run_wrk() {
   local port=$1; shift
   env "$@" taskset -c "$load_cpus" wrk -t "$connections" -c "$connections" -d "${seconds}s" --latency \
@@ -85,18 +87,20 @@ rate = float(re.search(r"Requests/sec:\s+([\d.]+)", t).group(1))
 p50 = ms(re.search(r"^\s+50%\s+(\S+)", t, re.M).group(1))
 p99 = ms(re.search(r"^\s+99%\s+(\S+)", t, re.M).group(1))
 bad = re.search(r"Non-2xx or 3xx responses:\s+(\d+)", t)
-print(rate, p50, p99, bad.group(1) if bad else 0)
+calls = re.search(r"^calls: read (\S+) (\S+) write (\S+) (\S+)", t, re.M)
+read99, write99 = (calls.group(2), calls.group(4)) if calls else ("-", "-")
+print(rate, p50, p99, bad.group(1) if bad else 0, read99, write99)
 PY
 }
-# A phase against a process set: "rate per_cpu_second p50 p99 non2xx".
+# A phase against a process set: "rate per_cpu_second p50 p99 non2xx read_p99 write_p99".
 measure() {
   local port=$1 procs=$2; shift 2
   local before after
   before=$(cpu_of $procs)
-  read -r rate p50 p99 bad < <(run_wrk "$port" "$@")
+  read -r rate p50 p99 bad read99 write99 < <(run_wrk "$port" "$@")
   after=$(cpu_of $procs)
-  python3 -c "import sys; r,c=float(sys.argv[1]),float(sys.argv[2])-float(sys.argv[3]); s=float(sys.argv[4]); print(r, r*s/max(c,1e-9), sys.argv[5], sys.argv[6], sys.argv[7])" \
-    "$rate" "$after" "$before" "$seconds" "$p50" "$p99" "$bad"
+  python3 -c "import sys; r,c=float(sys.argv[1]),float(sys.argv[2])-float(sys.argv[3]); s=float(sys.argv[4]); print(r, r*s/max(c,1e-9), *sys.argv[5:])" \
+    "$rate" "$after" "$before" "$seconds" "$p50" "$p99" "$bad" "$read99" "$write99"
 }
 
 # nginx: a constant answer of the same envelope, one worker per server CPU.
@@ -138,38 +142,51 @@ for n in $players; do
   pids+=($server)
   wait_http "$port" /healthz
   measure "$port" "$server" PLAYERS="$n" >/dev/null  # warm: caches, tickets, the WAL
-  mix_r=() time_r=() lines=()
+  mix_r=() time_r=() half_r=() lines=()
   for r in $(seq "$rounds"); do
-    read -r _ anchor _ _ _ < <(measure "$nginx_port" "$nginx_procs" PLAYERS="$n")
-    read -r rate per p50 p99 bad < <(measure "$port" "$server" PLAYERS="$n")
+    read -r _ anchor _ _ _ _ _ < <(measure "$nginx_port" "$nginx_procs" PLAYERS="$n")
+    read -r rate per p50 p99 bad _ _ < <(measure "$port" "$server" PLAYERS="$n")
     [ "$bad" = 0 ] || { echo "server_anchor: $bad calls of the mix failed" >&2; exit 1; }
     mix_r+=("$(python3 -c "print($per/$anchor)")")
     lines+=("mix $rate $per $p50 $p99")
     half=$(python3 -c "print($rate / 2 / $connections)")
-    read -r rate per p50 p99 bad < <(measure "$port" "$server" PLAYERS="$n" RATE="$half")
+    read -r rate per p50 p99 bad read99 write99 < <(measure "$port" "$server" PLAYERS="$n" RATE="$half")
     [ "$bad" = 0 ] || { echo "server_anchor: $bad calls of the mix at half the peak failed" >&2; exit 1; }
-    lines+=("mix@half $rate $per $p50 $p99")
-    read -r rate per p50 p99 bad < <(measure "$port" "$server" PLAYERS="$n" ONLY=GetTime)
+    read -r sync50 sync99 < <(taskset -c "$server_cpus" python3 "$here/anchors/fdatasync.py" "$work" 1)
+    half_r+=("$(python3 -c "print($p99/$sync99)")")
+    lines+=("mix@half $rate $per $p50 $p99 $read99 $write99")
+    lines+=("fdatasync 0 0 $sync50 $sync99")
+    read -r rate per p50 p99 bad _ _ < <(measure "$port" "$server" PLAYERS="$n" ONLY=GetTime)
     time_r+=("$(python3 -c "print($per/$anchor)")")
     lines+=("GetTime $rate $per $p50 $p99")
   done
   kill "$server"; wait "$server" 2>/dev/null || true
   median() { printf "%s\n" "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-  for phase in mix mix@half GetTime; do
-    # The median round by CPU-second; at half the peak, the median round by p99.
-    key=3; [ $phase = mix@half ] && key=5
+  for phase in mix mix@half fdatasync GetTime; do
+    # The median round by CPU-second; at half the peak and for the disk, the median round by p99.
+    key=3; [ $phase = mix@half ] || [ $phase = fdatasync ] && key=5
     row=$(printf "%s\n" "${lines[@]}" | awk -v p=$phase '$1==p' | sort -k$key -g | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
-    read -r _ rate per p50 p99 <<<"$row"
-    ratio="        "
+    read -r _ rate per p50 p99 read99 write99 <<<"$row"
+    ratio="        " extra=""
     if [ $phase = mix ]; then ratio=$(printf "%7.3fx" "$(median "${mix_r[@]}")"); mix_at[$n]=$per; fi
     [ $phase = GetTime ] && ratio=$(printf "%7.3fx" "$(median "${time_r[@]}")")
-    printf "%-10s %-8s %12.0f %12.0f %8.2f %8.2f %s\n" "$n" "$phase" "$rate" "$per" "$p50" "$p99" "$ratio"
+    # At half the peak: p99 over the disk's fdatasync p99 of the same round (median), and the
+    # p99 of reads and of writes apart.
+    if [ $phase = mix@half ]; then
+      ratio=$(printf "%7.2fx" "$(median "${half_r[@]}")"); extra="  p99 reads $read99 ms, writes $write99 ms"
+    fi
+    if [ $phase = fdatasync ]; then
+      printf "%-10s %-8s %12s %12s %8.2f %8.2f\n" "$n" "$phase" - - "$p50" "$p99"
+      continue
+    fi
+    printf "%-10s %-8s %12.0f %12.0f %8.2f %8.2f %s%s\n" "$n" "$phase" "$rate" "$per" "$p50" "$p99" "$ratio" "$extra"
   done
 done
 first=${players%% *} last=${players##* }
 if [ "$first" != "$last" ]; then
   python3 -c "print('the mix at $last players: %.3fx its rate at $first (per CPU-second, medians)' % (${mix_at[$last]}/${mix_at[$first]}))"
 fi
+echo "ratios: mix and GetTime to nginx's per-CPU-second rate; mix@half to the disk's fdatasync p99 (a durable write waits for one)"
 echo "targets: mix >= 0.5x nginx, GetTime >= 0.8x nginx, mix at 1M >= 0.9x its rate at 1k, p99 at half the peak <= 5 ms"
 
 # Redis on the same CPUs: the sorted-set rank beside a plain GET.

@@ -6,7 +6,19 @@
 -- the login, then only that call, e.g. ONLY=GetTime). A call that fails shows in wrk's count of
 -- non-2xx answers, which the caller checks. RATE: requests per second for each connection, on a
 -- fixed schedule (a late answer is caught up at once, so waiting is not hidden); unset: each
--- request as soon as the last is answered.
+-- request as soon as the last is answered. At the end it prints one line "calls: read P50 P99
+-- write P50 P99" (ms; writes are the login, the score and the record), timed from the request's
+-- making, which wrk does just before sending it, to its answer.
+local ffi = require("ffi")
+ffi.cdef [[
+  typedef struct { long tv_sec; long tv_nsec; } anchor_timespec;
+  int clock_gettime(int clock, anchor_timespec* ts);
+]]
+local ts = ffi.new("anchor_timespec")
+local function now_ms()
+  ffi.C.clock_gettime(1, ts)  -- CLOCK_MONOTONIC
+  return tonumber(ts.tv_sec) * 1000 + tonumber(ts.tv_nsec) / 1e6
+end
 local players = tonumber(os.getenv("PLAYERS") or "1000")
 local title = os.getenv("TITLE") or "D0RV1K"
 local only = os.getenv("ONLY")
@@ -29,10 +41,16 @@ end
 local ticket = nil
 local step = 0
 local counter = 0
+local threads = {}
+local writes = {UpdatePlayerStatistics = true, UpdateUserData = true}
+-- This connection's latencies (ms) by kind, and the request in flight.
+reads_ms, writes_ms = {}, {}
+local sent, sent_write = nil, false
 
 function setup(thread)
   counter = counter + 1
   thread:set("seed", counter)
+  threads[#threads + 1] = thread
 end
 
 function init(args)
@@ -41,16 +59,6 @@ end
 
 local rate = tonumber(os.getenv("RATE") or "0")
 if rate > 0 then
-  local ffi = require("ffi")
-  ffi.cdef [[
-    typedef struct { long tv_sec; long tv_nsec; } anchor_timespec;
-    int clock_gettime(int clock, anchor_timespec* ts);
-  ]]
-  local ts = ffi.new("anchor_timespec")
-  local function now_ms()
-    ffi.C.clock_gettime(1, ts)  -- CLOCK_MONOTONIC
-    return tonumber(ts.tv_sec) * 1000 + tonumber(ts.tv_nsec) / 1e6
-  end
   local interval = 1000 / rate
   local due = nil
   -- wrk asks before each request after the first how many milliseconds to wait; its timer
@@ -75,6 +83,8 @@ local function login()
 end
 
 function request()
+  sent = now_ms()
+  sent_write = ticket == nil
   if ticket == nil then return login() end
   local name, body
   if only then
@@ -82,6 +92,7 @@ function request()
   else
     name, body = session[step + 1][1], session[step + 1][2]
   end
+  sent_write = writes[name] == true
   if body == "SCORE" then
     -- The coin balance: the best-score board takes only checked runs.
     body = '{"Statistics":[{"StatisticName":"Coin","Value":' .. math.random(0, 6000) .. '}]}'
@@ -91,6 +102,11 @@ function request()
 end
 
 function response(status, headers, body)
+  if sent then
+    local into = sent_write and writes_ms or reads_ms
+    into[#into + 1] = now_ms() - sent
+    sent = nil
+  end
   if ticket == nil then
     ticket = body:match('"SessionTicket"%s*:%s*"([^"]+)"')
     if ticket == nil then error("login failed: " .. status .. " " .. body:sub(1, 200)) end
@@ -103,4 +119,20 @@ function response(status, headers, body)
       ticket = nil
     end
   end
+end
+
+local function percentiles(list)
+  if #list == 0 then return "- -" end
+  table.sort(list)
+  local function at(q) return list[math.max(1, math.ceil(#list * q))] end
+  return string.format("%.3f %.3f", at(0.5), at(0.99))
+end
+
+function done(summary, latency, requests)
+  local all_reads, all_writes = {}, {}
+  for _, thread in ipairs(threads) do
+    for _, v in ipairs(thread:get("reads_ms") or {}) do all_reads[#all_reads + 1] = v end
+    for _, v in ipairs(thread:get("writes_ms") or {}) do all_writes[#all_writes + 1] = v end
+  end
+  io.write("calls: read ", percentiles(all_reads), " write ", percentiles(all_writes), "\n")
 end

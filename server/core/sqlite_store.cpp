@@ -144,12 +144,17 @@ public:
     SqliteStore(std::string path, SqliteTuning tuning) : path_(std::move(path)) {
         auto writer = ConnectSqlite(path_);
         Prepare(writer->db);
-        // The one cache that stays warm (see sqlite_pool.h): room for the hot part of a large
-        // store.
-        Exec(writer->db, "PRAGMA cache_size=-131072");
+        // The one cache that stays warm (see sqlite_pool.h), sized for a large store's inner
+        // pages (its leaves are read at random, so no cache short of the whole file keeps
+        // them). Not larger: a write that rebalances a B-tree page (most record updates) makes
+        // its commit walk the whole cache's hash table, 3 ms for 128 MB.
+        Exec(writer->db, "PRAGMA cache_size=-8192");
         sqlite3* db = writer->db;
         pool_ = std::make_unique<Pool>(std::move(writer), [this] { return ConnectSqlite(path_); });
-        syncer_ = std::make_unique<Syncer>(db, [this] { SyncFailed(); });
+        syncer_ = std::make_unique<Syncer>(
+            Syncer::WalFlush(db), [this] { SyncFailed(); },
+            SyncGather{std::chrono::microseconds(tuning.sync_gather_us),
+                       tuning.sync_gather_commits});
         checkpointer_ = std::make_unique<Checkpointer>(
             tuning, [this] { return ConnectSqlite(path_); },
             [this] { return pool_->LockWriter(); });

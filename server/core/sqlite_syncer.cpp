@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <future>
+#include <memory>
 
 #include "server/core/store.h"
 
 namespace dorvik::server::sqlite {
 
-Syncer::Syncer(sqlite3* db, std::function<void()> failed) : db_(db), failed_(std::move(failed)) {
+Syncer::Syncer(std::function<bool()> flush, std::function<void()> failed, SyncGather gather)
+    : flush_(std::move(flush)), failed_(std::move(failed)), gather_(gather) {
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -22,16 +24,18 @@ Syncer::~Syncer() {
     }
     cv_.notify_all();
     thread_.join();
-    if (wal_fd_ >= 0) ::close(wal_fd_);
 }
 
 std::uint64_t Syncer::Committed() {
     std::uint64_t mark;
+    bool wake;
     {
         std::lock_guard lock(mu_);
         mark = ++committed_;
+        // Only a sync thread that waits for this is woken (one in a flush finds it after).
+        wake = idle_ || (gathering_ && committed_ - synced_ >= gather_.commits);
     }
-    cv_.notify_one();
+    if (wake) cv_.notify_one();
     return mark;
 }
 
@@ -41,14 +45,18 @@ std::uint64_t Syncer::Last() {
 }
 
 void Syncer::WhenDurable(std::uint64_t mark, std::function<void(bool)> done) {
+    bool ok;
     {
         std::lock_guard lock(mu_);
-        if (mark > synced_) {
+        // After a failed flush nothing newer than the last good one is durable, also a mark the
+        // failed flush covered before anyone asked about it.
+        ok = mark <= durable_;
+        if (!ok && !broken_) {
             waiting_.emplace_back(mark, std::move(done));
             return;
         }
     }
-    done(true);
+    done(ok);
 }
 
 void Syncer::WaitDurable(std::uint64_t mark) {
@@ -61,13 +69,25 @@ void Syncer::WaitDurable(std::uint64_t mark) {
 void Syncer::Loop() {
     std::unique_lock lock(mu_);
     for (;;) {
+        idle_ = true;
         cv_.wait(lock, [&] { return stop_ || committed_ > synced_; });
+        idle_ = false;
         if (committed_ == synced_) break;  // stopping, and every commit is flushed
+        if (gather_.window.count() > 0 && !stop_) {
+            gathering_ = true;
+            cv_.wait_for(lock, gather_.window,
+                         [&] { return stop_ || committed_ - synced_ >= gather_.commits; });
+            gathering_ = false;
+        }
         std::uint64_t target = committed_;
         lock.unlock();
-        bool ok = FlushWal();
+        // Once a flush has failed, a later one that succeeds proves nothing.
+        bool ok = !broken_ && flush_();
         lock.lock();
         synced_ = target;
+        const bool first_failure = !ok && !broken_;
+        if (ok) durable_ = target;
+        broken_ = broken_ || !ok;
         std::vector<std::function<void(bool)>> ready;
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             if (it->first <= target) {
@@ -78,28 +98,40 @@ void Syncer::Loop() {
             }
         }
         lock.unlock();
-        if (!ok) failed_();
+        if (first_failure) failed_();
         for (auto& done : ready) done(ok);
         lock.lock();
     }
 }
 
-bool Syncer::FlushWal() {
-    if (wal_fd_ < 0) {
-        // The WAL exists once the first write has committed; its folder entry is made durable
-        // once, the file's contents by every flush.
-        const char* wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
-        if (!wal) return false;
-        wal_fd_ = ::open(wal, O_RDONLY | O_CLOEXEC);
-        if (wal_fd_ < 0) return false;
-        std::string folder = std::filesystem::path(wal).parent_path().string();
-        int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
+std::function<bool()> Syncer::WalFlush(sqlite3* db) {
+    // The WAL exists once the first write has committed, so it is opened at the first flush;
+    // the descriptor is the sync thread's own and closes with the flush.
+    struct Wal {
+        sqlite3* db;
+        int fd = -1;
+        ~Wal() {
+            if (fd >= 0) ::close(fd);
         }
-    }
-    return ::fdatasync(wal_fd_) == 0;
+    };
+    auto wal = std::make_shared<Wal>();
+    wal->db = db;
+    return [wal] {
+        if (wal->fd < 0) {
+            const char* name = sqlite3_filename_wal(sqlite3_db_filename(wal->db, "main"));
+            if (!name) return false;
+            wal->fd = ::open(name, O_RDONLY | O_CLOEXEC);
+            if (wal->fd < 0) return false;
+            // Its folder entry is made durable once, the file's contents by every flush.
+            std::string folder = std::filesystem::path(name).parent_path().string();
+            int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
+        }
+        return ::fdatasync(wal->fd) == 0;
+    };
 }
 
 }  // namespace dorvik::server::sqlite

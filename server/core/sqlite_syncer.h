@@ -5,6 +5,7 @@
 // one ran, and no writer sleeps in a sync. A failed flush fails the writes it covered; the
 // store then refuses every later write (after a failed fsync the kernel may
 // have dropped the pages, so a later flush that succeeds proves nothing).
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -17,15 +18,28 @@ struct sqlite3;
 
 namespace dorvik::server::sqlite {
 
+// How long a flush waits for more commits to share it, once one is waiting: until `commits`
+// are waiting or `window` has passed. A flush costs the same for one commit as for many, and
+// the wait is a fraction of the flush's own time (see docs/server.md for the measurements).
+struct SyncGather {
+    std::chrono::microseconds window{200};
+    std::uint64_t commits = 16;
+};
+
 class Syncer {
 public:
-    // `db` is the writer's connection (only its WAL's file name is read); `failed` runs on the
-    // sync thread when a flush fails, before the writes it covered are told.
-    Syncer(sqlite3* db, std::function<void()> failed);
+    // `flush` makes every commit made before it was called durable, true when it did;
+    // `failed` runs on the sync thread when a flush first fails, before the writes it covered
+    // are told; from then on every newer commit is told it failed.
+    Syncer(std::function<bool()> flush, std::function<void()> failed, SyncGather gather = {});
     // Flushes every commit still waiting, then stops.
     ~Syncer();
     Syncer(const Syncer&) = delete;
     Syncer& operator=(const Syncer&) = delete;
+
+    // The store's flush: fdatasync of the WAL of `db` (the writer's connection; only its WAL's
+    // file name is read), with the WAL's folder entry made durable at the first flush.
+    static std::function<bool()> WalFlush(sqlite3* db);
 
     // After each commit: its mark, to wait for.
     std::uint64_t Committed();
@@ -38,18 +52,22 @@ public:
 
 private:
     void Loop();
-    bool FlushWal();
 
-    sqlite3* db_;
+    std::function<bool()> flush_;
     std::function<void()> failed_;
-    // Commits are numbered; synced_ is the last one known durable (or given up).
+    SyncGather gather_;
+    // Commits are numbered; synced_ is the last one a flush covered, durable_ the last one
+    // known durable (the same until a flush fails: broken_, for good).
     std::mutex mu_;
     std::condition_variable cv_;
     std::uint64_t committed_ = 0;
     std::uint64_t synced_ = 0;
+    std::uint64_t durable_ = 0;
+    bool broken_ = false;
     bool stop_ = false;
+    bool idle_ = false;       // the sync thread waits for a commit to flush
+    bool gathering_ = false;  // it waits for more commits to share the flush
     std::vector<std::pair<std::uint64_t, std::function<void(bool)>>> waiting_;
-    int wal_fd_ = -1;  // this thread's own descriptor of the WAL
     std::thread thread_;
 };
 
