@@ -132,7 +132,7 @@ nginx_procs="$nginx_master $(pgrep -P "$nginx_master" | tr '\n' ' ')"
 
 echo "dorvik-server against nginx: server on CPUs $server_cpus ($threads threads / workers), wrk on $load_cpus, $connections connections, ${seconds} s phases, $rounds rounds"
 printf "%-10s %-8s %12s %12s %8s %8s %8s\n" players phase "req/s" "req/CPU-s" "p50 ms" "p99 ms" "ratio"
-declare -A mix_at
+declare -A mix_at mix_nginx
 for n in $players; do
   "$build/bench/server_bench" --players "$n" --seed-store "$work/store-$n.sqlite"
   port=$(free_port)
@@ -168,7 +168,7 @@ for n in $players; do
     row=$(printf "%s\n" "${lines[@]}" | awk -v p=$phase '$1==p' | sort -k$key -g | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
     read -r _ rate per p50 p99 read99 write99 <<<"$row"
     ratio="        " extra=""
-    if [ $phase = mix ]; then ratio=$(printf "%7.3fx" "$(median "${mix_r[@]}")"); mix_at[$n]=$per; fi
+    if [ $phase = mix ]; then ratio=$(printf "%7.3fx" "$(median "${mix_r[@]}")"); mix_at[$n]=$per; mix_nginx[$n]=$(median "${mix_r[@]}"); fi
     [ $phase = GetTime ] && ratio=$(printf "%7.3fx" "$(median "${time_r[@]}")")
     # At half the peak: p99 over the disk's fdatasync p99 of the same round (median), and the
     # p99 of reads and of writes apart.
@@ -184,7 +184,8 @@ for n in $players; do
 done
 first=${players%% *} last=${players##* }
 if [ "$first" != "$last" ]; then
-  python3 -c "print('the mix at $last players: %.3fx its rate at $first (per CPU-second, medians)' % (${mix_at[$last]}/${mix_at[$first]}))"
+  # The machine's load moves between populations; each one's ratio to nginx is of its own rounds.
+  python3 -c "print('the mix at $last players: %.3fx its rate at $first (per CPU-second, medians); %.3fx as ratios to nginx in their own rounds' % (${mix_at[$last]}/${mix_at[$first]}, ${mix_nginx[$last]}/${mix_nginx[$first]}))"
 fi
 echo "ratios: mix and GetTime to nginx's per-CPU-second rate; mix@half to the disk's fdatasync p99 (a durable write waits for one)"
 echo "targets: mix >= 0.5x nginx, GetTime >= 0.8x nginx, mix at 1M >= 0.9x its rate at 1k, p99 at half the peak <= 5 ms"
