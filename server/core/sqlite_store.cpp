@@ -146,8 +146,8 @@ public:
         Prepare(writer->db);
         // The one cache that stays warm (see sqlite_pool.h), sized for a large store's inner
         // pages (its leaves are read at random, so no cache short of the whole file keeps
-        // them). Not larger: a write that rebalances a B-tree page (most record updates) makes
-        // its commit walk the whole cache's hash table, 3 ms for 128 MB.
+        // them). Not larger: a write that rebalances a B-tree page (a 2 KB record's update does)
+        // makes its commit walk the whole cache's hash table (32,768 buckets for 128 MB).
         Exec(writer->db, "PRAGMA cache_size=-8192");
         sqlite3* db = writer->db;
         pool_ = std::make_unique<Pool>(std::move(writer), [this] { return ConnectSqlite(path_); });
