@@ -46,6 +46,10 @@ PoolTemplate BackdropTemplate(const std::string& name, const std::string& sprite
                             if (planet) {
                                 auto* item = go->AddComponent<PlanetItem>();
                                 item->img = AddSprite(go, "img", sprite, depth);
+                                // Named once with the longest picture name, so the name has
+                                // room for every picture and placing a planet never allocates.
+                                item->img->SetSprite(PlanetItem::LongestSpriteName());
+                                item->img->SetSprite(sprite);
                             } else {
                                 auto* item = go->AddComponent<StarItem>();
                                 item->img = AddSprite(go, "img", sprite, depth);
@@ -335,6 +339,11 @@ GameBG* AddSpaceBackdrop(GameObject* world, ui::Camera* camera, const BackdropSt
     bg->pool_star = AddPool(
         go, "pool_star", BackdropTemplate("Star", "dorvik_star01", GameConfig::depth_star, false),
         style.stars);
+    // As many as this view can ever hold, asleep until needed: the backdrop then takes no
+    // allocation in a run (a window made wider later grows the pools again).
+    const float view_w = ui::Camera::ViewSize().x;
+    bg->pool_planet->spareCount = GameBG::MostPlanets(view_w);
+    bg->pool_star->spareCount = GameBG::MostStars(view_w);
     return bg;
 }
 
