@@ -104,11 +104,16 @@ void PoolManager::Active(int i) {
 }
 
 void PoolManager::DeActive(engine::GameObject* go) {
-    if (!go || !Owns(go)) return;
+    const size_t index = go ? IndexOf(go) : kNone;
+    if (index == kNone) return;
     go->SetActive(false);
     if (go->parent() != gameObject()) go->SetParent(gameObject());
     go->GetComponent<PoolObject>()->isActive = false;
-    Track(go, false);
+    // Found anew only if a callback on the way pruned the list.
+    if (index < list.size() && list[index] == go)
+        Track(index, false);
+    else
+        Track(go, false);
 }
 
 void PoolManager::Reserve(size_t n) {

@@ -288,6 +288,17 @@ ui::Anchor* StretchTo(GameObject* go, ui::Camera* cam, int left, int bottom, int
 }
 
 void AddViewEdges(GameObject* camera_go, GameObject*& left, GameObject*& right) {
+    // One pair per camera, shared by all that place against its edges: each pair is a frame's
+    // work for nothing once the first holds the same places.
+    GameObject* found[2] = {nullptr, nullptr};
+    for (const auto& child : camera_go->children())
+        if (auto* edge = child->GetComponent<ViewEdge>(); edge && !child->Destroyed())
+            found[edge->side < 0 ? 0 : 1] = child.get();
+    if (found[0] && found[1]) {
+        left = found[0];
+        right = found[1];
+        return;
+    }
     left = GameObject::Create("pos_left", camera_go);
     auto* l = left->AddComponent<ViewEdge>();
     l->side = -1;
