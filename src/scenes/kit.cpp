@@ -350,11 +350,12 @@ GameBG* AddSpaceBackdrop(GameObject* world, ui::Camera* camera, const BackdropSt
     bg->pool_star = AddPool(
         go, "pool_star", BackdropTemplate("Star", "dorvik_star01", GameConfig::depth_star, false),
         style.stars);
-    // As many as this view can ever hold, asleep until needed: the backdrop then takes no
-    // allocation in a run (a window made wider later grows the pools again).
-    const float view_w = ui::Camera::ViewSize().x;
-    bg->pool_planet->spareCount = GameBG::MostPlanets(view_w);
-    bg->pool_star->spareCount = GameBG::MostStars(view_w);
+    if (style.sparesForTheView) {
+        // A window made wider later grows the pools again.
+        const float view_w = ui::Camera::ViewSize().x;
+        bg->pool_planet->spareCount = GameBG::MostPlanets(view_w);
+        bg->pool_star->spareCount = GameBG::MostStars(view_w);
+    }
     return bg;
 }
 

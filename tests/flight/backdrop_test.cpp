@@ -42,7 +42,8 @@ protected:
         world().BeginBuild();
         engine::GameObject* root = engine::GameObject::Create("World");
         camera_ = scenes::AddGameCamera(root);
-        bg_ = scenes::AddSpaceBackdrop(root, camera_, {.randomColor = true, .planets = 8});
+        bg_ = scenes::AddSpaceBackdrop(
+            root, camera_, {.randomColor = true, .planets = 8, .sparesForTheView = true});
         world().EndBuild();
         Frames(1);
     }

@@ -236,7 +236,8 @@ void BuildWorld(GameObject* content, World& w) {
     // First in the world, so it counts each physics step before the flyer moves in it.
     auto* tape = world->AddComponent<RunTape>();
     w.camera = AddGameCamera(world, {kCameraLead, 0, 0});
-    AddSpaceBackdrop(world, w.camera, {.randomColor = true, .planets = 8});
+    AddSpaceBackdrop(world, w.camera,
+                     {.randomColor = true, .planets = 8, .sparesForTheView = true});
     BuildCourse(world, w);
     BuildEdges(world, w.camera);
     Ghost* ghost = BuildGhost(world);
