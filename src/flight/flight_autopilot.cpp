@@ -42,22 +42,51 @@ constexpr int kLateSteps = 3;
 constexpr int kMaxSteps = 600;
 }  // namespace
 
+bool FlightAutopilot::GapsCurrent() const {
+    PoolManager* bots = field_manager->pool_wall_bot;
+    PoolManager* tops = field_manager->pool_wall_top;
+    // Looking at the copies first drops any destroyed behind the pools' backs (a new version),
+    // so no kept wall is read after it is gone.
+    bots->ActiveCopies();
+    if (tops) tops->ActiveCopies();
+    if (bots->Version() != bot_version_ || (tops ? tops->Version() : 0) != top_version_)
+        return false;
+    for (const Source& s : sources_)
+        if (s.wall->TransformStamp() != s.stamp || (s.widget && s.widget->height != s.height))
+            return false;
+    return true;
+}
+
 const std::vector<FlightAutopilot::Gap>& FlightAutopilot::Gaps() const {
     std::vector<Gap>& gaps = gaps_;
+    if (!field_manager || !field_manager->pool_wall_bot) {
+        gaps.clear();
+        bot_version_ = UINT64_MAX;
+        return gaps;
+    }
+    if (GapsCurrent()) return gaps;
     gaps.clear();
-    if (!field_manager || !field_manager->pool_wall_bot) return gaps;
+    sources_.clear();
+    PoolManager* tops = field_manager->pool_wall_top;
     for (engine::GameObject* go : field_manager->pool_wall_bot->ActiveCopies()) {
         auto* wall = go->GetComponent<wall_bot_item>();
+        const ui::Widget* widget = wall ? wall->widget : nullptr;
+        const int height = widget ? widget->height : 0;
         const float x = go->localPosition().x;
-        const float bottom = go->localPosition().y +
-                             (wall && wall->widget ? static_cast<float>(wall->widget->height) : 0);
+        const float bottom = go->localPosition().y + static_cast<float>(height);
         float top = bottom + FieldManager::kMinGap;  // the narrowest gap, if its top is not found
-        if (field_manager->pool_wall_top) {
-            for (engine::GameObject* t : field_manager->pool_wall_top->ActiveCopies())
+        if (tops) {
+            for (engine::GameObject* t : tops->ActiveCopies())
                 if (t->localPosition().x == x) top = t->localPosition().y;
         }
         gaps.push_back({x, bottom, top});
+        sources_.push_back({go, go->TransformStamp(), widget, height});
     }
+    if (tops)
+        for (engine::GameObject* t : tops->ActiveCopies())
+            sources_.push_back({t, t->TransformStamp(), nullptr, 0});
+    bot_version_ = field_manager->pool_wall_bot->Version();
+    top_version_ = tops ? tops->Version() : 0;
     std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.x < b.x; });
     return gaps;
 }

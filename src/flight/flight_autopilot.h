@@ -5,6 +5,7 @@
 // character, but only if a rehearsal of that path says it can still climb to the gap after
 // the cage. It reads only what a player sees (the flyer, the walls and the cage ahead) and
 // counts frames, never the clock, so a seeded headless run repeats exactly.
+#include <cstdint>
 #include <vector>
 
 #include "engine/component.h"
@@ -12,7 +13,8 @@
 
 namespace ui {
 class Button;
-}
+class Widget;
+}  // namespace ui
 class Character;
 class FieldManager;
 class GameManager;
@@ -44,8 +46,10 @@ private:
     struct Box {
         float left, right, bottom, top;
     };
-    // The walls ahead, sorted by x; refilled in place so a frame allocates nothing.
+    // The walls ahead, sorted by x; refilled in place so a frame allocates nothing, and only
+    // when a wall was laid, taken back or moved since the last look.
     const std::vector<Gap>& Gaps() const;
+    bool GapsCurrent() const;
     bool CageBox(Box& out) const;
     // The first gap the flyer (centre x) is not clear of yet, or nullptr.
     const Gap* GapAhead(const std::vector<Gap>& gaps, float x) const;
@@ -57,7 +61,17 @@ private:
     // cage and then clears the walls after it with room to spare.
     bool RescueIsSafe(const std::vector<Gap>& gaps, const Box& cage, int late_steps) const;
     void Tap();
+    // What the gaps were made from: the pools' versions, each wall's transform stamp and the
+    // lower wall's height.
+    struct Source {
+        const engine::GameObject* wall;
+        uint64_t stamp;
+        const ui::Widget* widget;  // the lower wall's, else nullptr
+        int height;
+    };
     mutable std::vector<Gap> gaps_;
+    mutable std::vector<Source> sources_;
+    mutable uint64_t bot_version_ = UINT64_MAX, top_version_ = UINT64_MAX;
     bool pressed_ = false;
     engine::Vec2 pressed_at_{};
     bool rescuing_ = false;

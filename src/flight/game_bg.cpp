@@ -1,5 +1,8 @@
 #include "flight/game_bg.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/object.h"
 #include "engine/random.h"
 #include "flight/star_item.h"
@@ -35,6 +38,23 @@ uint32_t GameBG::RandomColor() {
     return kColors[BackdropRandom().Range(0, 3)];
 }
 
+namespace {
+int MostOnHand(float view_w, int gap, int gap_max) {
+    // Laid up to a view width right of the camera (plus one step), taken back past
+    // kBehindView left of the view's left edge; two spare for take-backs one frame late.
+    const float span = view_w * 1.5f - kBehindView + static_cast<float>(gap_max);
+    return static_cast<int>(span / static_cast<float>(gap)) + 3;
+}
+}  // namespace
+
+int GameBG::MostPlanets(float view_w) {
+    return MostOnHand(view_w, kPlanetGap, kPlanetGapMax);
+}
+
+int GameBG::MostStars(float view_w) {
+    return MostOnHand(view_w, kStarGap, kStarGapMax);
+}
+
 int GameBG::move_distance() const {
     return camera ? static_cast<int>(camera->gameObject()->localPosition().x) : 0;
 }
@@ -67,8 +87,8 @@ void GameBG::Update() {
     MakeStar();
     if (pos_left) {
         const float limit = pos_left->position().x + ZelmDefines::GetWorldPoint(kBehindView);
-        ReturnFirstBehind(pool_planet, limit);
-        ReturnFirstBehind(pool_star, limit);
+        ReturnFirstBehind(pool_planet, limit, planets_seen_);
+        ReturnFirstBehind(pool_star, limit, stars_seen_);
     }
 }
 
@@ -119,6 +139,7 @@ void GameBG::MakePlanet() {
     if (!pool_planet || !pos_right) return;
     const float right = pos_right->localPosition().x;
     if (planet_x - right > width + static_cast<float>(move_distance())) return;
+    const bool known = planets_seen_.version == pool_planet->Version();
     engine::GameObject* go = pool_planet->GetObject(true);
     if (!go) return;
     go->SetLocalPosition({0, 0, 0});
@@ -129,27 +150,48 @@ void GameBG::MakePlanet() {
     const int y = kind == PlanetItem::KIND::NEAR ? BackdropRandom().Range(300, 640)
                                                  : BackdropRandom().Range(-320, 640);
     go->SetLocalPosition({planet_x - right, static_cast<float>(y), 0});
-    planet_x += static_cast<float>(BackdropRandom().Range(200, 300));
+    NoteHandedOut(pool_planet, go, known, planets_seen_);
+    planet_x += static_cast<float>(BackdropRandom().Range(kPlanetGap, kPlanetGapMax));
 }
 
 void GameBG::MakeStar() {
     if (!pool_star || !pos_right) return;
     const float right = pos_right->localPosition().x;
     if (star_x - right > width + static_cast<float>(move_distance())) return;
+    const bool known = stars_seen_.version == pool_star->Version();
     engine::GameObject* go = pool_star->GetObject(true);
     if (!go) return;
     go->SetLocalPosition({0, 0, 0});
     const int y = BackdropRandom().Range(-320, 640);
     go->SetLocalPosition({star_x - right, static_cast<float>(y), 0});
+    NoteHandedOut(pool_star, go, known, stars_seen_);
     if (auto* item = go->GetComponent<StarItem>()) item->RandomItem();
-    star_x += static_cast<float>(BackdropRandom().Range(10, 50));
+    star_x += static_cast<float>(BackdropRandom().Range(kStarGap, kStarGapMax));
 }
 
-void GameBG::ReturnFirstBehind(PoolManager* pool, float limit_x) {
+void GameBG::NoteHandedOut(PoolManager* pool, engine::GameObject* go, bool known, Seen& seen) {
+    if (!known) return;  // someone else changed the pool: the next look scans it
+    seen.min_x = std::min(seen.min_x, go->position().x);
+    seen.version = pool->Version();
+}
+
+void GameBG::ReturnFirstBehind(PoolManager* pool, float limit_x, Seen& seen) {
     if (!pool) return;
-    for (engine::GameObject* go : pool->ActiveCopies())
-        if (go->position().x < limit_x) {
-            pool->DeActive(go);  // changes the list: stop here
-            return;
-        }
+    // Copies hang under the pool's own object unless it was given another parent.
+    const bool own = !pool->parent || pool->parent == pool->gameObject();
+    const uint64_t stamp = pool->gameObject()->TransformStamp();
+    // Most frames nothing has reached the limit: say so without looking at every copy.
+    if (own && seen.version == pool->Version() && seen.stamp == stamp && limit_x <= seen.min_x)
+        return;
+    engine::GameObject* first = nullptr;
+    float min_x = std::numeric_limits<float>::infinity();
+    for (engine::GameObject* go : pool->ActiveCopies()) {
+        const float x = go->position().x;
+        if (!first && x < limit_x)
+            first = go;  // the one taken back this frame
+        else if (x < min_x)
+            min_x = x;
+    }
+    if (first) pool->DeActive(first);
+    seen = own ? Seen{pool->Version(), stamp, min_x} : Seen{};
 }

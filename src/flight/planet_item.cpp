@@ -24,6 +24,14 @@ const std::string& PlanetSprite(PlanetItem::KIND kind, int index) {
 constexpr float kFarScale = 2;
 }  // namespace
 
+const std::string& PlanetItem::LongestSpriteName() {
+    const std::string* longest = &PlanetSprite(KIND::FAR, 1);
+    for (const KIND kind : {KIND::FAR, KIND::NEAR})
+        for (int i = 1; i <= kPictures; ++i)
+            if (PlanetSprite(kind, i).size() > longest->size()) longest = &PlanetSprite(kind, i);
+    return *longest;
+}
+
 void PlanetItem::SetItem(KIND kind, int index) {
     if (!img) return;
     const std::string& name = PlanetSprite(kind, index);

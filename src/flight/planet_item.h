@@ -1,6 +1,8 @@
 #pragma once
 // PlanetItem: a pooled planet picture of the backdrop, near or (twice as large, further
 // back) far.
+#include <string>
+
 #include "engine/component.h"
 #include "events/event_manager.h"
 
@@ -17,6 +19,7 @@ public:
 
     // index: the picture, 1 to kPictures.
     void SetItem(KIND kind, int index);
+    static const std::string& LongestSpriteName();
     bool WantsUpdate() const override { return false; }
 };
 

@@ -26,10 +26,19 @@ engine::GameObject* PoolManager::Parent() {
 void PoolManager::Initialize() {
     for (int i = 0; i < firstCount; ++i)
         if (auto* go = CreateObject()) DeActive(go);
+    if (!templateObject || static_cast<int>(list.size()) >= spareCount) return;
+    Reserve(static_cast<size_t>(spareCount));
+    // Built under an inactive object, a spare never wakes (no Awake, no Start waiting) until it
+    // is first handed out, and ends as a taken-back copy does: inactive under the pool.
+    engine::GameObject* asleep = engine::GameObject::Create("spares", gameObject());
+    asleep->SetActive(false);
+    while (static_cast<int>(list.size()) < spareCount)
+        if (!CreateObject(asleep)) break;
+    engine::GameObject::Destroy(asleep);
 }
 
-engine::GameObject* PoolManager::CreateObject() {
-    engine::GameObject* under = Parent();
+engine::GameObject* PoolManager::CreateObject(engine::GameObject* asleep_under) {
+    engine::GameObject* under = asleep_under ? asleep_under : Parent();
     if (!templateObject) return nullptr;
     engine::GameObject* copy = templateObject.make(under);
     if (!copy) {
@@ -41,11 +50,19 @@ engine::GameObject* PoolManager::CreateObject() {
     auto* marker = copy->GetComponent<PoolObject>();
     if (!marker) marker = copy->AddComponent<PoolObject>();
     marker->scale = copy->localScale();
+    if (asleep_under) {
+        copy->SetActive(false);
+        under = gameObject();
+    }
     copy->SetParent(under);
     copy->SetLocalScale(marker->scale);
     list.push_back(copy);
     watches_.push_back(copy->Watch());
-    Track(copy, marker->isActive);
+    // The hand-out lists never hold more than list: room for as many keeps them from
+    // allocating while copies come and go.
+    Reserve(list.capacity());
+    ++version_;
+    Track(list.size() - 1, marker->isActive);
     return copy;
 }
 
@@ -87,11 +104,23 @@ void PoolManager::Active(int i) {
 }
 
 void PoolManager::DeActive(engine::GameObject* go) {
-    if (!go || !Owns(go)) return;
+    const size_t index = go ? IndexOf(go) : kNone;
+    if (index == kNone) return;
     go->SetActive(false);
     if (go->parent() != gameObject()) go->SetParent(gameObject());
     go->GetComponent<PoolObject>()->isActive = false;
-    Track(go, false);
+    // Found anew only if a callback on the way pruned the list.
+    if (index < list.size() && list[index] == go)
+        Track(index, false);
+    else
+        Track(go, false);
+}
+
+void PoolManager::Reserve(size_t n) {
+    list.reserve(n);
+    watches_.reserve(n);
+    active_.reserve(n);
+    active_index_.reserve(n);
 }
 
 void PoolManager::DeActive(int i) {
@@ -130,15 +159,18 @@ const std::vector<engine::GameObject*>& PoolManager::ActiveCopies() {
 
 void PoolManager::Track(engine::GameObject* go, bool handed_out) {
     const auto at = std::find(list.begin(), list.end(), go);
-    if (at == list.end()) return;
-    const auto index = static_cast<size_t>(at - list.begin());
+    if (at != list.end()) Track(static_cast<size_t>(at - list.begin()), handed_out);
+}
+
+void PoolManager::Track(size_t index, bool handed_out) {
     const auto pos = std::lower_bound(active_index_.begin(), active_index_.end(), index);
     const bool listed = pos != active_index_.end() && *pos == index;
     if (handed_out == listed) return;
+    ++version_;
     const auto offset = pos - active_index_.begin();
     if (handed_out) {
         active_index_.insert(pos, index);
-        active_.insert(active_.begin() + offset, go);
+        active_.insert(active_.begin() + offset, list[index]);
     } else {
         active_index_.erase(pos);
         active_.erase(active_.begin() + offset);
@@ -146,6 +178,7 @@ void PoolManager::Track(engine::GameObject* go, bool handed_out) {
 }
 
 void PoolManager::RebuildActive() {
+    ++version_;
     active_.clear();
     active_index_.clear();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -165,9 +198,10 @@ int PoolManager::GetCount(bool isActive) {
     }));
 }
 
-bool PoolManager::Owns(const engine::GameObject* go) {
+size_t PoolManager::IndexOf(const engine::GameObject* go) {
     Prune();
-    return std::find(list.begin(), list.end(), go) != list.end();
+    const auto at = std::find(list.begin(), list.end(), go);
+    return at == list.end() ? kNone : static_cast<size_t>(at - list.begin());
 }
 
 void PoolManager::Prune() {

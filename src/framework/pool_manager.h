@@ -31,10 +31,14 @@ struct PoolTemplate {
 
 class PoolManager : public engine::Component {
 public:
-    PoolTemplate templateObject;             // the template copied for new objects
-    engine::GameObject* parent = nullptr;    // where handed-out copies go; default: own object
-    bool isOneTemplate = true;               // false: reuse only copies named as the template
-    int firstCount = 0;                      // copies made in advance
+    PoolTemplate templateObject;           // the template copied for new objects
+    engine::GameObject* parent = nullptr;  // where handed-out copies go; default: own object
+    bool isOneTemplate = true;             // false: reuse only copies named as the template
+    int firstCount = 0;                    // copies made in advance
+    // Copies made in advance up to this many in all, left asleep (never woken until first
+    // handed out), so a pool that may grow this far takes no allocation while in use and the
+    // spares cost no frame any work.
+    int spareCount = 0;
     std::vector<PoolTemplate> templateList;  // candidates for SetTemplate
 
     void Awake() override { Initialize(); }
@@ -61,18 +65,27 @@ public:
     // Valid until the pool next changes.
     const std::vector<engine::GameObject*>& ActiveCopies();
     int GetCount(bool isActive);
+    // Counts every change to the copies or to which of them are handed out, so a reader can
+    // keep what it worked out from them until this moves.
+    uint64_t Version() const { return version_; }
+    // Room for n copies in the pool's own lists, so growing to n takes no allocation there.
+    void Reserve(size_t n);
 
 private:
     engine::GameObject* Parent();
-    engine::GameObject* CreateObject();
+    // asleep_under: an inactive object to build the copy under, so it never wakes.
+    engine::GameObject* CreateObject(engine::GameObject* asleep_under = nullptr);
     // Prunes first: a foreign object may sit at the address of a copy that died.
-    bool Owns(const engine::GameObject* go);
+    bool Owns(const engine::GameObject* go) { return IndexOf(go) != kNone; }
+    static constexpr size_t kNone = SIZE_MAX;
+    size_t IndexOf(const engine::GameObject* go);
     // Drops copies someone destroyed behind the pool's back, so none is handed out dangling.
     // Only looks when something was destroyed since the last look.
     void Prune();
 
     // Keeps active_ in step with a copy's flag (found anew: a callback may have pruned list).
     void Track(engine::GameObject* go, bool handed_out);
+    void Track(size_t index, bool handed_out);
     void RebuildActive();
 
     std::vector<engine::GameObject*> list;
@@ -80,4 +93,5 @@ private:
     std::vector<engine::GameObject*> active_;     // the handed-out entries of list, in order
     std::vector<size_t> active_index_;            // their places in list, ascending
     uint64_t pruned_at_ = UINT64_MAX;             // destruction epoch of the last full check
+    uint64_t version_ = 0;
 };

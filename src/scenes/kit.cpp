@@ -46,6 +46,10 @@ PoolTemplate BackdropTemplate(const std::string& name, const std::string& sprite
                             if (planet) {
                                 auto* item = go->AddComponent<PlanetItem>();
                                 item->img = AddSprite(go, "img", sprite, depth);
+                                // Named once with the longest picture name, so the name has
+                                // room for every picture and placing a planet never allocates.
+                                item->img->SetSprite(PlanetItem::LongestSpriteName());
+                                item->img->SetSprite(sprite);
                             } else {
                                 auto* item = go->AddComponent<StarItem>();
                                 item->img = AddSprite(go, "img", sprite, depth);
@@ -284,6 +288,17 @@ ui::Anchor* StretchTo(GameObject* go, ui::Camera* cam, int left, int bottom, int
 }
 
 void AddViewEdges(GameObject* camera_go, GameObject*& left, GameObject*& right) {
+    // One pair per camera, shared by all that place against its edges: each pair is a frame's
+    // work for nothing once the first holds the same places.
+    GameObject* found[2] = {nullptr, nullptr};
+    for (const auto& child : camera_go->children())
+        if (auto* edge = child->GetComponent<ViewEdge>(); edge && !child->Destroyed())
+            found[edge->side < 0 ? 0 : 1] = child.get();
+    if (found[0] && found[1]) {
+        left = found[0];
+        right = found[1];
+        return;
+    }
     left = GameObject::Create("pos_left", camera_go);
     auto* l = left->AddComponent<ViewEdge>();
     l->side = -1;
@@ -335,6 +350,12 @@ GameBG* AddSpaceBackdrop(GameObject* world, ui::Camera* camera, const BackdropSt
     bg->pool_star = AddPool(
         go, "pool_star", BackdropTemplate("Star", "dorvik_star01", GameConfig::depth_star, false),
         style.stars);
+    if (style.sparesForTheView) {
+        // A window made wider later grows the pools again.
+        const float view_w = ui::Camera::ViewSize().x;
+        bg->pool_planet->spareCount = GameBG::MostPlanets(view_w);
+        bg->pool_star->spareCount = GameBG::MostStars(view_w);
+    }
     return bg;
 }
 

@@ -203,6 +203,9 @@ struct BackdropStyle {
     bool randomColor = false;  // a fresh colour every run (the game) or the calm default
     int planets = 6;           // copies made in advance
     int stars = 40;
+    // A flight's backdrop: also as many spares, asleep, as the view can ever hold, so a long
+    // run never makes another (a still backdrop, as the lobby's, needs only the first ones).
+    bool sparesForTheView = false;
 };
 // The scrolling space backdrop (colour fields, planets, stars) seen by a world camera.
 GameBG* AddSpaceBackdrop(engine::GameObject* world, ui::Camera* camera, const BackdropStyle& style);

@@ -77,6 +77,55 @@ TEST_F(PoolManagerTest, WarmCopiesAreMadeAtCreationAndIdle) {
     EXPECT_EQ(made, 3);
 }
 
+// Spares are made with the pool but stay asleep until first handed out, then serve as any
+// copy; a pool cycling within them makes nothing more.
+TEST_F(PoolManagerTest, SparesSleepUntilFirstHandedOut) {
+    struct Waker : engine::Component {
+        int awoken = 0, started = 0;
+        void Awake() override { ++awoken; }
+        void Start() override { ++started; }
+        bool WantsUpdate() const override { return false; }
+    };
+    made = 0;
+    auto* host = engine::GameObject::Create("Pool");
+    host->SetActive(false);
+    auto* pool = host->AddComponent<PoolManager>();
+    pool->firstCount = 1;
+    pool->spareCount = 4;
+    pool->templateObject = {"Star", [](engine::GameObject* parent) {
+                                ++made;
+                                auto* go = engine::GameObject::Create("Star", parent);
+                                go->AddComponent<Waker>();
+                                return go;
+                            }};
+    host->SetActive(true);
+    Frames(1);
+    const std::vector<engine::GameObject*> copies = pool->GetList();
+    ASSERT_EQ(copies.size(), 4u);
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(host->ChildCount(), 4u);  // nothing else is left under the pool
+    for (size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(copies[i]->activeSelf());
+        EXPECT_EQ(copies[i]->parent(), host);
+        EXPECT_EQ(copies[i]->GetComponent<Waker>()->awoken, i == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(pool->GetObject(true), copies[0]);
+    engine::GameObject* spare = pool->GetObject(true);
+    EXPECT_EQ(spare, copies[1]);
+    EXPECT_EQ(spare->GetComponent<Waker>()->awoken, 1);
+    Frames(1);
+    EXPECT_EQ(spare->GetComponent<Waker>()->started, 1);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 2; ++i) pool->GetObject(true);
+        EXPECT_EQ(pool->GetCount(true), 4);
+        pool->DeActive(copies[round]);
+        pool->DeActive(copies[3]);
+    }
+    EXPECT_EQ(made, 4);
+    EXPECT_EQ(pool->GetCount(false), 4);
+}
+
 TEST_F(PoolManagerTest, ForeignObjectsAndNoTemplateChangeNothing) {
     auto* pool = MakePool(0, PoolTemplate{});
     EXPECT_EQ(pool->GetObject(true), nullptr);

@@ -132,6 +132,13 @@ public:
 
     void Fit() {
         const float half = ui::Camera::ViewSize().x / 2;
+        // The tiles only ever grow, and the collider only ever widens: a view as wide as at
+        // the last fit has nothing to add.
+        if (half == fitted_half_ && last >= first) {
+            if (collider && collider->size.x < 6 * half) collider->size.x = 6 * half;
+            return;
+        }
+        fitted_half_ = half;
         const int lo = static_cast<int>(std::floor((kTileWidth / 2 - half) / kTileWidth));
         const int hi = static_cast<int>(std::ceil((half + kTileWidth / 2) / kTileWidth));
         if (last < first) {  // the first row, with room to spare on the right
@@ -146,6 +153,8 @@ public:
     void LateUpdate() override { Fit(); }
 
 private:
+    float fitted_half_ = -1;
+
     void AddTile(int n) {
         ui::Sprite* tile =
             AddSprite(gameObject(), "tile", sprite, kDepthGround, {n * kTileWidth, 0, 0});
@@ -227,7 +236,8 @@ void BuildWorld(GameObject* content, World& w) {
     // First in the world, so it counts each physics step before the flyer moves in it.
     auto* tape = world->AddComponent<RunTape>();
     w.camera = AddGameCamera(world, {kCameraLead, 0, 0});
-    AddSpaceBackdrop(world, w.camera, {.randomColor = true, .planets = 8});
+    AddSpaceBackdrop(world, w.camera,
+                     {.randomColor = true, .planets = 8, .sparesForTheView = true});
     BuildCourse(world, w);
     BuildEdges(world, w.camera);
     Ghost* ghost = BuildGhost(world);
