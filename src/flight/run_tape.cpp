@@ -123,6 +123,9 @@ int RunTape::CharacterFor(int selected) {
 
 void RunTape::Awake() {
     instance = this;
+    // Room for a long run's presses and releases (about 15 minutes at the autopilot's pace) up
+    // front, so a press in flight never allocates.
+    events_.reserve(8192);
     Settings().last_run_sent = false;
     Settings().last_run_answer.reset();
     EventManager::AddListener(PlayFabBase::RESPONSE_EVENT::CloudScript, this,
