@@ -39,7 +39,10 @@ std::string Hex(const std::string& bytes, bool upper) {
 std::string Sha256(const std::string& data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr) != 1)
+    // Fetched once: the implicit fetch of EVP_sha256() looks the algorithm up at every call,
+    // and every request hashes its ticket.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!sha256 || EVP_Digest(data.data(), data.size(), digest, &len, sha256, nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return std::string(reinterpret_cast<char*>(digest), len);
 }

@@ -63,6 +63,13 @@ TEST(TextForms, PlayerIdsAreSixteenUpperCaseHexDigits) {
     }
 }
 
+TEST(TextForms, TicketHashesAreSha256) {
+    EXPECT_EQ(dorvik::server::Hex(dorvik::server::Sha256("abc")),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(dorvik::server::Hex(dorvik::server::Sha256("")),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
 // Every string as the serialiser writes it: each escape, other control characters, and text
 // with multi-byte or invalid UTF-8.
 TEST(TextForms, StringsAreWrittenAsTheSerialiserWritesThem) {
