@@ -12,6 +12,55 @@ std::string JsonText(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// Plain ASCII is escaped here (most strings in answers are); anything else goes through the
+// serialiser, which also replaces invalid UTF-8.
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (unsigned char c : text)
+        if (c >= 0x80) {
+            out += JsonText(json(std::string(text)));
+            return;
+        }
+    out.reserve(out.size() + text.size() + 2);
+    out.push_back('"');
+    size_t plain = 0;  // start of the run of bytes that need no escape
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        out.push_back('\\');
+        switch (c) {
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '\b':
+                out.push_back('b');
+                break;
+            case '\f':
+                out.push_back('f');
+                break;
+            case '\n':
+                out.push_back('n');
+                break;
+            case '\r':
+                out.push_back('r');
+                break;
+            case '\t':
+                out.push_back('t');
+                break;
+            default:
+                out.append("u00").push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
+        }
+    }
+    out.append(text.data() + plain, text.size() - plain);
+    out.push_back('"');
+}
+
 Response Success(const json& data) {
     // Written around the data's own text: no copy of the data into an envelope object.
     return SuccessText(JsonText(data));

@@ -27,6 +27,8 @@ Failure Invalid(const std::string& member, const std::string& why);
 
 // The text of a JSON value as the envelope writes it (invalid UTF-8 replaced, never thrown).
 std::string JsonText(const nlohmann::json& value);
+// Appends a string's JSON text to `out`, the same bytes as JsonText of that string.
+void AppendJsonString(std::string& out, std::string_view text);
 
 // A success around `data`; SuccessText puts a data text already written in place.
 Response Success(const nlohmann::json& data);

@@ -1,5 +1,7 @@
 #include "wire/text.h"
 
+#include <cstring>
+
 #include "wire/limits.h"
 
 namespace dorvik::wire {
@@ -13,20 +15,24 @@ std::size_t Utf8Length(std::string_view text) {
 
 bool JsonDepthWithin(std::string_view text, int limit) {
     int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
         if (c == '"') {
-            in_string = true;
+            // A string runs to the next quote not escaped by an odd run of backslashes (a
+            // string's text is most of a body: found a quote at a time, not a byte at a time).
+            for (;;) {
+                const void* q = std::memchr(p, '"', static_cast<size_t>(end - p));
+                if (!q) return true;
+                const char* quote = static_cast<const char*>(q);
+                size_t slashes = 0;
+                while (quote - slashes > p &&
+                       quote[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\')
+                    ++slashes;
+                p = quote + 1;
+                if (slashes % 2 == 0) break;
+            }
         } else if (c == '{' || c == '[') {
             if (++depth > limit) return false;
         } else if (c == '}' || c == ']') {

@@ -1,5 +1,7 @@
 // Player data: read (another player's public keys only) and written in batches; read-only data
 // is read the same way and written by the service alone.
+#include <map>
+
 #include "server/core/service_impl.h"
 #include "server/core/util.h"
 #include "wire/limits.h"
@@ -28,9 +30,26 @@ json ServiceImpl::DataAnswer(const Params& p, const std::string& player, bool re
     const int64_t known = p.Int("IfChangedFromDataVersion", 0, 0, INT64_MAX);
     if (target != player && !store_->GetAccount(target)) throw AccountNotFound();
     int64_t version = 0;
-    json data = UserDataObject(target, keys, target != player, &version, read_only);
-    if (only_if_changed && version <= known) data = json::object();
-    return {{"Data", data}, {"DataVersion", version}};
+    auto rows = read_only ? store_->GetReadOnlyData(target, keys, target != player, &version)
+                          : store_->GetUserData(target, keys, target != player, &version);
+    if (only_if_changed && version <= known) rows.clear();
+    // Written straight as text (a save of a few KB read at every start costs more as a document
+    // tree than as the bytes): the members in the serialiser's order, keys sorted, the last row
+    // of a key taking it.
+    std::map<std::string_view, const UserDataRow*> by_key;
+    for (auto& r : rows) by_key[r.key] = &r;
+    std::string text = R"({"Data":{)";
+    for (auto& [key, r] : by_key) {
+        if (text.back() != '{') text.push_back(',');
+        wire::AppendJsonString(text, key);
+        text.append(R"(:{"LastUpdated":")").append(IsoTime(r->updated));
+        text.append(r->permission == Permission::Public ? R"(","Permission":"Public","Value":)"
+                                                        : R"(","Permission":"Private","Value":)");
+        wire::AppendJsonString(text, r->value);
+        text.push_back('}');
+    }
+    text.append(R"(},"DataVersion":)").append(std::to_string(version)).push_back('}');
+    return text;
 }
 
 json ServiceImpl::GetUserData(const Params& p, const std::string& player) {

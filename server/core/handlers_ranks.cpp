@@ -135,8 +135,11 @@ std::string ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t firs
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i) text.push_back(',');
         text.push_back('{');
-        if (!names[i]->empty())
-            text.append(R"("DisplayName":)").append(wire::JsonText(*names[i])).push_back(',');
+        if (!names[i]->empty()) {
+            text.append(R"("DisplayName":)");
+            wire::AppendJsonString(text, *names[i]);
+            text.push_back(',');
+        }
         text.append(R"("PlayFabId":")").append(ids[i]).append(R"(","Position":)");
         auto end = std::to_chars(number, number + sizeof number, first_position + i).ptr;
         text.append(number, end).append(R"(,"StatValue":)");
@@ -192,7 +195,12 @@ void ServiceImpl::CacheName(uint64_t player, const std::string& name, int64_t no
     std::lock_guard lock(shard.mu);
     if (name_cache_ms_ <= 0) return;
     if (all_names_) {
-        shard.names[player] = {name, INT64_MAX};
+        auto& held = shard.names[player];
+        if (held.first != name) {
+            held.first = name;
+            names_epoch_.fetch_add(1);  // after the name: a page read before it is not kept
+        }
+        held.second = INT64_MAX;
         return;
     }
     if (shard.names.size() > 65536) shard.names.clear();
@@ -206,9 +214,9 @@ size_t ServiceImpl::BannedRows::Above(size_t position) const {
                                ranks.begin());
 }
 
-ServiceImpl::BannedRows ServiceImpl::Banned(const std::string& statistic) {
+ServiceImpl::BannedRows ServiceImpl::Banned(const std::string& statistic, const TitleState& title) {
     BannedRows out;
-    for (const std::string& id : Title()->banned)
+    for (const std::string& id : title.banned)
         if (auto n = ParsePlayerId(id)) {
             out.players.insert(*n);
             if (auto r = ranks_->Rank(statistic, *n)) out.ranks.push_back(*r);
@@ -222,14 +230,38 @@ json ServiceImpl::GetLeaderboard(const Params& p, const std::string&) {
     const std::string& name = board.stored;
     int64_t start = p.Int("StartPosition", 0, 0, INT32_MAX);
     int64_t count = p.Int("MaxResultsCount", 10, 0, wire::kMaxPage);
-    const BannedRows banned = Banned(name);
+    const ProfileConstraints c = Constraints(p);
+    // What the page is made of, each read before the rows it stands for (rows read after are at
+    // least as new, so a page kept is never older than its marks say).
+    const auto title = Title();
+    const std::optional<uint64_t> revision =
+        cache_pages_ && !c.given ? ranks_->Revision(name) : std::nullopt;
+    const uint64_t names = names_epoch_.load();
+    std::string key;
+    if (revision) {
+        key.append(name).push_back('\n');
+        key.append(std::to_string(start)).push_back(',');
+        key.append(std::to_string(count));
+        std::lock_guard lock(pages_mu_);
+        auto it = pages_.find(key);
+        if (it != pages_.end() && it->second.board == *revision && it->second.names == names &&
+            it->second.title == title->revision)
+            return *it->second.text;
+    }
+    const BannedRows banned = Banned(name, *title);
     // The board's row that shows at `start` once the banned rows are gone.
     size_t from = static_cast<size_t>(start);
     for (size_t r : banned.ranks) from += r <= from ? 1 : 0;
     auto page = ranks_->Range(name, from, static_cast<size_t>(count) + banned.ranks.size());
     std::erase_if(page, [&](const RankEntry& e) { return banned.Has(e); });
     if (page.size() > static_cast<size_t>(count)) page.resize(static_cast<size_t>(count));
-    return Rows(page, static_cast<size_t>(start), Constraints(p), board.version);
+    if (!revision) return Rows(page, static_cast<size_t>(start), c, board.version);
+    auto text =
+        std::make_shared<const std::string>(Rows(page, static_cast<size_t>(start), board.version));
+    std::lock_guard lock(pages_mu_);
+    if (pages_.size() >= kMaxCachedPages && !pages_.count(key)) pages_.clear();
+    pages_[key] = {*revision, names, title->revision, text};
+    return *text;
 }
 
 json ServiceImpl::GetLeaderboardAroundPlayer(const Params& p, const std::string& player) {
@@ -241,7 +273,7 @@ json ServiceImpl::GetLeaderboardAroundPlayer(const Params& p, const std::string&
     std::vector<RankEntry> page;
     if (auto id = ParsePlayerId(target))
         page = ranks_->Around(name, *id, static_cast<size_t>(count), &start);
-    const BannedRows banned = Banned(name);
+    const BannedRows banned = Banned(name, *Title());
     if (!page.empty()) start -= banned.Above(start);
     std::erase_if(page, [&](const RankEntry& e) { return banned.Has(e); });
     return Rows(page, start, Constraints(p), board.version);
@@ -257,7 +289,7 @@ json ServiceImpl::GetFriendLeaderboard(const Params& p, const std::string& playe
     for (auto& f : store_->Friends(player))
         if (auto n = ParsePlayerId(f.friend_id)) ids.push_back(*n);
     auto all = ranks_->Among(name, ids);
-    const BannedRows banned = Banned(name);
+    const BannedRows banned = Banned(name, *Title());
     std::erase_if(all, [&](const RankEntry& e) { return banned.Has(e); });
     std::vector<RankEntry> page;
     for (size_t i = static_cast<size_t>(start);

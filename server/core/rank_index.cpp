@@ -1,6 +1,7 @@
 #include "server/core/rank_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -14,6 +15,7 @@ namespace {
 struct Board {
     mutable std::shared_mutex mu;
     Leaderboard ranks;
+    std::atomic<uint64_t> revision{0};  // moves after every change, under the unique lock
 };
 
 class MemoryRanks final : public RankIndex {
@@ -28,6 +30,7 @@ public:
             Board& b = BoardOf(name);
             std::unique_lock lock(b.mu);
             b.ranks.Build(std::move(entries));
+            b.revision.fetch_add(1);
         }
     }
 
@@ -37,6 +40,13 @@ public:
         auto held = b.ranks.Find(player);
         if (held && held->seq >= seq) return;
         b.ranks.Set(player, value, seq);
+        b.revision.fetch_add(1);
+    }
+
+    // A board not made yet has no rows, as a new one (revision 0) has none.
+    std::optional<uint64_t> Revision(const std::string& statistic) override {
+        const Board* b = Find(statistic);
+        return b ? b->revision.load() : 0;
     }
 
     std::optional<size_t> Rank(const std::string& statistic, uint64_t player) override {

@@ -32,6 +32,10 @@ public:
     // The entries of the given players that have a value, in rank order.
     virtual std::vector<RankEntry> Among(const std::string& statistic,
                                          const std::vector<uint64_t>& players) = 0;
+    // A number that moves whenever the statistic's rows change, for ranks that this process
+    // alone changes; nullopt for ranks other servers may change at any moment. Read before the
+    // rows, so that rows read after it are at least that new.
+    virtual std::optional<uint64_t> Revision(const std::string&) { return std::nullopt; }
 };
 
 std::unique_ptr<RankIndex> MakeMemoryRanks();

@@ -154,6 +154,7 @@ ServiceImpl::ServiceImpl(const Options& options) : options_(options) {
                                                    : wire::kGameTitleId;
     ranks_->Load(*store_);
     LoadNames();
+    cache_pages_ = all_names_ && !remote_;
     RefreshTitle(true);
 }
 

@@ -217,7 +217,22 @@ private:
         bool Has(const RankEntry& e) const { return players.count(e.player) > 0; }
         size_t Above(size_t position) const;  // banned rows before this position
     };
-    BannedRows Banned(const std::string& statistic);
+    BannedRows Banned(const std::string& statistic, const TitleState& title);
+
+    // Top pages (GetLeaderboard without profiles) kept as finished text: every session reads the
+    // same few, and they change only when their board, a display name or the title does. Only
+    // where this process sees every such change (its own ranks, every name held): elsewhere
+    // another server's write could leave a page stale.
+    struct CachedPage {
+        uint64_t board = 0, names = 0;  // the board's revision and names_epoch_ it was made at
+        int64_t title = 0;              // the title's revision (its ban list)
+        std::shared_ptr<const std::string> text;
+    };
+    static constexpr size_t kMaxCachedPages = 256;  // a page is at most 100 rows, ~10 KB
+    bool cache_pages_ = false;
+    std::atomic<uint64_t> names_epoch_{0};  // moves after every display name change held here
+    std::mutex pages_mu_;
+    std::unordered_map<std::string, CachedPage> pages_;
 
     // handlers_title.cpp
     RedeemResult RedeemTypedCoupon(const std::string& typed, const std::string& player,

@@ -39,7 +39,10 @@ std::string Hex(const std::string& bytes, bool upper) {
 std::string Sha256(const std::string& data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr) != 1)
+    // Fetched once: the implicit fetch of EVP_sha256() looks the algorithm up at every call,
+    // and every request hashes its ticket.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!sha256 || EVP_Digest(data.data(), data.size(), digest, &len, sha256, nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return std::string(reinterpret_cast<char*>(digest), len);
 }
@@ -68,15 +71,45 @@ std::optional<uint64_t> ParsePlayerId(const std::string& id) {
     return v;
 }
 
+// Both written by hand: they go out many times in every answer, and printf's format parsing
+// cost more than the rest of the work.
 std::string FormatPlayerId(uint64_t id) {
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(id));
-    return buf;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char out[16];
+    for (int i = 15; i >= 0; --i, id >>= 4) out[i] = kDigits[id & 0xF];
+    return std::string(out, sizeof out);
 }
+
+namespace {
+void PutDigits(char* at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+}
+}  // namespace
 
 std::string IsoTime(int64_t ms) {
     int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
     int64_t frac = ms - secs * 1000;
+    constexpr int64_t kYear10000 = 253402300800;  // 10000-01-01T00:00:00Z
+    if (secs >= 0 && secs < kYear10000) {
+        // The civil date of a day count (days since 1970-01-01), in eras of 400 years.
+        const int64_t z = secs / 86400 + 719468, rest = secs % 86400;
+        const int64_t era = z / 146097, doe = z - era * 146097;
+        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int64_t mp = (5 * doy + 2) / 153;
+        const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+        std::string out = "0000-00-00T00:00:00.000Z";
+        PutDigits(&out[0], year, 4);
+        PutDigits(&out[5], month, 2);
+        PutDigits(&out[8], day, 2);
+        PutDigits(&out[11], static_cast<int>(rest / 3600), 2);
+        PutDigits(&out[14], static_cast<int>(rest / 60 % 60), 2);
+        PutDigits(&out[17], static_cast<int>(rest % 60), 2);
+        PutDigits(&out[20], static_cast<int>(frac), 3);
+        return out;
+    }
     std::time_t t = static_cast<std::time_t>(secs);
     std::tm tm{};
     gmtime_r(&t, &tm);

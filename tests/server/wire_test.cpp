@@ -3,6 +3,7 @@
 // service, and the text rules on the inputs that matter.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,35 @@ TEST(WireText, Rules) {
              {"[\"\\\"[[[\"]", true},                              // an escaped quote stays inside
          })
         EXPECT_EQ(JsonDepthWithin(d.text, 64), d.within) << d.text.substr(0, 20);
+    // Against a byte-at-a-time reading of the same rule, on texts of brackets, quotes and
+    // backslash runs.
+    const auto bytewise = [](std::string_view text, int limit) {
+        int depth = 0;
+        bool in_string = false, escaped = false;
+        for (char c : text) {
+            if (in_string) {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    in_string = false;
+            } else if (c == '"') {
+                in_string = true;
+            } else if (c == '{' || c == '[') {
+                if (++depth > limit) return false;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            }
+        }
+        return true;
+    };
+    std::mt19937 rng(5);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(rng() % 24, ' ');
+        for (char& c : text) c = "[]{}\"\\a"[rng() % 7];
+        ASSERT_EQ(JsonDepthWithin(text, 3), bytewise(text, 3)) << text;
+    }
 
     for (const char* ok :
          {"application/json", "Application/JSON", "application/json; charset=utf-8"})

@@ -114,6 +114,36 @@ TEST_F(PgStore, TwoServicesOnOneDatabaseActAsOne) {
     EXPECT_EQ(ids[0], ids[1]);
 }
 
+// No server may answer a top page from before another server's write: a score and a name set
+// through one show through the other at once, however often it read the page before.
+TEST_F(PgStore, ATopPageShowsTheOtherServersWritesAtOnce) {
+    auto one = Service::Open(PgOptions());
+    auto two = Service::Open(PgOptions());
+    auto login = [&](Service& s, const char* who) {
+        return On(s, "LoginWithCustomID",
+                  {{"TitleId", s.TitleId()}, {"CustomId", who}, {"CreateAccount", true}}, "")
+            .data()["SessionTicket"]
+            .get<std::string>();
+    };
+    const std::string a = login(*one, "a"), b = login(*two, "b");
+    const json top = {{"StatisticName", "Coin"}, {"MaxResultsCount", 10}};
+    ASSERT_EQ(On(*one, "UpdatePlayerStatistics",
+                 {{"Statistics", {{{"StatisticName", "Coin"}, {"Value", 10}}}}}, a)
+                  .status,
+              200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(On(*one, "GetLeaderboard", top, a).data()["Leaderboard"].size(), 1u);
+    ASSERT_EQ(On(*two, "UpdatePlayerStatistics",
+                 {{"Statistics", {{{"StatisticName", "Coin"}, {"Value", 20}}}}}, b)
+                  .status,
+              200);
+    json rows = On(*one, "GetLeaderboard", top, a).data()["Leaderboard"];
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(On(*two, "UpdateUserTitleDisplayName", {{"DisplayName", "Bee"}}, b).status, 200);
+    EXPECT_EQ(On(*one, "GetLeaderboard", top, a).data()["Leaderboard"][0].value("DisplayName", ""),
+              "Bee");
+}
+
 TEST_F(PgStore, ServersStartingTogetherMigrateOnce) {
     std::atomic<int> opened{0};
     std::vector<std::thread> threads;

@@ -290,6 +290,68 @@ TEST_P(Ranks, BannedPlayersAreLeftOffEveryBoardWhileBanned) {
     EXPECT_EQ(top(0, 2), (Rows{{p[0].id, 100}, {p[1].id, 90}}));
 }
 
+// A top page may be answered from the one kept for the same board and window: every change to
+// what it shows — a score on its board, a display name, a ban, the day — shows at once, and a
+// change elsewhere leaves it as it was.
+TEST_P(Ranks, ATopPageShowsEveryChangeToItsRowsAtOnce) {
+    std::vector<Player> p;
+    for (int i = 0; i < 3; ++i) {
+        p.push_back(Login("p" + std::to_string(i)));
+        SetScore(p.back(), "TopScore", 300 - 100 * i);
+    }
+    auto top = [&] {
+        return Call("GetLeaderboard",
+                    {{"StatisticName", "TopScore"}, {"StartPosition", 0}, {"MaxResultsCount", 3}},
+                    p[0].ticket)
+            .data();
+    };
+    using Rows = std::vector<std::pair<std::string, int>>;
+    const json first = top();
+    EXPECT_EQ(Page(Answer{200, {{"data", first}}}),
+              (Rows{{p[0].id, 300}, {p[1].id, 200}, {p[2].id, 100}}));
+    EXPECT_EQ(top(), first);
+    SetScore(p[1], "Coin", 5);  // another board
+    EXPECT_EQ(top(), first);
+
+    SetScore(p[2], "TopScore", 400);
+    EXPECT_EQ(Page(Answer{200, {{"data", top()}}}),
+              (Rows{{p[2].id, 400}, {p[0].id, 300}, {p[1].id, 200}}));
+    ASSERT_EQ(Call("UpdateUserTitleDisplayName", {{"DisplayName", "Pilot"}}, p[1].ticket).status,
+              200);
+    EXPECT_EQ(top()["Leaderboard"][2].value("DisplayName", ""), "Pilot");
+    ASSERT_TRUE(service().admin().Ban(p[0].id));
+    EXPECT_EQ(Page(Answer{200, {{"data", top()}}}), (Rows{{p[2].id, 400}, {p[1].id, 200}}));
+    ASSERT_TRUE(service().admin().Unban(p[0].id));
+    EXPECT_EQ(Page(Answer{200, {{"data", top()}}}),
+              (Rows{{p[2].id, 400}, {p[0].id, 300}, {p[1].id, 200}}));
+    // Asked for with profiles, the same window is written afresh, each row with its profile.
+    json profiled = Call("GetLeaderboard",
+                         {{"StatisticName", "TopScore"},
+                          {"MaxResultsCount", 3},
+                          {"ProfileConstraints", {{"ShowDisplayName", true}}}},
+                         p[0].ticket)
+                        .data();
+    EXPECT_EQ(profiled["Leaderboard"][2]["Profile"].value("DisplayName", ""), "Pilot");
+    EXPECT_FALSE(top()["Leaderboard"][2].contains("Profile"));
+
+    // The day's board without a version is today's: the next day, another (empty) board.
+    auto daily = [&] {
+        return Call("GetLeaderboard", {{"StatisticName", "DailyScore"}, {"MaxResultsCount", 3}},
+                    p[0].ticket)
+            .data();
+    };
+    const json today = daily();
+    Advance(std::chrono::hours(24));
+    p[0] = Login("p0");  // the day outlived the session
+    const json tomorrow = daily();
+    EXPECT_EQ(tomorrow["Version"].get<int64_t>(), today["Version"].get<int64_t>() + 1);
+
+    // Whatever was kept, a restart (every page written afresh) answers the same.
+    const json kept = top();
+    Open();
+    EXPECT_EQ(top(), kept);
+}
+
 TEST_P(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
     std::vector<Player> players;
     for (int i = 0; i < 8; ++i) players.push_back(Login("p" + std::to_string(i)));
@@ -306,6 +368,9 @@ TEST_P(Ranks, ConcurrentWritesAndReadsLeaveRanksThatMatchTheStore) {
                                          "application/json", ""});
                 service().Handle(Request{"GetLeaderboardAroundPlayer",
                                          R"({"StatisticName":"Coin","MaxResultsCount":3})",
+                                         players[t].ticket, "application/json", ""});
+                service().Handle(Request{"GetLeaderboard",
+                                         R"({"StatisticName":"Coin","MaxResultsCount":100})",
                                          players[t].ticket, "application/json", ""});
             }
         });
