@@ -37,9 +37,12 @@ std::string Hex(const std::string& bytes, bool upper) {
 }
 
 std::string Sha256(const std::string& data) {
+    // Fetched once: naming the digest on every call searches the provider's table under a lock.
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    const EVP_MD* md = fetched != nullptr ? fetched : EVP_sha256();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &len, EVP_sha256(), nullptr) != 1)
+    if (EVP_Digest(data.data(), data.size(), digest, &len, md, nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return std::string(reinterpret_cast<char*>(digest), len);
 }
