@@ -79,15 +79,29 @@ std::string FormatPlayerId(uint64_t id) {
 
 std::string IsoTime(int64_t ms) {
     int64_t secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-    int64_t frac = ms - secs * 1000;
-    std::time_t t = static_cast<std::time_t>(secs);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  static_cast<int>(frac));
-    return buf;
+    int frac = static_cast<int>(ms - secs * 1000);
+    // Most times asked for fall in the same second as the last one on this thread: its date
+    // and time of day are formatted once, the milliseconds each time.
+    thread_local int64_t cached_secs = 0;
+    thread_local std::string cached;  // "YYYY-MM-DDTHH:MM:SS."
+    if (cached.empty() || cached_secs != secs) {
+        std::time_t t = static_cast<std::time_t>(secs);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        cached = buf;
+        cached_secs = secs;
+    }
+    std::string out;
+    out.reserve(cached.size() + 4);
+    out += cached;
+    out += static_cast<char>('0' + frac / 100);
+    out += static_cast<char>('0' + frac / 10 % 10);
+    out += static_cast<char>('0' + frac % 10);
+    out += 'Z';
+    return out;
 }
 
 std::optional<int64_t> ParseIsoTime(const std::string& text) {

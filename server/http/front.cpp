@@ -14,8 +14,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/container/small_vector.hpp>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -794,14 +794,13 @@ struct Session : std::enable_shared_from_this<Session> {
         ExpiresAfterLazily(std::chrono::seconds(30), now);
         // The head and the body in one gathered write: one send for the whole answer.
         std::array<asio::const_buffer, 2> buffers{asio::buffer(out_head), asio::buffer(out_body)};
-        asio::async_write(stream, buffers,
-                          [self = shared_from_this(), keep_alive](beast::error_code ec,
-                                                                  std::size_t) {
-                              if (ec) return self->Close();
-                              if (!keep_alive)
-                                  return self->linger ? self->Linger(0) : self->Close();
-                              self->Read();
-                          });
+        asio::async_write(
+            stream, buffers,
+            [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
+                if (ec) return self->Close();
+                if (!keep_alive) return self->linger ? self->Linger(0) : self->Close();
+                self->Read();
+            });
     }
 
     // After refusing a request whose body is still arriving: stop sending, then read and drop
