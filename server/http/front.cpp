@@ -799,7 +799,11 @@ struct Session : std::enable_shared_from_this<Session> {
             [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                 if (ec) return self->Close();
                 if (!keep_alive) return self->linger ? self->Linger(0) : self->Close();
-                self->Read();
+                // This Asio tries every read before waiting for it, so the next request's read
+                // starts after the loop's other ready work: by then the client has more often
+                // sent it, and the attempt finds it rather than nothing.
+                auto executor = self->stream.get_executor();
+                asio::defer(executor, [self = std::move(self)] { self->Read(); });
             });
     }
 
