@@ -101,6 +101,9 @@ private:
 // sit in the read buffer at once: Beast checks neither, so the buffer's own bound is what keeps
 // a connection's memory bounded. Request bodies never wait in it (they go to the body as read).
 constexpr std::size_t kReadBufferFloor = 64 * 1024;
+// The read buffer's room from the start: Beast reads no more than the room there is (512
+// bytes at least), so a request of a few KiB (a save's data) would take several receives.
+constexpr std::size_t kReadBufferStart = 4 * 1024;
 // Chunk extensions carry nothing this server reads; a client has no need for long ones.
 constexpr std::size_t kMaxChunkExtension = 256;
 // After the first failure to accept, the next tries wait this long, doubling up to the most.
@@ -443,6 +446,7 @@ struct Session : std::enable_shared_from_this<Session> {
           stream(std::move(socket)),
           buffer(std::max(kReadBufferFloor, 2 * f->options.header_limit)),
           watch(stream.get_executor()) {
+        buffer.reserve(kReadBufferStart);
         on_chunk = [this](std::uint64_t size, beast::string_view extensions,
                           beast::error_code& ec) { CheckChunk(size, extensions, ec); };
         beast::error_code ec;
