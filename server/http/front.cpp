@@ -420,7 +420,7 @@ struct Session : std::enable_shared_from_this<Session> {
     bool close_after_write = false;
     bool linger = false;
     std::shared_ptr<std::array<char, 65536>> sink;
-    // The answer being written, kept here until the write is done; their room is reused.
+    // The answer being written, kept here until the write is done (the head's room reused).
     std::string out_head, out_body;
     // The request being answered, for the observer.
     Clock::time_point started;
@@ -793,7 +793,7 @@ struct Session : std::enable_shared_from_this<Session> {
                                bytes_in, head ? 0 : size});
         }
         fields.WriteHead(out_head, version, answer.status);
-        out_body.clear();
+        out_body.clear();  // a HEAD answer sends no body
         if (!head) out_body = gzip ? std::move(packed) : std::move(answer.body);
         ExpiresAfterLazily(std::chrono::seconds(30), now);
         // The head and the body in one gathered write: one send for the whole answer.
