@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -107,12 +108,27 @@ bool SplitAddress(const std::string& text, std::string& host, std::uint16_t& por
 }
 
 // Counts the requests answered, for the stop line.
+// Counted on each loop thread's own cache line: one counter that every loop bumps for every
+// request would move between their cores each time.
 class Served : public dorvik::server::http::FrontObserver {
 public:
     void Request(const dorvik::server::http::RequestRecord&) override {
-        count.fetch_add(1, std::memory_order_relaxed);
+        thread_local const std::size_t slot = next_slot.fetch_add(1) % kSlots;
+        slots[slot].count.fetch_add(1, std::memory_order_relaxed);
     }
-    std::atomic<std::uint64_t> count{0};
+    std::uint64_t Count() const {
+        std::uint64_t total = 0;
+        for (auto& s : slots) total += s.count.load(std::memory_order_relaxed);
+        return total;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 64;
+    struct alignas(64) Slot {
+        std::atomic<std::uint64_t> count{0};
+    };
+    std::array<Slot, kSlots> slots{};
+    inline static std::atomic<std::size_t> next_slot{0};
 };
 
 int Fail(const std::string& message, int code) {
@@ -358,7 +374,7 @@ int main(int argc, char** argv) {
     front.Run();
     operations.Stop();
     service.service.reset();  // closes the store cleanly
-    std::cerr << "dorvik-server: stopped after serving " << served->count.load() << " request(s)"
+    std::cerr << "dorvik-server: stopped after serving " << served->Count() << " request(s)"
               << std::endl;
     return 0;
 }

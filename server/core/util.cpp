@@ -41,8 +41,9 @@ std::string Sha256(const std::string& data) {
     unsigned int len = 0;
     // Fetched once: the implicit fetch of EVP_sha256() looks the algorithm up at every call,
     // and every request hashes its ticket.
-    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    if (!sha256 || EVP_Digest(data.data(), data.size(), digest, &len, sha256, nullptr) != 1)
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    const EVP_MD* sha256 = fetched != nullptr ? fetched : EVP_sha256();
+    if (EVP_Digest(data.data(), data.size(), digest, &len, sha256, nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
     return std::string(reinterpret_cast<char*>(digest), len);
 }

@@ -13,7 +13,9 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/container/small_vector.hpp>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -99,6 +101,9 @@ private:
 // sit in the read buffer at once: Beast checks neither, so the buffer's own bound is what keeps
 // a connection's memory bounded. Request bodies never wait in it (they go to the body as read).
 constexpr std::size_t kReadBufferFloor = 64 * 1024;
+// The read buffer's room from the start: Beast reads no more than the room there is (512
+// bytes at least), so a request of a few KiB (a save's data) would take several receives.
+constexpr std::size_t kReadBufferStart = 4 * 1024;
 // Chunk extensions carry nothing this server reads; a client has no need for long ones.
 constexpr std::size_t kMaxChunkExtension = 256;
 // After the first failure to accept, the next tries wait this long, doubling up to the most.
@@ -177,6 +182,52 @@ bool DescriptorsToSpare(int any_fd) {
     ::close(probe);
     return !near;
 }
+
+// An answer's header fields in the order they are set; setting a name again (in any case)
+// replaces the earlier line, as Beast's fields do, so answers read as they did when Beast
+// wrote them. The views must outlive WriteHead.
+class HeadFields {
+public:
+    void Set(std::string_view name, std::string_view value) {
+        auto same = [&](const auto& line) {
+            return beast::iequals(beast::string_view(line.first.data(), line.first.size()),
+                                  beast::string_view(name.data(), name.size()));
+        };
+        lines_.erase(std::remove_if(lines_.begin(), lines_.end(), same), lines_.end());
+        lines_.emplace_back(name, value);
+    }
+    // The status line, the fields and the blank line, into `out` (its room reused).
+    void WriteHead(std::string& out, unsigned version, int status) const {
+        out.clear();
+        char line[13] = {'H',
+                         'T',
+                         'T',
+                         'P',
+                         '/',
+                         static_cast<char>('0' + version / 10),
+                         '.',
+                         static_cast<char>('0' + version % 10),
+                         ' ',
+                         static_cast<char>('0' + status / 100),
+                         static_cast<char>('0' + (status / 10) % 10),
+                         static_cast<char>('0' + status % 10),
+                         ' '};
+        out.append(line, sizeof line);
+        auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(status));
+        out.append(reason.data(), reason.size());
+        out += "\r\n";
+        for (auto& [name, value] : lines_) {
+            out += name;
+            out += ": ";
+            out += value;
+            out += "\r\n";
+        }
+        out += "\r\n";
+    }
+
+private:
+    boost::container::small_vector<std::pair<std::string_view, std::string_view>, 16> lines_;
+};
 
 std::string_view PathOf(std::string_view target) {
     auto q = target.find('?');
@@ -369,6 +420,8 @@ struct Session : std::enable_shared_from_this<Session> {
     bool close_after_write = false;
     bool linger = false;
     std::shared_ptr<std::array<char, 65536>> sink;
+    // The answer being written, kept here until the write is done (the head's room reused).
+    std::string out_head, out_body;
     // The request being answered, for the observer.
     Clock::time_point started;
     std::string method, target;
@@ -393,6 +446,7 @@ struct Session : std::enable_shared_from_this<Session> {
           stream(std::move(socket)),
           buffer(std::max(kReadBufferFloor, 2 * f->options.header_limit)),
           watch(stream.get_executor()) {
+        buffer.reserve(kReadBufferStart);
         on_chunk = [this](std::uint64_t size, beast::string_view extensions,
                           beast::error_code& ec) { CheckChunk(size, extensions, ec); };
         beast::error_code ec;
@@ -420,8 +474,8 @@ struct Session : std::enable_shared_from_this<Session> {
     }
     // The same, but checked when the timer next fires (up to the idle timeout late): for the
     // step that every request takes, so that it never moves the timer.
-    void ExpiresAfterLazily(Clock::duration d) {
-        deadline = Clock::now() + d;
+    void ExpiresAfterLazily(Clock::duration d, Clock::time_point now = Clock::now()) {
+        deadline = now + d;
         if (!watching) Watch();
     }
     void Watch() {
@@ -692,15 +746,13 @@ struct Session : std::enable_shared_from_this<Session> {
     }
 
     void Write(HttpResponse answer, bool keep_alive, unsigned version, bool head) {
-        auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
-            static_cast<bhttp::status>(answer.status), version);
-        res->set(bhttp::field::server, "dorvik-server");
-        if (!answer.content_type.empty()) res->set(bhttp::field::content_type, answer.content_type);
-        for (auto& [name, value] : answer.headers) res->set(name, value);
+        HeadFields fields;
+        fields.Set("Server", "dorvik-server");
+        if (!answer.content_type.empty()) fields.Set("Content-Type", answer.content_type);
+        for (auto& [name, value] : answer.headers) fields.Set(name, value);
         std::string vary;
         if (auto& cors = front->options.cors) {
-            if (!cors_origin.empty())
-                res->set(bhttp::field::access_control_allow_origin, cors_origin);
+            if (!cors_origin.empty()) fields.Set("Access-Control-Allow-Origin", cors_origin);
             if (cors->VariesByOrigin()) vary = "Origin";
         }
         std::string packed;
@@ -712,33 +764,50 @@ struct Session : std::enable_shared_from_this<Session> {
                 gzip = packed.size() < answer.body.size();
             }
         }
-        if (gzip) res->set(bhttp::field::content_encoding, "gzip");
-        if (!vary.empty()) res->set(bhttp::field::vary, vary);
+        if (gzip) fields.Set("Content-Encoding", "gzip");
+        if (!vary.empty()) fields.Set("Vary", vary);
+        std::string retry_after;
         if (answer.status == 429 && answer.retry_after_seconds > 0) {
-            res->set(bhttp::field::retry_after, std::to_string(answer.retry_after_seconds));
+            retry_after = std::to_string(answer.retry_after_seconds);
+            fields.Set("Retry-After", retry_after);
         }
         if (answer.cache) {
-            res->set(bhttp::field::cache_control, "public, max-age=60");
-            res->set("X-Content-Type-Options", "nosniff");
+            fields.Set("Cache-Control", "public, max-age=60");
+            fields.Set("X-Content-Type-Options", "nosniff");
         } else {
-            res->set(bhttp::field::cache_control, "no-store");
+            fields.Set("Cache-Control", "no-store");
         }
-        res->keep_alive(keep_alive);
+        // HTTP/1.1 keeps the connection unless told; HTTP/1.0 closes it unless told.
+        if (version >= 11 && !keep_alive) fields.Set("Connection", "close");
+        if (version < 11 && keep_alive) fields.Set("Connection", "keep-alive");
         std::size_t size = gzip ? packed.size() : answer.body.size();
-        if (auto& observer = front->options.observer) {
-            observer->Request({peer, method, target, answer.status, answer.body,
-                               Clock::now() - started, bytes_in, head ? 0 : size});
+        std::array<char, 24> digits{};
+        if (answer.status != 204) {  // 204 has no body to size
+            auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), size);
+            (void)ec;
+            fields.Set("Content-Length", std::string_view(digits.data(), end - digits.data()));
         }
-        if (!head) res->body() = gzip ? std::move(packed) : std::move(answer.body);
-        if (answer.status != 204) res->content_length(size);  // 204 has no body to size
-        if (head) res->body().clear();
-        ExpiresAfterLazily(std::chrono::seconds(30));
-        bhttp::async_write(
-            stream, *res,
-            [self = shared_from_this(), res, keep_alive](beast::error_code ec, std::size_t) {
+        Clock::time_point now = Clock::now();
+        if (auto& observer = front->options.observer) {
+            observer->Request({peer, method, target, answer.status, answer.body, now - started,
+                               bytes_in, head ? 0 : size});
+        }
+        fields.WriteHead(out_head, version, answer.status);
+        out_body.clear();  // a HEAD answer sends no body
+        if (!head) out_body = gzip ? std::move(packed) : std::move(answer.body);
+        ExpiresAfterLazily(std::chrono::seconds(30), now);
+        // The head and the body in one gathered write: one send for the whole answer.
+        std::array<asio::const_buffer, 2> buffers{asio::buffer(out_head), asio::buffer(out_body)};
+        asio::async_write(
+            stream, buffers,
+            [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                 if (ec) return self->Close();
                 if (!keep_alive) return self->linger ? self->Linger(0) : self->Close();
-                self->Read();
+                // This Asio tries every read before waiting for it, so the next request's read
+                // starts after the loop's other ready work: by then the client has more often
+                // sent it, and the attempt finds it rather than nothing.
+                auto executor = self->stream.get_executor();
+                asio::defer(executor, [self = std::move(self)] { self->Read(); });
             });
     }
 

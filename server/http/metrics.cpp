@@ -84,17 +84,41 @@ void Histogram::Render(std::string& out, const std::string& name, const std::str
     Line(out, name + "_count", plain, static_cast<double>(cumulative));
 }
 
+namespace {
+std::atomic<std::uint64_t> next_metrics_id{1};
+}  // namespace
+
 Metrics::Metrics(std::string version, std::string store_kind, StoreFigures figures)
     : version_(std::move(version)),
       store_kind_(std::move(store_kind)),
-      figures_(std::move(figures)) {}
+      figures_(std::move(figures)),
+      id_(next_metrics_id.fetch_add(1)) {}
 
 void Metrics::Connection(int delta) {
     open_.fetch_add(delta, std::memory_order_relaxed);
     if (delta > 0) connections_.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Each loop thread keeps the calls it has seen: no shared lock (a cache line every loop
+// writes) per request. Stats are never removed while their Metrics lives.
 Metrics::CallStats& Metrics::StatsOf(std::string_view call) {
+    struct Seen {
+        std::uint64_t owner = 0;
+        std::map<std::string, CallStats*, std::less<>> calls;
+    };
+    thread_local Seen seen;
+    if (seen.owner != id_) {
+        seen.owner = id_;
+        seen.calls.clear();
+    }
+    auto it = seen.calls.find(call);
+    if (it != seen.calls.end()) return *it->second;
+    CallStats& stats = FindOrAdd(call);
+    if (seen.calls.size() < kMaxCalls) seen.calls.emplace(std::string(call), &stats);
+    return stats;
+}
+
+Metrics::CallStats& Metrics::FindOrAdd(std::string_view call) {
     {
         std::shared_lock lock(calls_mu_);
         auto it = calls_.find(call);
@@ -113,9 +137,11 @@ void Metrics::Request(const RequestRecord& record) {
         call = "unknown";
     }
     auto& stats = StatsOf(call);
-    {
+    if (record.status >= kFirstStatus && record.status <= kLastStatus) {
+        stats.by_status[record.status - kFirstStatus].fetch_add(1, std::memory_order_relaxed);
+    } else {
         std::lock_guard lock(stats.mu);
-        ++stats.by_status[record.status];
+        ++stats.other_status[record.status];
     }
     stats.latency.Observe(record.took);
     bytes_in_.fetch_add(record.bytes_in, std::memory_order_relaxed);
@@ -137,8 +163,16 @@ std::string Metrics::Render() const {
     }
     Header(out, "dorvik_requests_total", "counter", "Requests answered, by call and HTTP status.");
     for (const auto& [name, stats] : calls) {
-        std::lock_guard lock(stats->mu);
-        for (const auto& [status, count] : stats->by_status) {
+        std::map<int, std::uint64_t> by_status;
+        for (int status = kFirstStatus; status <= kLastStatus; ++status) {
+            auto count = stats->by_status[status - kFirstStatus].load(std::memory_order_relaxed);
+            if (count != 0) by_status[status] = count;
+        }
+        {
+            std::lock_guard lock(stats->mu);
+            for (const auto& [status, count] : stats->other_status) by_status[status] += count;
+        }
+        for (const auto& [status, count] : by_status) {
             Line(out, "dorvik_requests_total",
                  "call=" + Quoted(name) + ",status=\"" + std::to_string(status) + "\"",
                  static_cast<double>(count));

@@ -52,18 +52,25 @@ public:
     std::string Render() const;
 
 private:
+    // Counters, not locks, for every request: one counter per HTTP status; a status outside
+    // 100-599 (none the front sends) is counted under the lock.
+    static constexpr int kFirstStatus = 100, kLastStatus = 599;
     struct CallStats {
         Histogram latency;
-        std::map<int, std::uint64_t> by_status;  // under CallStats::mu
+        std::array<std::atomic<std::uint64_t>, kLastStatus - kFirstStatus + 1> by_status{};
+        std::map<int, std::uint64_t> other_status;  // under CallStats::mu
         mutable std::mutex mu;
     };
     CallStats& StatsOf(std::string_view call);
+    CallStats& FindOrAdd(std::string_view call);
 
     std::string version_;
     std::string store_kind_;
     StoreFigures figures_;
     mutable std::shared_mutex calls_mu_;
     std::map<std::string, std::unique_ptr<CallStats>, std::less<>> calls_;
+    // Which Metrics a thread's cache of call names belongs to (an address can be reused).
+    const std::uint64_t id_;
     std::atomic<std::int64_t> open_{0};
     std::atomic<std::uint64_t> connections_{0};
     std::atomic<std::uint64_t> bytes_in_{0};

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "server/http/access_log.h"
 #include "server/http/metrics.h"
@@ -69,6 +72,36 @@ TEST(Metrics, NamesComeFromTheAnswerSoClientsCannotMakeUpSeries) {
         page.find("dorvik_request_duration_seconds_bucket{call=\"GetTime\",le=\"0.0005\"} 1\n"),
         std::string::npos)
         << page;
+}
+
+// Requests counted from several loop threads at once, by call and status, with statuses in
+// order; a second Metrics made on the same threads starts from nothing.
+TEST(Metrics, CountsFromManyThreadsAddUpAndStayWithTheirMetrics) {
+    for (int round = 0; round < 2; ++round) {
+        auto metrics = std::make_unique<Metrics>("9.9.9", "sqlite");
+        std::vector<std::thread> loops;
+        for (int t = 0; t < 4; ++t) {
+            loops.emplace_back([&metrics] {
+                for (int i = 0; i < 1000; ++i) {
+                    metrics->Request(Record("/Client/GetTime", 200, "{}"));
+                    if (i % 10 == 0) metrics->Request(Record("/Client/GetTime", 429, "{}"));
+                    if (i % 100 == 0) metrics->Request(Record("/healthz", 503, "{}"));
+                }
+            });
+        }
+        for (auto& loop : loops) loop.join();
+        metrics->Request(Record("/healthz", 999, "{}"));  // no status the front sends
+        std::string page = metrics->Render();
+        for (const char* line : {"dorvik_requests_total{call=\"GetTime\",status=\"200\"} 4000\n"
+                                 "dorvik_requests_total{call=\"GetTime\",status=\"429\"} 400\n",
+                                 "dorvik_requests_total{call=\"healthz\",status=\"503\"} 40\n"
+                                 "dorvik_requests_total{call=\"healthz\",status=\"999\"} 1\n"}) {
+            EXPECT_NE(page.find(line), std::string::npos) << round << "\n" << page;
+        }
+        EXPECT_NE(page.find("dorvik_request_duration_seconds_count{call=\"GetTime\"} 4400\n"),
+                  std::string::npos)
+            << page;
+    }
 }
 
 }  // namespace
