@@ -112,11 +112,10 @@ json ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t first_posit
 // more than everything else the call does. Members in the serialiser's order.
 std::string ServiceImpl::Rows(const std::vector<RankEntry>& entries, size_t first_position,
                               int64_t version) {
-    std::vector<std::string> ids, missing;
+    std::vector<std::string> ids(entries.size()), missing;
     std::vector<std::optional<std::string>> names(entries.size());
     int64_t now = SteadyMs();
-    ids.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) ids.push_back(FormatPlayerId(entries[i].player));
+    for (size_t i = 0; i < entries.size(); ++i) ids[i] = FormatPlayerId(entries[i].player);
     CachedNames(entries, now, &names);
     for (size_t i = 0; i < entries.size(); ++i)
         if (!names[i]) missing.push_back(ids[i]);

@@ -76,9 +76,9 @@ std::optional<uint64_t> ParsePlayerId(const std::string& id) {
 // cost more than the rest of the work.
 std::string FormatPlayerId(uint64_t id) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    char out[16];
-    for (int i = 15; i >= 0; --i, id >>= 4) out[i] = kDigits[id & 0xF];
-    return std::string(out, sizeof out);
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, id >>= 4) out[static_cast<size_t>(i)] = kDigits[id & 0xF];
+    return out;
 }
 
 namespace {
