@@ -1,5 +1,7 @@
 #include "wire/envelope.h"
 
+#include <cstring>
+
 namespace dorvik::wire {
 
 using nlohmann::json;
@@ -30,31 +32,14 @@ void AppendJsonString(std::string& out, std::string_view text) {
         out.append(text.data() + plain, i - plain);
         plain = i + 1;
         out.push_back('\\');
-        switch (c) {
-            case '"':
-                out.push_back('"');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            case '\b':
-                out.push_back('b');
-                break;
-            case '\f':
-                out.push_back('f');
-                break;
-            case '\n':
-                out.push_back('n');
-                break;
-            case '\r':
-                out.push_back('r');
-                break;
-            case '\t':
-                out.push_back('t');
-                break;
-            default:
-                out.append("u00").push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 0xF]);
+        // The short escapes the serialiser writes, as pairs of a byte and its letter; any other
+        // control byte as \u00XX.
+        const char* shortcut = std::strchr("\"\"\\\\\bb\ff\nn\rr\tt", static_cast<char>(c));
+        if (c != 0 && shortcut != nullptr) {
+            out.push_back(shortcut[1]);
+        } else {
+            out.append("u00").push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
         }
     }
     out.append(text.data() + plain, text.size() - plain);
